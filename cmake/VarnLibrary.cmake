@@ -1,0 +1,41 @@
+# varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
+#
+# One library per folder: every .cpp beside the CMakeLists.txt that is not a
+# test becomes part of the library; every *_test.cpp becomes its own test
+# program linked against the library, so that one broken test file never
+# hides the others.
+function(varn_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_testing.cpp)
+  if(tests)
+    list(REMOVE_ITEM sources ${tests})
+  endif()
+  if(test_support)
+    list(REMOVE_ITEM sources ${test_support})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})
+  target_compile_definitions(${name} PUBLIC VARN_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+
+  if(test_support)
+    add_library(${name}_testing STATIC ${test_support})
+    target_link_libraries(${name}_testing PUBLIC ${name} GTest::gtest GTest::gmock ${ARG_TEST_LIBS})
+  endif()
+
+  foreach(test_source IN LISTS tests)
+    get_filename_component(stem ${test_source} NAME_WE)
+    set(test_target ${name}_${stem})
+    add_executable(${test_target} ${test_source})
+    target_link_libraries(${test_target} PRIVATE ${name} GTest::gtest_main GTest::gmock ${ARG_TEST_LIBS})
+    if(test_support)
+      target_link_libraries(${test_target} PRIVATE ${name}_testing)
+    endif()
+    gtest_discover_tests(${test_target}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "VARN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()
