@@ -1,0 +1,92 @@
+#pragma once
+// Components: the behaviour attached to scene objects, with the engine's
+// lifecycle callbacks. See engine.h for the frame order.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/object.h"
+
+namespace ostrel {
+
+class GameObject;
+class Transform;
+class Coroutine;
+class Routine;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject* gameObject() const { return game_object_; }
+  Transform* transform() const;
+  const std::string& tag() const;
+  bool CompareTag(std::string_view tag) const;
+
+  template <typename T> T* GetComponent() const;
+  template <typename T> std::vector<T*> GetComponents() const;
+  template <typename T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <typename T> T* GetComponentInParent(bool includeInactive = false) const;
+  template <typename T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+
+  // Whether lifecycle callbacks reach this component (a Behaviour that is
+  // disabled gets none but Awake and OnDestroy).
+  virtual bool IsEnabledForCallbacks() const { return true; }
+
+  // True once the object is active in the hierarchy and the component enabled.
+  bool isActiveAndEnabled() const;
+
+  // Lifecycle. Every component gets them; most override a few.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationQuit() {}
+
+  // The engine's bookkeeping (read by tests and tools).
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class Behaviour;
+  friend class DeferredAwakeScope;
+  GameObject* game_object_ = nullptr;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enable_called_ = false;  // OnEnable ran without a matching OnDisable
+  bool destroy_pending_ = false;
+  bool destroyed_ = false;
+  size_t live_index_ = static_cast<size_t>(-1);
+};
+
+// A component that can be enabled and disabled and that hosts routines.
+class Behaviour : public Component {
+ public:
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsEnabledForCallbacks() const override { return enabled_; }
+
+  // Runs `routine` at once up to its first suspension; later resumes follow
+  // the frame order. The routine ends when this component is destroyed or
+  // its object deactivated (not when the component is only disabled).
+  Coroutine StartCoroutine(Routine routine);
+  void StopCoroutine(const Coroutine& coroutine);
+  void StopAllCoroutines();
+
+ private:
+  bool enabled_ = true;
+};
+
+using MonoBehaviour = Behaviour;
+
+}  // namespace ostrel

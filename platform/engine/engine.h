@@ -1,0 +1,177 @@
+#pragma once
+// The frame loop. One Engine is current at a time (the application's, or a
+// test's). One frame of Tick(dt) runs, in order:
+//   1. input snapshot (FramePhase::Input hooks)
+//   2. polling of requests and asynchronous operations, scene loads
+//      (FramePhase::EarlyUpdate hooks), queued main-thread log delivery
+//   3. Start of new components, then fixed steps: FixedUpdate and routines
+//      awaiting WaitForFixedUpdate, per 0.02 s of accumulated game time
+//   4. Start of components created since, then Update
+//   5. routines waiting on a frame, a time, a condition, a routine or an operation
+//   6. FramePhase::PreLateUpdate hooks, LateUpdate
+//   7. drawing (FramePhase::Draw hooks)
+//   8. routines awaiting WaitForEndOfFrame
+//   9. destroys that are due (Destroy and Destroy with a delay)
+//  10. FramePhase::PostFrame hooks
+// An exception leaving a callback or a routine is logged and the frame goes on.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/scene.h"
+
+namespace ostrel {
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static Engine* TryCurrent();
+
+  // Runs one frame with `unscaledDelta` seconds of elapsed real time.
+  void Tick(float unscaledDelta);
+  // Runs `frames` frames of `unscaledDelta` each.
+  void TickFrames(int frames, float unscaledDelta);
+
+  // Source of realtimeSinceStartup; without one it advances by the ticked deltas.
+  void SetRealtimeClock(std::function<double()> secondsSinceStartup);
+
+  // Application events, forwarded to every component of the loaded scenes.
+  void NotifyFocus(bool hasFocus);
+  void NotifyPause(bool paused);
+  // OnApplicationQuit to every component, then every scene is torn down.
+  void Shutdown();
+  bool isShutDown() const { return shut_down_; }
+
+  // Counters that routines stamp their waits with.
+  static long long EndOfFrameCounter();
+  static long long FixedStepCounter();
+
+  // Number of routines running (for tests and diagnostics).
+  size_t routineCount() const;
+
+  struct TimeState {
+    float delta = 0.0f;
+    float unscaledDelta = 0.0f;
+    float smoothDelta = 0.0f;
+    float scale = 1.0f;
+    double time = 0.0;
+    double unscaledTime = 0.0;
+    double realtime = 0.0;
+    float fixedDelta = 0.02f;
+    double fixedTime = 0.0;
+    double fixedAccumulator = 0.0;
+    bool inFixedStep = false;
+    int frameCount = 0;
+  };
+  TimeState& timeState() { return time_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Behaviour;
+  friend class Transform;
+  friend class Object;
+  friend class SceneManager;
+  friend class DeferredAwakeScope;
+  friend class Time;
+  friend std::vector<GameObject*> detail::AllRootObjects();
+
+
+  enum class RoutinePhase { Update, FixedUpdate, EndOfFrame };
+
+  // Objects.
+  Scene* CreationScene();
+  GameObject* NewObject(std::string name, Scene* scene);
+  void RegisterComponent(Component* component);
+  void ActivateComponent(Component* component);
+  void RunAwakeAndEnable(Component* component);
+  void SetHierarchyActive(GameObject* root, bool wasActive);
+  void RefreshActiveInHierarchy(GameObject* object, std::vector<GameObject*>& turnedOn,
+                                std::vector<GameObject*>& turnedOff);
+  void DisableComponent(Component* component);
+  void DestroyObjectNow(GameObject* object);
+  void DestroyComponentNow(Component* component);
+  void RequestDestroy(Object* object, float delay);
+  void RunDueDestroys();
+  void MoveToScene(GameObject* root, Scene* scene);
+  void StopRoutinesOf(const Behaviour* owner);
+  void StopRoutinesInHierarchy(GameObject* object);
+
+  // Frame parts.
+  void RunStarts();
+  template <typename F>
+  void ForEachLiveComponent(F&& fn);
+  void CompactComponents();
+
+  // Routines.
+  Coroutine StartRoutine(Behaviour* owner, Routine routine);
+  void StopRoutine(const std::shared_ptr<CoroutineState>& state);
+  void ResumeRoutines(RoutinePhase phase);
+  bool IsReady(const YieldInstruction& y, RoutinePhase phase) const;
+  void StepRoutine(const std::shared_ptr<CoroutineState>& state);
+  void FinishRoutine(CoroutineState& state);
+
+  // Scenes.
+  Scene* NewScene(const std::string& name, int buildIndex);
+  void ProcessSceneOperations();
+  void UnloadSceneNow(Scene* scene);
+  void RemoveScene(Scene* scene);
+  std::vector<Scene*> LoadedScenes() const;
+
+  // Guards a callback: an exception is logged with the component as context.
+  template <typename F>
+  void Guard(Component* context, F&& fn);
+
+  TimeState time_;
+  std::function<double()> realtime_clock_;
+  double realtime_origin_ = 0.0;
+
+  std::vector<std::unique_ptr<Scene>> scenes_;  // loaded, loading and unloading scenes
+  std::unique_ptr<Scene> persistent_scene_;
+  Scene* active_scene_ = nullptr;
+  Scene* building_scene_ = nullptr;
+  int next_scene_handle_ = 1;
+  std::deque<std::shared_ptr<SceneLoadOperation>> scene_ops_;
+
+  std::vector<Component*> live_components_;  // creation order; nulls compacted
+  size_t dead_components_ = 0;
+  std::vector<Ref<Component>> pending_start_;
+  int defer_awake_depth_ = 0;
+  std::vector<Ref<Component>> deferred_awake_;
+
+  struct PendingDestroy {
+    Ref<Object> target;
+    double dueTime;  // game time; <= now means this frame
+  };
+  std::vector<PendingDestroy> pending_destroys_;
+
+  std::vector<std::shared_ptr<CoroutineState>> routines_;
+  long long end_of_frame_counter_ = 0;
+  long long fixed_step_counter_ = 0;
+
+  bool shut_down_ = false;
+  Engine* previous_ = nullptr;
+};
+
+// Holds back Awake and OnEnable of components created while it lives, so a
+// builder or a template can set up a whole tree before any callback runs.
+class DeferredAwakeScope {
+ public:
+  DeferredAwakeScope();
+  ~DeferredAwakeScope();
+  DeferredAwakeScope(const DeferredAwakeScope&) = delete;
+  DeferredAwakeScope& operator=(const DeferredAwakeScope&) = delete;
+};
+
+}  // namespace ostrel

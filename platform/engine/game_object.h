@@ -1,0 +1,126 @@
+#pragma once
+// Scene objects: a name, a tag, a layer, an active flag, a transform and an
+// ordered list of components. Scenes own them; everything else holds Ref<>.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+
+namespace ostrel {
+
+class Scene;
+class Transform;
+class GameObject;
+namespace detail {
+std::vector<GameObject*> AllRootObjects();
+}
+
+class GameObject : public Object {
+ public:
+  // Creates an object in `scene`, or in the scene that objects are currently
+  // created in (the active scene, or the scene being built by a load).
+  static GameObject* Create(std::string name = "New Game Object", Scene* scene = nullptr);
+
+  ~GameObject() override;
+
+  Transform* transform() const { return transform_; }
+  Scene* scene() const { return scene_; }
+
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer) { layer_ = layer; }
+
+  bool activeSelf() const { return active_self_; }
+  bool activeInHierarchy() const { return active_in_hierarchy_; }
+  void SetActive(bool active);
+
+  // Adding runs Awake (and OnEnable) at once when the object is active, unless
+  // a DeferredAwakeScope holds them back.
+  template <typename T, typename... Args>
+  T* AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = component.get();
+    AddComponent(std::move(component));
+    return raw;
+  }
+  Component* AddComponent(std::unique_ptr<Component> component);
+
+  template <typename T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <typename T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+      if (!c->destroyed_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <typename T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <typename T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <typename T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+
+  // All components in order, the transform first.
+  std::vector<Component*> GetAllComponents() const;
+  size_t componentCount() const { return components_.size(); }
+
+  // Active objects only. A name with "/" is a path from a root ("a/b/c");
+  // a leading "/" requires the first name to be a root.
+  static GameObject* Find(std::string_view nameOrPath);
+  static GameObject* FindWithTag(std::string_view tag);
+  static GameObject* FindGameObjectWithTag(std::string_view tag) { return FindWithTag(tag); }
+  static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+  // Names from the root to this object joined by "/".
+  std::string GetPath() const;
+
+ private:
+  explicit GameObject(std::string name);
+  friend class Engine;
+  friend class Transform;
+  friend class Scene;
+  friend class DeferredAwakeScope;
+  friend class Component;
+  friend class Behaviour;
+  friend std::vector<GameObject*> detail::AllRootObjects();
+
+  // Visits this object and its descendants, parents before children.
+  template <typename F>
+  void ForEachInHierarchy(F&& fn, bool includeInactive) const;
+
+  Transform* transform_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = true;
+  bool destroy_pending_ = false;
+  bool destroyed_ = false;
+};
+
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false);
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+}  // namespace ostrel
+
+#include "platform/engine/game_object_inl.h"

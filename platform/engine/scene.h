@@ -1,0 +1,106 @@
+#pragma once
+// Scenes: named sets of root objects, built by registered builder functions
+// and loaded single or additive over frames.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/async_operation.h"
+#include "platform/engine/event.h"
+
+namespace ostrel {
+
+class GameObject;
+namespace detail {
+std::vector<GameObject*> AllRootObjects();
+}
+
+enum class LoadSceneMode { Single = 0, Additive = 1 };
+
+class Scene {
+ public:
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return build_index_; }
+  int handle() const { return handle_; }
+  // False while the scene is being built, once unloading has begun, and for the persistent scene
+  // only in the sense that it never appears in the loaded-scene list.
+  bool isLoaded() const { return loaded_ && !unloading_; }
+  bool isPersistent() const { return persistent_; }
+  std::vector<GameObject*> GetRootGameObjects() const { return roots_; }
+  int rootCount() const { return static_cast<int>(roots_.size()); }
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class Transform;
+  friend class SceneManager;
+  friend std::vector<GameObject*> detail::AllRootObjects();
+  Scene(std::string name, int buildIndex, int handle) : name_(std::move(name)), build_index_(buildIndex), handle_(handle) {}
+
+  std::string name_;
+  int build_index_ = -1;
+  int handle_ = 0;
+  bool loaded_ = false;
+  bool unloading_ = false;
+  bool persistent_ = false;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // every object of the scene
+  std::vector<GameObject*> roots_;                    // root objects in order
+};
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+// Scenes the application can load, by name (the "build settings").
+class SceneRegistry {
+ public:
+  // buildIndex -1 numbers scenes in registration order.
+  static void Register(const std::string& name, SceneBuilder builder, int buildIndex = -1);
+  static void Unregister(const std::string& name);
+  static bool Contains(std::string_view name);
+  static int BuildIndexOf(std::string_view name);
+  static std::vector<std::string> Names();
+};
+
+class SceneLoadOperation : public AsyncOperation {
+ public:
+  const std::string& sceneName() const { return scene_name_; }
+  LoadSceneMode mode() const { return mode_; }
+
+ private:
+  friend class Engine;
+  friend class SceneManager;
+  std::string scene_name_;
+  LoadSceneMode mode_ = LoadSceneMode::Single;
+  bool unload_ = false;
+  Scene* target_ = nullptr;  // for unloads
+  int stage_ = 0;
+};
+
+class SceneManager {
+ public:
+  // Starts loading; the load completes over the next frames. Returns nullptr
+  // (and logs) for a scene that is not registered.
+  static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name,
+                                                             LoadSceneMode mode = LoadSceneMode::Single);
+  static std::shared_ptr<SceneLoadOperation> UnloadSceneAsync(std::string_view name);
+  static std::shared_ptr<SceneLoadOperation> UnloadSceneAsync(Scene* scene);
+
+  static Scene* GetActiveScene();
+  static bool SetActiveScene(Scene* scene);
+  // Loaded scenes (those being unloaded and the persistent scene excluded).
+  static int sceneCount();
+  static Scene* GetSceneAt(int index);
+  static Scene* GetSceneByName(std::string_view name);
+  static bool IsSceneLoaded(std::string_view name) { return GetSceneByName(name) != nullptr; }
+  static std::vector<Scene*> GetLoadedScenes();
+  // The scene that DontDestroyOnLoad moves objects to.
+  static Scene* GetPersistentScene();
+
+  static Event<Scene*, LoadSceneMode>& sceneLoaded();
+  static Event<Scene*>& sceneUnloaded();
+  static Event<Scene*, Scene*>& activeSceneChanged();
+};
+
+}  // namespace ostrel
