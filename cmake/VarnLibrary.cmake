@@ -1,11 +1,11 @@
-# varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
+# varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...] [EXCLUDE <files>...])
 #
 # One library per folder: every .cpp beside the CMakeLists.txt that is not a
 # test becomes part of the library; every *_test.cpp becomes its own test
 # program linked against the library, so that one broken test file never
 # hides the others.
 function(varn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_testing.cpp)
@@ -15,6 +15,9 @@ function(varn_library name)
   if(test_support)
     list(REMOVE_ITEM sources ${test_support})
   endif()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_PUBLIC_LIBS})

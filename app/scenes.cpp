@@ -1,0 +1,30 @@
+#include "app/scenes.h"
+
+#include "platform/engine/application.h"
+#include "platform/engine/debug.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/scene.h"
+
+namespace varn {
+
+namespace {
+
+// Marks the start of the run in the log once the first scene is up.
+class StartupLog : public ostrel::Behaviour {
+ public:
+  void Start() override {
+    ostrel::Debug::Log("Start scene loaded: " + ostrel::Application::productName() + " " +
+                       ostrel::Application::version());
+  }
+};
+
+void BuildStart(ostrel::Scene&) {
+  ostrel::GameObject* root = ostrel::GameObject::Create("Application");
+  root->AddComponent<StartupLog>();
+}
+
+}  // namespace
+
+void RegisterScenes() { ostrel::SceneRegistry::Register(kStartScene, BuildStart, 0); }
+
+}  // namespace varn
