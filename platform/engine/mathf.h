@@ -30,6 +30,23 @@ struct Mathf {
   static int Max(int a, int b) { return a > b ? a : b; }
   static float Max(std::initializer_list<float> values);
   static int Max(std::initializer_list<int> values);
+  // Three or more arguments: Mathf::Min(a, b, c, ...).
+  template <typename... Rest>
+  static float Min(float a, float b, float c, Rest... rest) {
+    return Min({a, b, c, static_cast<float>(rest)...});
+  }
+  template <typename... Rest>
+  static int Min(int a, int b, int c, Rest... rest) {
+    return Min({a, b, c, static_cast<int>(rest)...});
+  }
+  template <typename... Rest>
+  static float Max(float a, float b, float c, Rest... rest) {
+    return Max({a, b, c, static_cast<float>(rest)...});
+  }
+  template <typename... Rest>
+  static int Max(int a, int b, int c, Rest... rest) {
+    return Max({a, b, c, static_cast<int>(rest)...});
+  }
 
   // 1 for zero and positive values, -1 for negative ones.
   static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }

@@ -154,6 +154,8 @@ TEST(MathfTest, MinMaxAndPowersOfTwo) {
   EXPECT_EQ(Mathf::Max({3, 9, 2}), 9);
   EXPECT_EQ(Mathf::Min(std::initializer_list<float>{}), 0.0f);
   EXPECT_EQ(Mathf::Max(2.0f, 5.0f), 5.0f);
+  EXPECT_EQ(Mathf::Min(4.0f, 2.5f, 3.0f, -7.0f), -7.0f);
+  EXPECT_EQ(Mathf::Max(4, 12, 3), 12);
 
   EXPECT_FALSE(Mathf::IsPowerOfTwo(0));
   EXPECT_TRUE(Mathf::IsPowerOfTwo(1));
