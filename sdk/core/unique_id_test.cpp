@@ -1,0 +1,137 @@
+#include "sdk/core/unique_id.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/engine/application.h"
+#include "platform/engine/player_prefs.h"
+#include "platform/engine/random.h"
+#include "platform/engine/utf.h"
+#include "sdk/core/key_value_store.h"
+#include "sdk/core/sdk_services.h"
+#include "sdk/core/string_cipher.h"
+
+namespace KelvaneNet::Utils {
+namespace {
+
+using Foundation::KeyValueStore;
+
+class FixedAgent : public Foundation::IUserAgentSource {
+ public:
+  explicit FixedAgent(std::string agent) : agent_(std::move(agent)) {}
+  std::string GetUserAgentLite() const override { return agent_; }
+
+ private:
+  std::string agent_;
+};
+
+TEST(UniqueIdShuffleTest, BytesAndBack) {
+  EXPECT_EQ(UniqueId::_GetBytes(u"A\u0142"), (ostrel::crypto::Bytes{0x41, 0x00, 0x42, 0x01}));
+  std::u16string text = u"abc\u00e9\u4e2d\xd800z";
+  EXPECT_EQ(UniqueId::_GetString(UniqueId::_GetBytes(text)), text);
+  EXPECT_EQ(UniqueId::_GetString(UniqueId::_GetBytes(std::u16string(u"a\0b", 3))), u"a\u0001b");
+}
+
+TEST(UniqueIdShuffleTest, EdgeCasesAndDeterminism) {
+  EXPECT_EQ(UniqueId::_Shuffle(u"", 5), u"");
+  // One unit: only its two bytes swap.
+  EXPECT_EQ(UniqueId::_Shuffle(u"\u1234", 99), u"\u3412");
+  EXPECT_EQ(UniqueId::_Shuffle(u"A", 7), u"\u4100");  // bytes 41 00 -> 00 41
+
+  const std::u16string text = u"0123456789abcdef0123456789abcdef" + UniqueId::FixedText();
+  ASSERT_EQ(UniqueId::FixedText().size(), 31u);
+  ASSERT_EQ(text.size(), 63u);
+  std::u16string a = UniqueId::_Shuffle(text, 12345);
+  EXPECT_EQ(a, UniqueId::_Shuffle(text, 12345));
+  EXPECT_NE(a, UniqueId::_Shuffle(text, 12346));
+  EXPECT_EQ(a.size(), 63u);
+  EXPECT_EQ(a.find(char16_t{0}), std::u16string::npos);
+
+  // Every byte leaves its place: shuffle distinct byte values and compare.
+  std::u16string distinct;
+  for (int i = 0; i < 60; ++i) distinct.push_back(static_cast<char16_t>(((2 * i + 1) << 8) | (2 * i + 2)));
+  auto before = UniqueId::_GetBytes(distinct);
+  auto after = UniqueId::_GetBytes(UniqueId::_Shuffle(distinct, 777));
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_NE(before[i], after[i]) << i;
+  EXPECT_EQ(std::multiset<uint8_t>(before.begin(), before.end()), std::multiset<uint8_t>(after.begin(), after.end()));
+}
+
+TEST(UniqueIdShuffleTest, GoldenShuffle) {
+  // Pins the sequence of the frozen generator: the pass phrase of every
+  // installation depends on it. Worked out by hand from the documented
+  // xorshift128 steps (seed 42), including two units 0 that become 1.
+  std::u16string shuffled = UniqueId::_Shuffle(u"abcdef", 42);
+  std::string hex;
+  for (char16_t u : shuffled) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(u));
+    hex += buf;
+  }
+  EXPECT_EQ(hex, "000100630001666165006462");
+}
+
+class UniqueIdTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ostrel::Application::SetPlatform(ostrel::RuntimePlatform::Android);
+    dir_ = std::filesystem::temp_directory_path() / ("unique_id_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    ostrel::PlayerPrefs::SetFile(File());
+    ostrel::PlayerPrefs::DeleteAll();
+    KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
+    Foundation::SdkServices::SetUserAgent(&agent_);
+  }
+  void TearDown() override {
+    Foundation::SdkServices::SetUserAgent(nullptr);
+    KeyValueStore::ResetInstance();
+    ostrel::PlayerPrefs::SetFile("");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string File() const { return (dir_ / "prefs.json").string(); }
+
+  FixedAgent agent_{"VARN/1.0.0/1.2.4"};
+  std::filesystem::path dir_;
+};
+
+TEST_F(UniqueIdTest, StableAcrossCallsAndRestartsAndNewAfterDeleteAll) {
+  ostrel::Random::InitState(2024);
+  const auto sharedBefore = ostrel::Random::state();
+
+  std::string first = UniqueId::GetUniqueId();
+  EXPECT_EQ(ostrel::Wtf8ToUtf16(first).size(), 63u);
+  EXPECT_EQ(ostrel::Wtf8ToUtf16(first).find(char16_t{0}), std::u16string::npos);
+  EXPECT_EQ(UniqueId::GetUniqueId(), first);
+  EXPECT_TRUE(ostrel::PlayerPrefs::HasKey("Androidkey"));
+  // The game's shared generator is left exactly where it was.
+  EXPECT_EQ(ostrel::Random::state(), sharedBefore);
+
+  // A simulated restart: a new store object over the reloaded file.
+  const std::string token = StringCipher::Encrypt("refresh", first);
+  KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
+  ostrel::PlayerPrefs::SetFile(File());
+  EXPECT_EQ(UniqueId::GetUniqueId(), first);
+  EXPECT_EQ(StringCipher::Decrypt(token, UniqueId::GetUniqueId()), "refresh");
+
+  // Another short user agent gives another pass phrase over the same seed text.
+  FixedAgent updated("VARN/1.0.1/1.2.4");
+  Foundation::SdkServices::SetUserAgent(&updated);
+  std::string other = UniqueId::GetUniqueId();
+  EXPECT_NE(other, first);
+  EXPECT_EQ(StringCipher::Decrypt(token, other), std::nullopt);
+  Foundation::SdkServices::SetUserAgent(&agent_);
+
+  KeyValueStore::DeleteAll();
+  std::string fresh = UniqueId::GetUniqueId();
+  EXPECT_NE(fresh, first);
+  EXPECT_EQ(UniqueId::GetUniqueId(), fresh);
+}
+
+TEST_F(UniqueIdTest, WithoutAStoreEachCallMakesANewOne) {
+  KeyValueStore::ResetInstance();
+  EXPECT_NE(UniqueId::GetUniqueId(), UniqueId::GetUniqueId());
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Utils
