@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/frame_hooks.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/web_test_server_testing.h"
@@ -542,7 +543,7 @@ TEST(WebRequestTest, ResponseHeadersMatchIgnoringCase) {
   EXPECT_EQ(contentLength, 2);
 }
 
-TEST(WebRequestTest, RedirectsAreFollowedOnlyToWebAddresses) {
+TEST(WebRequestTest, SchemesAndRedirectsAreLimited) {
   TestWebServer server;
   server.On("GET", "/new", TestWebServer::Respond(200, "moved here"));
   server.On("GET", "/old", [](const TestRequest&, TestResponse& response) {
@@ -564,6 +565,22 @@ TEST(WebRequestTest, RedirectsAreFollowedOnlyToWebAddresses) {
   ASSERT_TRUE(local->WaitBlocking(10));
   EXPECT_EQ(local->result(), Result::ConnectionError);
   EXPECT_EQ(local->downloadHandler().text(), "");
+
+  // Asked for directly, a local file is read (the shipped data folder).
+  ScratchDir dir;
+  std::ofstream(dir.path() / "manifest.json") << "{}";
+  auto file = WebRequest::Get("file://" + (dir.path() / "manifest.json").string());
+  ASSERT_TRUE(file->WaitBlocking(10));
+  EXPECT_EQ(file->result(), Result::Success) << file->error();
+  EXPECT_EQ(file->downloadHandler().text(), "{}");
+  auto absent = WebRequest::Get("file://" + (dir.path() / "absent.json").string());
+  ASSERT_TRUE(absent->WaitBlocking(10));
+  EXPECT_EQ(absent->result(), Result::ConnectionError);
+
+  auto gopher = WebRequest::Get("gopher://127.0.0.1/");
+  ASSERT_TRUE(gopher->WaitBlocking(10));
+  EXPECT_EQ(gopher->result(), Result::ConnectionError);
+  EXPECT_EQ(gopher->error(), "Unsupported Protocol");
 }
 
 TEST(WebRequestTest, FrameHookPollsAndCompletesOnTheMainThread) {
@@ -605,6 +622,31 @@ TEST(WebRequestTest, FrameHookPollsAndCompletesOnTheMainThread) {
   EXPECT_TRUE(orphan->isDone());
   EXPECT_EQ(orphan->webRequest(), nullptr);
   EXPECT_EQ(WebRequestScheduler::activeCount(), 0u);
+}
+
+class RoutineHost : public Behaviour {};
+
+Routine FetchText(std::string url, std::vector<std::string>* out) {
+  auto request = WebRequest::Get(std::move(url));
+  out->push_back("sent");
+  co_await request->SendWebRequest();
+  out->push_back(request->isDone() ? request->downloadHandler().text() : "not done");
+}
+
+TEST(WebRequestTest, RoutineAwaitsRequestAcrossEngineFrames) {
+  TestWebServer server;
+  server.On("GET", "/x", TestWebServer::Respond(200, "awaited"));
+  Engine engine;
+  auto* host = GameObject::Create("web")->AddComponent<RoutineHost>();
+  std::vector<std::string> out;
+  Coroutine routine = host->StartCoroutine(FetchText(server.baseUrl() + "/x", &out));
+  EXPECT_EQ(out, std::vector<std::string>{"sent"});
+  for (int frame = 0; frame < 5000 && !routine.isDone(); ++frame) {
+    engine.Tick(0.016f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(routine.isDone());
+  EXPECT_EQ(out, (std::vector<std::string>{"sent", "awaited"}));
 }
 
 TEST(WebRequestTest, CertificateInfoRejectsGarbage) {
