@@ -35,7 +35,9 @@ TEST(Utf, Utf8ToUtf16ReplacesEachMaximalIllFormedSubpart) {
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
     EXPECT_EQ(Utf16Length(c.utf8), c.utf16.size());
-    if (IsValidUtf8(c.utf8)) EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+    if (IsValidUtf8(c.utf8)) {
+      EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+    }
   }
 }
 
