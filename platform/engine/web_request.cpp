@@ -20,6 +20,7 @@
 
 #include "platform/engine/debug.h"
 #include "platform/engine/frame_hooks.h"
+#include "platform/engine/main_thread.h"
 
 namespace ostrel {
 
@@ -78,6 +79,8 @@ struct SchedulerState {
   std::vector<WebRequest*> active;
   int hookId = 0;
   bool inPerform = false;
+  std::mutex pendingMutex;
+  std::vector<WebRequest*> pending;  // sent off the main thread, started by the next poll
 };
 
 // Left alive at exit on purpose: requests may still be in flight while
@@ -281,13 +284,14 @@ WebRequest::WebRequest(std::string url, std::string method) : url_(std::move(url
 WebRequest::~WebRequest() {
   auto op = operation_ ? operation_ : operationWeak_.lock();
   if (op) op->request_ = nullptr;
-  if (transfer_) {
+  WebRequestScheduler::Dequeue(this);
+  if (transfer_ || (operation_ && !isDone())) {
     // Only a request without shared ownership can die in flight.
     WebRequestScheduler::Remove(this);
     DiscardTempFile();
     transfer_.reset();
-    result_ = Result::ConnectionError;
     error_ = "Request aborted";
+    result_.store(Result::ConnectionError, std::memory_order_release);
     if (operation_) {
       auto pending = std::move(operation_);
       try {
@@ -449,7 +453,11 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
   }
   operation_ = op;
   sent_ = true;
-  Start();
+  if (MainThread::IsCurrent()) {
+    Start();
+  } else {
+    WebRequestScheduler::Enqueue(this);
+  }
   return op;
 }
 
@@ -520,7 +528,6 @@ void WebRequest::Start() {
   } else {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_.c_str());
   }
-  uploadTotal_ = withBody ? body_->size() : 0;
 
   // Headers. curl would otherwise add "Expect: 100-continue" to larger bodies
   // and a form content type to every body.
@@ -559,17 +566,23 @@ void WebRequest::Start() {
 void WebRequest::Abort() {
   if (isDone()) return;
   if (!sent_) {
-    result_ = Result::ConnectionError;
     error_ = "Request aborted";
     download_.done_ = true;
+    result_.store(Result::ConnectionError, std::memory_order_release);
     return;
   }
-  if (Scheduler().inPerform) {
-    // Called from inside a transfer (a certificate handler): the progress
-    // callback stops it and the poll finishes it.
+  if (Scheduler().inPerform || !MainThread::IsCurrent()) {
+    // From inside a transfer (a certificate handler) or another thread: the
+    // progress callback stops the transfer and the next poll finishes it.
     abortRequested_ = true;
     return;
   }
+  AbortNow();
+}
+
+void WebRequest::AbortNow() {
+  if (isDone()) return;
+  WebRequestScheduler::Dequeue(this);
   WebRequestScheduler::Remove(this);
   if (transfer_ && transfer_->easy) curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &responseCode_);
   DiscardTempFile();
@@ -593,26 +606,16 @@ bool WebRequest::WaitBlocking(double timeoutSeconds) {
 void WebRequest::OnPollProgress() {
   if (!transfer_) return;
   const Transfer& t = *transfer_;
-  downloadTotal_ = t.dlTotal > 0 ? static_cast<std::uint64_t>(t.dlTotal) : 0;
+  auto fraction = [](curl_off_t now, curl_off_t total) {
+    if (total <= 0) return 0.0f;
+    return static_cast<float>(std::clamp(static_cast<double>(now) / static_cast<double>(total), 0.0, 1.0));
+  };
+  downloadFraction_ = fraction(t.dlNow, t.dlTotal);
+  uploadFraction_ = fraction(t.ulNow, t.ulTotal);
   uploadedBytes_ = t.ulNow > 0 ? static_cast<std::uint64_t>(t.ulNow) : 0;
-  if (t.ulTotal > 0) uploadTotal_ = static_cast<std::uint64_t>(t.ulTotal);
   if (!operation_) return;
-  const bool uploading = uploadTotal_ > 0 && uploadedBytes_ < uploadTotal_;
-  operation_->Update(uploading ? uploadProgress() : downloadProgress());
-}
-
-float WebRequest::downloadProgress() const {
-  if (isDone()) return 1.0f;
-  if (!transfer_ || transfer_->dlTotal <= 0) return 0.0f;
-  double fraction = static_cast<double>(transfer_->dlNow) / static_cast<double>(transfer_->dlTotal);
-  return static_cast<float>(std::clamp(fraction, 0.0, 1.0));
-}
-
-float WebRequest::uploadProgress() const {
-  if (isDone()) return 1.0f;
-  if (!transfer_ || transfer_->ulTotal <= 0) return 0.0f;
-  double fraction = static_cast<double>(transfer_->ulNow) / static_cast<double>(transfer_->ulTotal);
-  return static_cast<float>(std::clamp(fraction, 0.0, 1.0));
+  const bool uploading = t.ulTotal > 0 && t.ulNow < t.ulTotal;
+  operation_->Update(uploading ? uploadFraction_.load() : downloadFraction_.load());
 }
 
 void WebRequest::OnCurlDone(int curlCode) {
@@ -692,9 +695,9 @@ void WebRequest::Finish(Result result, std::string error) {
   // may drop the last outside reference.
   auto op = std::move(operation_);
   auto self = op ? op->keepAlive_ : nullptr;
-  result_ = result;
   error_ = std::move(error);
   download_.done_ = true;
+  result_.store(result, std::memory_order_release);
   if (!op) return;
   operationWeak_ = op;
   try {
@@ -783,14 +786,49 @@ void WebRequestScheduler::Remove(WebRequest* request) {
   if (request->transfer_ && request->transfer_->easy) curl_multi_remove_handle(s.multi, request->transfer_->easy);
 }
 
+void WebRequestScheduler::Enqueue(WebRequest* request) {
+  SchedulerState& s = Scheduler();
+  std::lock_guard lock(s.pendingMutex);
+  s.pending.push_back(request);
+}
+
+void WebRequestScheduler::Dequeue(WebRequest* request) {
+  SchedulerState& s = Scheduler();
+  std::lock_guard lock(s.pendingMutex);
+  s.pending.erase(std::remove(s.pending.begin(), s.pending.end(), request), s.pending.end());
+}
+
 void WebRequestScheduler::Poll() {
   SchedulerState& s = Scheduler();
-  if (!s.multi || s.inPerform) return;
+  // The multi handle belongs to the main thread; other threads only queue.
+  if (s.inPerform || !MainThread::IsCurrent()) return;
+  for (;;) {
+    WebRequest* request = nullptr;
+    {
+      std::lock_guard lock(s.pendingMutex);
+      if (s.pending.empty()) break;
+      request = s.pending.front();
+      s.pending.erase(s.pending.begin());
+    }
+    if (request->abortRequested_) {
+      request->Finish(WebRequest::Result::ConnectionError, "Request aborted");
+    } else {
+      request->Start();
+    }
+  }
+  if (!s.multi) return;
   int running = 0;
   s.inPerform = true;
   CURLMcode rc = curl_multi_perform(s.multi, &running);
   s.inPerform = false;
   if (rc != CURLM_OK) Debug::LogError(std::string("WebRequest: polling failed: ") + curl_multi_strerror(rc));
+
+  // Aborts asked for during the transfer or from another thread.
+  for (;;) {
+    auto it = std::find_if(s.active.begin(), s.active.end(), [](WebRequest* r) { return r->abortRequested_.load(); });
+    if (it == s.active.end()) break;
+    (*it)->AbortNow();
+  }
 
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(s.multi, &left)) {

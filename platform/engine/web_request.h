@@ -9,7 +9,14 @@
 //   auto op = request->SendWebRequest();
 //   co_await op;                       // or poll op->isDone()
 //   if (request->result() == WebRequest::Result::Success) use(request->downloadHandler().text());
+//
+// Threads: set a request up and read its results on one thread. Sending and
+// aborting from another thread (a routine stepped on a worker) is allowed: the
+// start or the abort then happens in the next poll on the main thread.
+// isDone(), result() and the progress values may be read from any thread; the
+// other results are safe to read once isDone() is true.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -144,9 +151,9 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // --- Results --------------------------------------------------------------
   const std::string& url() const { return url_; }
   const std::string& method() const { return method_; }
-  bool isDone() const { return result_ != Result::InProgress; }
-  bool isSent() const { return sent_; }
-  Result result() const { return result_; }
+  bool isDone() const { return result_.load(std::memory_order_acquire) != Result::InProgress; }
+  bool isSent() const { return sent_.load(); }
+  Result result() const { return result_.load(std::memory_order_acquire); }
   // The final HTTP status; 0 when no reply was received.
   long responseCode() const { return responseCode_; }
   // Empty on success.
@@ -164,16 +171,18 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   }
   // Fractions in [0, 1]; 1 once done. The download fraction stays 0 while the
   // reply's length is unknown.
-  float downloadProgress() const;
-  float uploadProgress() const;
-  std::uint64_t downloadedBytes() const { return downloadedBytes_; }
-  std::uint64_t uploadedBytes() const { return uploadedBytes_; }
+  // Updated by each poll.
+  float downloadProgress() const { return isDone() ? 1.0f : downloadFraction_.load(); }
+  float uploadProgress() const { return isDone() ? 1.0f : uploadFraction_.load(); }
+  std::uint64_t downloadedBytes() const { return downloadedBytes_.load(); }
+  std::uint64_t uploadedBytes() const { return uploadedBytes_.load(); }
 
  private:
   friend class WebRequestScheduler;
   struct Transfer;
 
   void Start();
+  void AbortNow();
   void OnPollProgress();
   void OnCurlDone(int curlCode);
   void Finish(Result result, std::string error);
@@ -190,20 +199,20 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   std::string caFile_;
   std::string invalidSetup_;  // why the request cannot be sent, if it cannot
 
-  bool sent_ = false;
-  Result result_ = Result::InProgress;
+  std::atomic<bool> sent_{false};
+  std::atomic<Result> result_{Result::InProgress};
   long responseCode_ = 0;
   std::string statusReason_;
   std::string error_;
   bool timedOut_ = false;
   bool certificateRejected_ = false;
-  bool abortRequested_ = false;
+  std::atomic<bool> abortRequested_{false};
   DownloadHandler download_;
   std::vector<std::pair<std::string, std::string>> responseHeaders_;
-  std::uint64_t downloadedBytes_ = 0;
-  std::uint64_t uploadedBytes_ = 0;
-  std::uint64_t downloadTotal_ = 0;
-  std::uint64_t uploadTotal_ = 0;
+  std::atomic<std::uint64_t> downloadedBytes_{0};
+  std::atomic<std::uint64_t> uploadedBytes_{0};
+  std::atomic<float> downloadFraction_{0.0f};
+  std::atomic<float> uploadFraction_{0.0f};
 
   std::unique_ptr<Transfer> transfer_;
   std::shared_ptr<WebRequestAsyncOperation> operation_;  // while in flight
@@ -224,6 +233,9 @@ class WebRequestScheduler {
   friend class WebRequest;
   static void Add(WebRequest* request);
   static void Remove(WebRequest* request);
+  // Requests sent off the main thread wait here for the next poll.
+  static void Enqueue(WebRequest* request);
+  static void Dequeue(WebRequest* request);
 };
 
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };

@@ -624,6 +624,36 @@ TEST(WebRequestTest, FrameHookPollsAndCompletesOnTheMainThread) {
   EXPECT_EQ(WebRequestScheduler::activeCount(), 0u);
 }
 
+TEST(WebRequestTest, RequestsSentFromAnotherThreadRunInTheMainThreadPoll) {
+  TestWebServer server;
+  server.On("GET", "/x", TestWebServer::Respond(200, "from worker"));
+  server.On("GET", "/slow", TestWebServer::Slow(Pattern(64 * 1024), 1024, 0.05));
+  std::shared_ptr<WebRequest> fetched, aborted;
+  std::atomic<bool> workerSawDone{false};
+  std::thread worker([&] {
+    fetched = WebRequest::Get(server.baseUrl() + "/x");
+    aborted = WebRequest::Get(server.baseUrl() + "/slow");
+    fetched->SendWebRequest();
+    aborted->SendWebRequest();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fetched->isDone() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    workerSawDone = fetched->isDone();
+  });
+  EXPECT_TRUE(PollUntil([&] { return workerSawDone.load(); }));
+  worker.join();
+  ASSERT_EQ(fetched->result(), Result::Success) << fetched->error();
+  EXPECT_EQ(fetched->downloadHandler().text(), "from worker");
+
+  ASSERT_TRUE(PollUntil([&] { return aborted->downloadedBytes() > 0; }));
+  std::thread([&] { aborted->Abort(); }).join();
+  EXPECT_FALSE(aborted->isDone()) << "the abort reaches the transfer in the next poll";
+  WebRequestScheduler::Poll();
+  EXPECT_TRUE(aborted->isDone());
+  EXPECT_EQ(aborted->error(), "Request aborted");
+  EXPECT_EQ(WebRequestScheduler::activeCount(), 0u);
+}
+
 class RoutineHost : public Behaviour {};
 
 Routine FetchText(std::string url, std::vector<std::string>* out) {
