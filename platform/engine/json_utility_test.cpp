@@ -65,8 +65,11 @@ struct Shapes {
   std::map<std::string, int> Counts;
   std::optional<std::string> PartyName;
   ostrel::Json Extra;
+  ostrel::Color Tint{1, 0.5f, 0, 1};
+  ostrel::Color32 Tint32{255, 128, 0, 7};
+  ostrel::Rect Area{1, 2, 30, 40};
 };
-OSTREL_FIELDS(Shapes, V2, Position, Hex, Rotation, Grid, Counts, PartyName, Extra)
+OSTREL_FIELDS(Shapes, V2, Position, Hex, Rotation, Grid, Counts, PartyName, Extra, Tint, Tint32, Area)
 
 }  // namespace records::save
 
@@ -117,6 +120,23 @@ TEST(JsonUtilityWrite, VectorsAndQuaternionsAreObjectsOfTheirComponents) {
   EXPECT_EQ(json["Counts"].dump(), R"({"a":1,"b":2})");
   EXPECT_TRUE(json["PartyName"].is_null());
   EXPECT_TRUE(json["Extra"].is_null());
+  EXPECT_EQ(json["Tint"].dump(), R"({"r":1.0,"g":0.5,"b":0.0,"a":1.0})");
+  EXPECT_EQ(json["Tint32"].dump(), R"({"r":255,"g":128,"b":0,"a":7})");
+  EXPECT_EQ(json["Area"].dump(), R"({"x":1.0,"y":2.0,"width":30.0,"height":40.0})");
+
+  Shapes back = JsonUtility::FromJson<Shapes>(
+      R"({"Position": {"y": 5}, "Hex": {"z": -9}, "Tint32": {"g": 1}, "Area": {"height": 2.5}})");
+  EXPECT_EQ(back.Position.x, 1.0f);
+  EXPECT_EQ(back.Position.y, 5.0f);
+  EXPECT_EQ(back.Hex.z, -9);
+  EXPECT_EQ(back.Tint32.g, 1);
+  EXPECT_EQ(back.Tint32.r, 255);
+  EXPECT_EQ(back.Area.height, 2.5f);
+  std::string error;
+  EXPECT_FALSE(JsonUtility::TryFromJsonOverwrite(R"({"Tint32": {"a": 256}})", back, &error));
+  EXPECT_EQ(error, "Tint32.a: 256 is out of range for uint8");
+  EXPECT_FALSE(JsonUtility::TryFromJsonOverwrite(R"({"Hex": {"x": 0.5}})", back, &error));
+  EXPECT_EQ(error, "Hex.x: expected integer, got 0.5");
 }
 
 TEST(JsonUtilityRead, StartsFromCurrentValuesAndIgnoresUnknownKeys) {

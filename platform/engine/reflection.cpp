@@ -47,6 +47,7 @@ std::string_view FieldKindName(FieldKind kind) {
     case FieldKind::Color: return "Color";
     case FieldKind::Color32: return "Color32";
     case FieldKind::Rect: return "Rect";
+    case FieldKind::RectInt: return "RectInt";
     case FieldKind::Record: return "record";
     case FieldKind::List: return "list";
     case FieldKind::Array: return "array";

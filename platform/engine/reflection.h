@@ -21,7 +21,8 @@
 //                         a null reads as 0
 //   std::string           a string; null reads as ""
 //   Vector2/3/4, Quaternion {"x","y"[,"z"[,"w"]]}; Color {"r","g","b","a"} (floats);
-//                         Color32 {"r","g","b","a"} (0..255); Rect {"x","y","width","height"}
+//                         Color32 {"r","g","b","a"} (0..255); Rect and RectInt
+//                         {"x","y","width","height"}; Vector2Int/Vector3Int with integers
 //   records               an object, field by field in declaration order
 //   std::vector, std::array  an array (a read replaces the whole vector; a std::array
 //                         takes at most N elements, the rest reset to their defaults)
@@ -53,8 +54,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/color.h"
 #include "platform/engine/object.h"
 #include "platform/engine/quaternion.h"
+#include "platform/engine/rect.h"
 #include "platform/engine/type_name.h"
 #include "platform/engine/vector.h"
 
@@ -115,6 +118,7 @@ enum class FieldKind {
   Color,
   Color32,
   Rect,
+  RectInt,
   Record,
   List,      // std::vector
   Array,     // std::array
@@ -636,6 +640,10 @@ OSTREL_MEMBERWISE_CODEC(Vector4, FieldKind::Vector4, x, y, z, w)
 OSTREL_MEMBERWISE_CODEC(Vector2Int, FieldKind::Vector2Int, x, y)
 OSTREL_MEMBERWISE_CODEC(Vector3Int, FieldKind::Vector3Int, x, y, z)
 OSTREL_MEMBERWISE_CODEC(Quaternion, FieldKind::Quaternion, x, y, z, w)
+OSTREL_MEMBERWISE_CODEC(Color, FieldKind::Color, r, g, b, a)
+OSTREL_MEMBERWISE_CODEC(Color32, FieldKind::Color32, r, g, b, a)
+OSTREL_MEMBERWISE_CODEC(Rect, FieldKind::Rect, x, y, width, height)
+OSTREL_MEMBERWISE_CODEC(RectInt, FieldKind::RectInt, x, y, width, height)
 
 namespace json_detail {
 template <class T>
