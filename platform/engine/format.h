@@ -18,7 +18,9 @@
 // "0.0E+00", "0%", sections "pos;neg;zero", quoted literals, "\" escapes).
 // Floating-point values follow the current platform runtime: the default and
 // "R" text is the shortest text that reads back to the same value (floats are
-// shortest as a float: 0.1f -> "0.1"); F, N, P, C, E and G with a precision
+// shortest as a float: 0.1f -> "0.1"), written in exponent form when the
+// integer part would need more than max(digits, 17) digits (9 for floats) or
+// the value is below 0.0001 ("1E+20", "1E-05"); F, N, P, C, E and G with a precision
 // round the exact binary value half away from zero (2.345 is stored as
 // 2.34499999999999997... so F2 gives "2.34"; 0.125 gives "0.13"); negative
 // values that round to zero keep their sign ("-0.00"). Custom patterns first
