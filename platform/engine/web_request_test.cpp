@@ -517,6 +517,10 @@ TEST(WebRequestTest, HeaderInjectionIsRefused) {
   auto badMethod = std::make_shared<WebRequest>(server.baseUrl() + "/echo", "GET /x HTTP/1.1\r\nX-Injected:");
   ASSERT_TRUE(badMethod->WaitBlocking(10));
   EXPECT_EQ(badMethod->result(), Result::DataProcessingError);
+  auto badUrl = WebRequest::Get(server.baseUrl() + "/echo HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /echo");
+  ASSERT_TRUE(badUrl->WaitBlocking(10));
+  EXPECT_EQ(badUrl->result(), Result::ConnectionError);
+  EXPECT_EQ(badUrl->error(), "Malformed URL");
   EXPECT_EQ(server.RequestCount(), 1u);
 }
 
