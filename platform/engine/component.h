@@ -2,6 +2,10 @@
 // Components: the behaviour attached to scene objects, with the engine's
 // lifecycle callbacks. See engine.h for the frame order.
 
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,14 @@ class Component : public Object {
   virtual void OnApplicationPause(bool /*paused*/) {}
   virtual void OnApplicationQuit() {}
 
+  // Named messages: a component answers a message name with a handler; an
+  // object's SendMessage reaches every component that answers it.
+  using MessageHandler = std::function<void(const std::any& argument)>;
+  void AddMessageHandler(std::string name, MessageHandler handler);
+  void RemoveMessageHandler(const std::string& name);
+  // True when this component answered (ran a handler for) the message.
+  bool ReceiveMessage(const std::string& name, const std::any& argument);
+
   // The engine's bookkeeping (read by tests and tools).
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
@@ -67,6 +79,7 @@ class Component : public Object {
   bool destroy_pending_ = false;
   bool destroyed_ = false;
   size_t live_index_ = static_cast<size_t>(-1);
+  std::unique_ptr<std::map<std::string, MessageHandler, std::less<>>> message_handlers_;
 };
 
 // A component that can be enabled and disabled and that hosts routines.

@@ -861,6 +861,67 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
   return out;
 }
 
+namespace {
+bool DeliverToObject(GameObject* go, const std::string& name, const std::any& argument) {
+  bool answered = false;
+  std::vector<Ref<Component>> comps;
+  for (Component* c : go->GetAllComponents()) comps.emplace_back(c);
+  for (auto& ref : comps)
+    if (Component* c = ref.get()) answered |= c->ReceiveMessage(name, argument);
+  return answered;
+}
+
+bool CheckReceiver(bool answered, const GameObject* go, const std::string& name,
+                   GameObject::SendMessageOptions options) {
+  if (!answered && options == GameObject::SendMessageOptions::RequireReceiver)
+    Debug::LogError("SendMessage " + name + " has no receiver!", go);
+  return answered;
+}
+}  // namespace
+
+bool GameObject::SendMessage(const std::string& name, const std::any& argument, SendMessageOptions options) {
+  return CheckReceiver(DeliverToObject(this, name, argument), this, name, options);
+}
+
+bool GameObject::BroadcastMessage(const std::string& name, const std::any& argument, SendMessageOptions options,
+                                  bool includeInactive) {
+  std::vector<Ref<GameObject>> targets;
+  ForEachInHierarchy([&targets](GameObject* go) { targets.emplace_back(go); }, includeInactive);
+  bool answered = false;
+  for (auto& ref : targets)
+    if (GameObject* go = ref.get()) answered |= DeliverToObject(go, name, argument);
+  return CheckReceiver(answered, this, name, options);
+}
+
+bool GameObject::SendMessageUpwards(const std::string& name, const std::any& argument, SendMessageOptions options) {
+  std::vector<Ref<GameObject>> targets;
+  for (Transform* t = transform_; t != nullptr; t = t->parent()) targets.emplace_back(t->gameObject());
+  bool answered = false;
+  for (auto& ref : targets)
+    if (GameObject* go = ref.get()) answered |= DeliverToObject(go, name, argument);
+  return CheckReceiver(answered, this, name, options);
+}
+
+void Component::AddMessageHandler(std::string name, MessageHandler handler) {
+  if (!message_handlers_) message_handlers_ = std::make_unique<std::map<std::string, MessageHandler, std::less<>>>();
+  (*message_handlers_)[std::move(name)] = std::move(handler);
+}
+
+void Component::RemoveMessageHandler(const std::string& name) {
+  if (message_handlers_) message_handlers_->erase(name);
+}
+
+bool Component::ReceiveMessage(const std::string& name, const std::any& argument) {
+  if (!message_handlers_ || destroyed_) return false;
+  auto it = message_handlers_->find(name);
+  if (it == message_handlers_->end()) return false;
+  MessageHandler handler = it->second;  // the handler may remove itself
+  // Messages run only on enabled components of active objects, like the engine.
+  if (!isActiveAndEnabled()) return false;
+  Engine::Current().Guard(this, [&] { handler(argument); });
+  return true;
+}
+
 std::string GameObject::GetPath() const {
   std::string path = name();
   for (Transform* t = transform_->parent(); t != nullptr; t = t->parent()) path = t->gameObject()->name() + "/" + path;

@@ -234,6 +234,30 @@ TEST_F(EngineTest, SiblingOrderAndWorldPoseOnReparent) {
   EXPECT_EQ(capture.Count(LogType::Error), 1);
 }
 
+TEST_F(EngineTest, NamedMessagesReachAnsweringComponents) {
+  GameObject* parent = GameObject::Create("mp");
+  GameObject* child = GameObject::Create("mc");
+  child->transform()->SetParent(parent->transform());
+  auto* a = parent->AddComponent<Recorder>();
+  auto* b = child->AddComponent<Recorder>();
+  std::vector<std::string> got;
+  a->AddMessageHandler("OnSpringFinished", [&](const std::any& arg) { got.push_back("a" + std::any_cast<std::string>(arg)); });
+  b->AddMessageHandler("OnSpringFinished", [&](const std::any& arg) { got.push_back("b" + std::any_cast<std::string>(arg)); });
+  EXPECT_TRUE(parent->SendMessage("OnSpringFinished", std::string("1")));
+  EXPECT_TRUE(parent->BroadcastMessage("OnSpringFinished", std::string("2")));
+  EXPECT_TRUE(child->SendMessageUpwards("OnSpringFinished", std::string("3")));
+  EXPECT_EQ(got, (V{"a1", "a2", "b2", "b3", "a3"}));
+  LogCapture capture;
+  EXPECT_FALSE(parent->SendMessage("Nobody"));
+  EXPECT_EQ(capture.Count(LogType::Error), 0);
+  EXPECT_FALSE(parent->SendMessage("Nobody", {}, GameObject::SendMessageOptions::RequireReceiver));
+  EXPECT_EQ(capture.Count(LogType::Error), 1);
+  b->SetEnabled(false);
+  got.clear();
+  parent->BroadcastMessage("OnSpringFinished", std::string("4"));
+  EXPECT_EQ(got, (V{"a4"}));
+}
+
 // ---------------------------------------------------------------- routines
 
 class Host : public Behaviour {};

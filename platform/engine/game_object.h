@@ -88,6 +88,20 @@ class GameObject : public Object {
   static GameObject* FindGameObjectWithTag(std::string_view tag) { return FindWithTag(tag); }
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
+  // Delivers a named message to every component of this object that answers
+  // it (see Component::AddMessageHandler). With RequireReceiver a message
+  // nobody answers is logged as an error; by default it is silently dropped.
+  enum class SendMessageOptions { RequireReceiver = 0, DontRequireReceiver = 1 };
+  bool SendMessage(const std::string& name, const std::any& argument = {},
+                   SendMessageOptions options = SendMessageOptions::DontRequireReceiver);
+  // The same for this object and its descendants (active ones unless includeInactive).
+  bool BroadcastMessage(const std::string& name, const std::any& argument = {},
+                        SendMessageOptions options = SendMessageOptions::DontRequireReceiver,
+                        bool includeInactive = false);
+  // The same for this object and its ancestors.
+  bool SendMessageUpwards(const std::string& name, const std::any& argument = {},
+                          SendMessageOptions options = SendMessageOptions::DontRequireReceiver);
+
   // Names from the root to this object joined by "/".
   std::string GetPath() const;
 
