@@ -132,7 +132,7 @@ std::string ResolvePersistentPath() {
     if (!s.persistent_override.empty()) return s.persistent_override;
   }
   if (std::string home = Env("VARN_HOME"); !home.empty()) return Absolute(home);
-  // The base directory specification ignores relative values.
+  // XDG base directories ignore relative values.
   if (std::string xdg = Env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') {
     return Absolute(xdg + "/varn");
   }
