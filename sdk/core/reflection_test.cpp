@@ -44,14 +44,14 @@ ErrorRecord Sample() {
   return r;
 }
 
-TEST(ReflectionTest, PlainValuesAreWrapped) {
+TEST(SdkReflectionTest, PlainValuesAreWrapped) {
   EXPECT_EQ(Reflection::HashtableFromObject(5), Hashtable({{"array", 5}}));
   EXPECT_EQ(Reflection::HashtableFromObject(std::string("x")), Hashtable({{"array", "x"}}));
   EXPECT_EQ(Reflection::HashtableFromObject(std::vector<int>{1, 2}), Hashtable({{"array", {1, 2}}}));
   EXPECT_EQ(Reflection::HashtableFromObject(std::optional<int>()), std::nullopt);
 }
 
-TEST(ReflectionTest, RecordToNestedTable) {
+TEST(SdkReflectionTest, RecordToNestedTable) {
   auto table = Reflection::HashtableFromObject(Sample(), nullptr, 30);
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(table->dump(),
@@ -59,7 +59,7 @@ TEST(ReflectionTest, RecordToNestedTable) {
             R"("retry":null,"inner":{"level":2,"detail":{"field":"deep","reason":"too deep?"}},"counts":{"a":1}})");
 }
 
-TEST(ReflectionTest, DepthLimitAndExclusions) {
+TEST(SdkReflectionTest, DepthLimitAndExclusions) {
   auto shallow = Reflection::HashtableFromObject(Sample(), nullptr, 2);
   ASSERT_TRUE(shallow.has_value());
   EXPECT_EQ((*shallow)["code"], 401);
@@ -80,7 +80,7 @@ struct WithProperties {
 };
 OSTREL_FIELDS(WithProperties, value)
 
-TEST(ReflectionTest, PropertiesAndFailingProperties) {
+TEST(SdkReflectionTest, PropertiesAndFailingProperties) {
   Reflection::RegisterProperty<WithProperties>("Doubled", [](const WithProperties& w) { return Hashtable(w.value * 2); });
   Reflection::RegisterProperty<WithProperties>("Item", [](const WithProperties&) -> Hashtable {
     throw std::out_of_range("indexed property");

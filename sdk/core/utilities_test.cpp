@@ -14,7 +14,7 @@ namespace {
 using namespace Extensions;
 using namespace std::chrono;
 
-TEST(FormatTest, HexStrings) {
+TEST(SdkFormatTest, HexStrings) {
   EXPECT_EQ(Format::HexStringFromUInt64(255), "ff");
   EXPECT_EQ(Format::HexStringFromUInt64(0), "0");
   EXPECT_EQ(Format::HexStringFromUInt64(UINT64_MAX), "ffffffffffffffff");
