@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <cstddef>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +21,12 @@
 #include "platform/engine/object.h"
 
 namespace MOSK::Common {
+
+// A format text: anything that reads as text, but not a null pointer (so that
+// a null context is never taken for a format).
+template <typename F>
+concept FormatText = std::is_convertible_v<const F&, std::string_view> &&
+                     !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t>;
 
 class MOSKDebug {
  public:
@@ -46,14 +53,14 @@ class MOSKDebug {
   static void Log(const Message&, StackTraceLogType) {}
   static void Log(const Message& message, Context context, StackTraceLogType mode);
 
-  template <typename... A>
-  static void LogFormat(std::string_view, const A&...) {}
-  template <typename... A>
-  static void LogFormat(StackTraceLogType, std::string_view, const A&...) {}
-  template <typename... A>
-  static void LogFormat(Context, std::string_view, const A&...) {}
-  template <typename... A>
-  static void LogFormat(Context context, StackTraceLogType mode, std::string_view format,
+  template <FormatText F, typename... A>
+  static void LogFormat(const F&, const A&...) {}
+  template <FormatText F, typename... A>
+  static void LogFormat(StackTraceLogType, const F&, const A&...) {}
+  template <FormatText F, typename... A>
+  static void LogFormat(Context, const F&, const A&...) {}
+  template <FormatText F, typename... A>
+  static void LogFormat(Context context, StackTraceLogType mode, const F& format,
                         const A&... args) {
     Write(ostrel::LogType::Log, FormatMessage(format, {ostrel::FormatArg(args)...}), context, mode);
   }
@@ -64,14 +71,14 @@ class MOSKDebug {
   static void LogWarning(const Message&, StackTraceLogType) {}
   static void LogWarning(const Message& message, Context context, StackTraceLogType mode);
 
-  template <typename... A>
-  static void LogWarningFormat(std::string_view, const A&...) {}
-  template <typename... A>
-  static void LogWarningFormat(StackTraceLogType, std::string_view, const A&...) {}
-  template <typename... A>
-  static void LogWarningFormat(Context, std::string_view, const A&...) {}
-  template <typename... A>
-  static void LogWarningFormat(Context context, StackTraceLogType mode, std::string_view format,
+  template <FormatText F, typename... A>
+  static void LogWarningFormat(const F&, const A&...) {}
+  template <FormatText F, typename... A>
+  static void LogWarningFormat(StackTraceLogType, const F&, const A&...) {}
+  template <FormatText F, typename... A>
+  static void LogWarningFormat(Context, const F&, const A&...) {}
+  template <FormatText F, typename... A>
+  static void LogWarningFormat(Context context, StackTraceLogType mode, const F& format,
                                const A&... args) {
     Write(ostrel::LogType::Warning, FormatMessage(format, {ostrel::FormatArg(args)...}), context,
           mode);
@@ -83,20 +90,20 @@ class MOSKDebug {
   static void LogError(const Message& message, StackTraceLogType mode);
   static void LogError(const Message& message, Context context, StackTraceLogType mode);
 
-  template <typename... A>
-  static void LogErrorFormat(std::string_view format, const A&... args) {
+  template <FormatText F, typename... A>
+  static void LogErrorFormat(const F& format, const A&... args) {
     LogErrorFormat(Context{nullptr}, ErrorMode(), format, args...);
   }
-  template <typename... A>
-  static void LogErrorFormat(StackTraceLogType mode, std::string_view format, const A&... args) {
+  template <FormatText F, typename... A>
+  static void LogErrorFormat(StackTraceLogType mode, const F& format, const A&... args) {
     LogErrorFormat(Context{nullptr}, mode, format, args...);
   }
-  template <typename... A>
-  static void LogErrorFormat(Context context, std::string_view format, const A&... args) {
+  template <FormatText F, typename... A>
+  static void LogErrorFormat(Context context, const F& format, const A&... args) {
     LogErrorFormat(context, ErrorMode(), format, args...);
   }
-  template <typename... A>
-  static void LogErrorFormat(Context context, StackTraceLogType mode, std::string_view format,
+  template <FormatText F, typename... A>
+  static void LogErrorFormat(Context context, StackTraceLogType mode, const F& format,
                              const A&... args) {
     Write(ostrel::LogType::Error, FormatMessage(format, {ostrel::FormatArg(args)...}), context, mode);
   }
