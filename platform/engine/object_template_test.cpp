@@ -35,6 +35,8 @@ class Tile : public ostrel::Behaviour {
   ostrel::Ref<ostrel::GameObject> Anchor;
   ostrel::Ref<ostrel::Transform> Pivot;
   ostrel::Ref<Marker> Nearest;  // by object: the first Marker on it
+  std::vector<ostrel::Ref<Marker>> Spawns;
+  std::map<std::string, ostrel::Ref<ostrel::GameObject>> Named;
 
   // What the fields held when Awake ran.
   int awake_id = -1;
@@ -48,7 +50,7 @@ class Tile : public ostrel::Behaviour {
     if (g_events) g_events->push_back(gameObject()->name() + ".Tile.OnEnable");
   }
 };
-OSTREL_FIELDS(Tile, Id, Speed, Exits, Target, Anchor, Pivot, Nearest)
+OSTREL_FIELDS(Tile, Id, Speed, Exits, Target, Anchor, Pivot, Nearest, Spawns, Named)
 
 // A plain component (cannot be disabled) without fields.
 class Plain : public ostrel::Component {};
@@ -87,7 +89,9 @@ constexpr const char* kBoard = R"({
       "Target": {"component": "game.board.Marker", "object": "marker"},
       "Anchor": {"object": "marker"},
       "Pivot": {"object": "deep"},
-      "Nearest": {"object": "marker"}}}
+      "Nearest": {"object": "marker"},
+      "Spawns": [{"object": "marker"}, null, {"component": "game.board.Marker", "object": "marker"}],
+      "Named": {"deep": {"object": "deep"}, "self": {"object": "root"}}}}
   ],
   "children": [
     {"id": "marker", "name": "Marker", "euler": {"x": 0, "y": 90, "z": 0},
@@ -133,6 +137,12 @@ TEST_F(ObjectTemplateTest, CopiesAreIndependentTreesWithResolvedReferences) {
     EXPECT_EQ(tile->Anchor.get(), marker->gameObject());
     EXPECT_EQ(tile->Pivot.get(), deep);
     EXPECT_EQ(tile->Target->Value, 4);
+    ASSERT_EQ(tile->Spawns.size(), 3u);  // references inside lists and maps resolve too
+    EXPECT_EQ(tile->Spawns[0].get(), tile->Target.get());
+    EXPECT_FALSE(tile->Spawns[1]);
+    EXPECT_EQ(tile->Spawns[2].get(), tile->Target.get());
+    EXPECT_EQ(tile->Named["deep"].get(), deep->gameObject());
+    EXPECT_EQ(tile->Named["self"].get(), copy);
   }
   // Changing one copy leaves the other and the template alone.
   a->GetComponent<Tile>()->Exits.push_back(3);
@@ -327,7 +337,7 @@ TEST_F(ObjectTemplateTest, RegistryCreatesByNameAndReachesFields) {
   EXPECT_EQ(tile->Speed, 4.5f);
   EXPECT_EQ(ComponentRegistry::GetField(*tile, "Exits"), Json::array());
   EXPECT_EQ(ComponentRegistry::FieldsToJson(*tile).dump(),
-            R"({"Id":0,"Speed":4.5,"Exits":[],"Target":null,"Anchor":null,"Pivot":null,"Nearest":null})");
+            R"({"Id":0,"Speed":4.5,"Exits":[],"Target":null,"Anchor":null,"Pivot":null,"Nearest":null,"Spawns":[],"Named":{}})");
   EXPECT_THROW(ComponentRegistry::SetField(*tile, "Nope", Json(1)), JsonError);
   EXPECT_THROW(ComponentRegistry::GetField(*go->transform(), "x"), JsonError);  // not registered
   const ComponentRegistry::Entry* entry = ComponentRegistry::FindFor(*tile);

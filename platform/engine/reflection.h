@@ -14,7 +14,9 @@
 //   };
 //
 // JSON form of the built-in kinds:
-//   bool, integers        JSON booleans and integers (64-bit exact); enums as their integers
+//   bool, integers        JSON booleans and integers (64-bit exact); enums as their integers.
+//                         A read accepts any number with an integral value that fits
+//                         (3, 3.0, 3e0); 3.5 or a value past the field's range is an error
 //   float, double         shortest text that reads back to the same value; NaN and the
 //                         infinities are written as the strings "NaN", "Infinity", "-Infinity"
 //                         (JSON has no literal for them) and read back from those strings;
@@ -437,12 +439,17 @@ struct JsonCodec {
     } else if constexpr (detail::IsVector<T>::value) {
       using E = typename T::value_type;
       const Json& array = json_detail::ExpectArray(json, path);
-      T out;
-      out.reserve(array.size());
+      // Elements are read in their final place: a reference field inside one
+      // is resolved later through its address.
+      T out(array.size());
       for (size_t i = 0; i < array.size(); ++i) {
-        E element{};
-        JsonCodec<E>::Read(array[i], element, JsonPathIndex(path, i));
-        out.push_back(std::move(element));
+        if constexpr (std::is_same_v<E, bool>) {
+          bool element = false;
+          JsonCodec<bool>::Read(array[i], element, JsonPathIndex(path, i));
+          out[i] = element;
+        } else {
+          JsonCodec<E>::Read(array[i], out[i], JsonPathIndex(path, i));
+        }
       }
       value = std::move(out);
     } else if constexpr (detail::IsStdArray<T>::value) {
@@ -452,17 +459,18 @@ struct JsonCodec {
         throw JsonError(path, "expected at most " + std::to_string(value.size()) + " elements, got " +
                                   std::to_string(array.size()));
       }
-      T out{};
-      for (size_t i = 0; i < array.size(); ++i) JsonCodec<E>::Read(array[i], out[i], JsonPathIndex(path, i));
-      value = std::move(out);
+      for (size_t i = 0; i < value.size(); ++i) {
+        value[i] = E{};
+        if (i < array.size()) JsonCodec<E>::Read(array[i], value[i], JsonPathIndex(path, i));
+      }
     } else if constexpr (detail::IsStringMap<T>::value) {
       using E = typename T::mapped_type;
       const Json& object = json_detail::ExpectObject(json, path);
       T out;
       for (auto it = object.begin(); it != object.end(); ++it) {
-        E element{};
+        E& element = out[it.key()];
+        element = E{};
         JsonCodec<E>::Read(it.value(), element, JsonPathField(path, it.key()));
-        out.insert_or_assign(it.key(), std::move(element));
       }
       value = std::move(out);
     } else if constexpr (detail::IsOptional<T>::value) {
@@ -549,7 +557,9 @@ class TypeInfoBuilder {
 
 // While alive, Ref<T> fields read and write through `context` on this thread.
 // Object templates install one so that references inside a template resolve
-// once its whole tree is built.
+// once its whole tree is built. A reference is resolved through the address of
+// the handle that was read, so read such records in place (FromJsonOverwrite),
+// not through a copy (TryFromJsonOverwrite) that is moved away afterwards.
 class ReferenceContext {
  public:
   struct Request {
