@@ -49,11 +49,32 @@ OSTREL_FIELDS(Holder, Share, History, Leader)
 struct Empty {};
 OSTREL_FIELDS(Empty)
 
+// A record nested in a class, listed from the enclosing namespace.
+class SaveSlots {
+ public:
+  struct Info {
+    std::optional<std::string> SlotGUID;
+    std::optional<std::string> PartyName;
+    int64_t Timestamp = 0;
+  };
+};
+OSTREL_FIELDS(SaveSlots::Info, SlotGUID, PartyName, Timestamp)
+
+class SecretCounter : public Counter {
+  std::string label_ = "c";
+  OSTREL_MEMBER_FIELDS_DERIVED(SecretCounter, Counter, label_)
+};
+
 struct NotListed {
   int x = 0;
 };
 
 }  // namespace outer::inner
+
+struct GlobalRecord {
+  int Level = 2;
+};
+OSTREL_FIELDS(GlobalRecord, Level)
 
 template <>
 struct ostrel::JsonCodec<outer::inner::Percent> {
@@ -148,6 +169,19 @@ TEST(Reflection, MemberFormReachesPrivateFields) {
   EXPECT_EQ(counter.value(), 12);
   EXPECT_EQ(JsonUtility::ToJson(counter), R"({"value_":12,"rate_":0.5})");
   EXPECT_EQ(JsonUtility::ToJson(Empty{}), "{}");
+}
+
+TEST(Reflection, NestedGlobalAndPrivateDerivedRecords) {
+  // A partial view of a larger record: only its keys are read, absent texts stay null.
+  const auto info = JsonUtility::FromJson<SaveSlots::Info>(
+      R"({"SlotGUID": "0a1b", "CampaignId": 3, "Timestamp": 638412345678901234, "HeroInfo": []})");
+  EXPECT_EQ(info.SlotGUID, "0a1b");
+  EXPECT_FALSE(info.PartyName.has_value());
+  EXPECT_EQ(info.Timestamp, 638412345678901234);
+  EXPECT_EQ(Reflect<SaveSlots::Info>().name(), "outer.inner.SaveSlots.Info");
+
+  EXPECT_EQ(JsonUtility::ToJson(GlobalRecord{}), R"({"Level":2})");
+  EXPECT_EQ(JsonUtility::ToJson(SecretCounter{}), R"({"value_":0,"rate_":0.5,"label_":"c"})");
 }
 
 TEST(Reflection, CustomCodecsApplyInsideContainers) {
