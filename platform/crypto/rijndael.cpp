@@ -67,6 +67,22 @@ constexpr int ShiftOffset(int nb, int row) {
   return row;
 }
 
+// For each byte position of the shifted state, the position it comes from.
+struct ShiftMap {
+  std::array<uint8_t, 32> from{};
+};
+
+constexpr ShiftMap MakeShiftMap(int nb) {
+  ShiftMap m;
+  for (int c = 0; c < nb; ++c)
+    for (int r = 0; r < 4; ++r) m.from[4 * c + r] = static_cast<uint8_t>(4 * ((c + ShiftOffset(nb, r)) % nb) + r);
+  return m;
+}
+
+constexpr ShiftMap kShift[3] = {MakeShiftMap(4), MakeShiftMap(6), MakeShiftMap(8)};
+
+const ShiftMap& ShiftFor(int nb) { return kShift[(nb - 4) / 2]; }
+
 uint32_t SubWord(uint32_t w) {
   return (uint32_t{kT.sbox[(w >> 24) & 0xff]} << 24) | (uint32_t{kT.sbox[(w >> 16) & 0xff]} << 16) |
          (uint32_t{kT.sbox[(w >> 8) & 0xff]} << 8) | uint32_t{kT.sbox[w & 0xff]};
@@ -86,18 +102,16 @@ void AddRoundKey(uint8_t* s, const uint32_t* k, int nb) {
 }
 
 void SubShift(uint8_t* s, int nb) {
+  const auto& from = ShiftFor(nb).from;
   uint8_t t[32];
-  for (int c = 0; c < nb; ++c) {
-    for (int r = 0; r < 4; ++r) t[4 * c + r] = kT.sbox[s[4 * ((c + ShiftOffset(nb, r)) % nb) + r]];
-  }
+  for (int i = 0; i < 4 * nb; ++i) t[i] = kT.sbox[s[from[i]]];
   std::copy_n(t, 4 * nb, s);
 }
 
 void InvShiftSub(uint8_t* s, int nb) {
+  const auto& from = ShiftFor(nb).from;
   uint8_t t[32];
-  for (int c = 0; c < nb; ++c) {
-    for (int r = 0; r < 4; ++r) t[4 * ((c + ShiftOffset(nb, r)) % nb) + r] = kT.inv[s[4 * c + r]];
-  }
+  for (int i = 0; i < 4 * nb; ++i) t[from[i]] = kT.inv[s[i]];
   std::copy_n(t, 4 * nb, s);
 }
 

@@ -30,7 +30,11 @@ void ApplicationSettings::Clear() {
 
 std::string ApplicationSettings::ToString() const {
   std::string out;
-  for (const auto& setting : _baseSettings) out += "[" + setting->ToString() + "] ";
+  for (const auto& setting : _baseSettings) {
+    out += '[';
+    out += setting->ToString();
+    out += "] ";
+  }
   return out;
 }
 

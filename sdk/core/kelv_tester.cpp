@@ -12,7 +12,10 @@ namespace {
 void DefaultHandler(KelvTester::Severity severity, std::string_view module, std::string_view message,
                     std::optional<int> code) {
   std::string moduleText(module);
-  if (code) moduleText += "-" + std::to_string(*code);
+  if (code) {
+    moduleText += '-';
+    moduleText += std::to_string(*code);
+  }
   KelvLogger::Log(severity, moduleText, message);
   const bool serious = severity == KelvTester::Severity::Error || severity == KelvTester::Severity::Fatal;
   // Toasts are interface objects: only the main thread makes them.

@@ -68,8 +68,13 @@ void StateMachine::Update() {
 
 void StateMachine::Take(const Transition& transition) {
   if (IsDebug) {
-    ostrel::Debug::Log("FSM " + FSMName + " : " + (CurrentState ? CurrentState->Name : std::string()) + " -> " +
-                       (transition.ActionStateEnd ? transition.ActionStateEnd->Name : std::string()));
+    std::string line = "FSM ";
+    line += FSMName;
+    line += " : ";
+    if (CurrentState) line += CurrentState->Name;
+    line += " -> ";
+    if (transition.ActionStateEnd) line += transition.ActionStateEnd->Name;
+    ostrel::Debug::Log(line);
   }
   if (CurrentState && CurrentState->ActionExit) CurrentState->ActionExit();
   PreviousState = transition.ActionStateStart;
