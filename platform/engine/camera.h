@@ -15,11 +15,10 @@
 #include "platform/engine/matrix4x4.h"
 #include "platform/engine/ray.h"
 #include "platform/engine/rect.h"
+#include "platform/engine/texture.h"
 #include "platform/engine/vector.h"
 
 namespace ostrel {
-
-class RenderTexture;
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
