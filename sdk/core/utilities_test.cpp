@@ -5,6 +5,7 @@
 #include <cmath>
 #include <list>
 
+#include "platform/engine/screen.h"
 #include "sdk/core/collections.h"
 #include "sdk/core/holders.h"
 
@@ -60,6 +61,12 @@ TEST(ScreenExtensionTest, DiagonalWithDensityFallback) {
   EXPECT_NEAR(ScreenExtension::DiagonalLengthInch(1080, 1920, 1001), 14.686f, 0.0005f);
   EXPECT_NEAR(ScreenExtension::DiagonalLengthInch(300, 400, 100), 5.0f, 1e-5f);
   EXPECT_NEAR(ScreenExtension::DiagonalLengthInch(300, 400, 25), 20.0f, 1e-5f);
+
+  ostrel::Screen::BackendSetWindowSize(1080, 1920);
+  ostrel::Screen::BackendSetDpi(0);
+  EXPECT_NEAR(ScreenExtension::DiagonalLengthInch(), 14.686f, 0.0005f);
+  ostrel::Screen::BackendSetDpi(440);
+  EXPECT_NEAR(ScreenExtension::DiagonalLengthInch(), 2202.907f / 440.0f, 0.0005f);
 }
 
 TEST(TimeSpanExtensionTest, OnlyTheLastPresentUnit) {
