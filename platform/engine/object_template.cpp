@@ -39,20 +39,20 @@ struct RefSpec {
 
 RefSpec ParseRef(const Json& json, const std::string& path) {
   if (!json.is_object()) ThrowJsonTypeError(path, "object reference", json);
-  RefSpec spec;
+  RefSpec target;
   for (auto it = json.begin(); it != json.end(); ++it) {
     const std::string key_path = JsonPathField(path, it.key());
     if (it.key() == "object") {
-      ReadJsonValue(it.value(), spec.object, key_path);
+      ReadJsonValue(it.value(), target.object, key_path);
     } else if (it.key() == "component") {
-      ReadJsonValue(it.value(), spec.component, key_path);
-      if (spec.component.empty()) throw JsonError(key_path, "empty component type");
+      ReadJsonValue(it.value(), target.component, key_path);
+      if (target.component.empty()) throw JsonError(key_path, "empty component type");
     } else {
       throw JsonError(key_path, "unknown key in an object reference");
     }
   }
-  if (spec.object.empty()) throw JsonError(path, "an object reference needs \"object\" with a local id");
-  return spec;
+  if (target.object.empty()) throw JsonError(path, "an object reference needs \"object\" with a local id");
+  return target;
 }
 
 bool IsOneOf(const std::type_info& wanted, std::initializer_list<const std::type_info*> types) {
@@ -196,31 +196,31 @@ class TemplateValidator {
   }
 
   void Check(ReferenceContext::Request& request) {
-    const RefSpec spec = ParseRef(request.json, request.path);
-    auto it = by_id_.find(spec.object);
+    const RefSpec target = ParseRef(request.json, request.path);
+    auto it = by_id_.find(target.object);
     if (it == by_id_.end()) {
-      throw JsonError(JsonPathField(request.path, "object"), "unknown local id \"" + spec.object + "\"");
+      throw JsonError(JsonPathField(request.path, "object"), "unknown local id \"" + target.object + "\"");
     }
     Stand& stand = *it->second;
     const std::type_info& wanted = *request.wanted;
-    if (!spec.component.empty()) {
-      if (!ComponentRegistry::Contains(spec.component)) {
-        throw JsonError(JsonPathField(request.path, "component"), "unknown component type \"" + spec.component + "\"");
+    if (!target.component.empty()) {
+      if (!ComponentRegistry::Contains(target.component)) {
+        throw JsonError(JsonPathField(request.path, "component"), "unknown component type \"" + target.component + "\"");
       }
       for (auto& [type, component] : stand.components) {
-        if (type != spec.component) continue;
+        if (type != target.component) continue;
         if (!request.assign(component.get())) {
-          throw JsonError(request.path, spec.component + " is not a " + request.wanted_name);
+          throw JsonError(request.path, target.component + " is not a " + request.wanted_name);
         }
         return;
       }
-      throw JsonError(request.path, "object \"" + spec.object + "\" has no " + spec.component);
+      throw JsonError(request.path, "object \"" + target.object + "\" has no " + target.component);
     }
     if (IsOneOf(wanted, {&typeid(GameObject), &typeid(Object), &typeid(Transform), &typeid(Component)})) return;
     for (auto& [type, component] : stand.components) {
       if (request.assign(component.get())) return;
     }
-    throw JsonError(request.path, "object \"" + spec.object + "\" has no " + request.wanted_name);
+    throw JsonError(request.path, "object \"" + target.object + "\" has no " + request.wanted_name);
   }
 
   std::vector<std::unique_ptr<Stand>> stands_;
@@ -285,24 +285,24 @@ class Instantiation {
   }
 
   void ResolveOne(ReferenceContext::Request& request) {
-    const RefSpec spec = ParseRef(request.json, request.path);
-    auto it = objects_.find(spec.object);
-    if (it == objects_.end()) throw JsonError(request.path, "unknown local id \"" + spec.object + "\"");
+    const RefSpec target = ParseRef(request.json, request.path);
+    auto it = objects_.find(target.object);
+    if (it == objects_.end()) throw JsonError(request.path, "unknown local id \"" + target.object + "\"");
     GameObject* go = it->second;
-    if (!spec.component.empty()) {
+    if (!target.component.empty()) {
       for (Component* c : go->GetAllComponents()) {
         const ComponentRegistry::Entry* entry = ComponentRegistry::FindFor(*c);
-        if (entry == nullptr || entry->name != spec.component) continue;
+        if (entry == nullptr || entry->name != target.component) continue;
         if (request.assign(c)) return;
-        throw JsonError(request.path, spec.component + " is not a " + request.wanted_name);
+        throw JsonError(request.path, target.component + " is not a " + request.wanted_name);
       }
-      throw JsonError(request.path, "object \"" + spec.object + "\" has no " + spec.component);
+      throw JsonError(request.path, "object \"" + target.object + "\" has no " + target.component);
     }
     if (request.assign(go)) return;
     for (Component* c : go->GetAllComponents()) {
       if (request.assign(c)) return;
     }
-    throw JsonError(request.path, "object \"" + spec.object + "\" has no " + request.wanted_name);
+    throw JsonError(request.path, "object \"" + target.object + "\" has no " + request.wanted_name);
   }
 
   const ObjectTemplate& original_;
