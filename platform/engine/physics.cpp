@@ -169,11 +169,9 @@ bool IntersectOrientedBox(const Ray& ray, const Vector3& center, const Quaternio
       continue;
     }
     double t1 = (-h - oa) / da, t2 = (h - oa) / da;
-    double sign = -1.0;  // entering through the -h face
-    if (t1 > t2) {
-      std::swap(t1, t2);
-      sign = 1.0;
-    }
+    if (t1 > t2) std::swap(t1, t2);
+    // Moving towards +axis the ray enters through the -h face.
+    const double sign = da > 0.0 ? -1.0 : 1.0;
     if (t1 > tmin) {
       tmin = t1;
       entryAxis = axis;
