@@ -76,7 +76,9 @@ class Component : public Object {
   bool awoken_ = false;
   bool started_ = false;
   bool enable_called_ = false;  // OnEnable ran without a matching OnDisable
+  bool start_queued_ = false;   // waits in the engine's list of components due for Start
   bool destroy_pending_ = false;
+  bool destroy_called_ = false;  // OnDestroy ran (or is running)
   bool destroyed_ = false;
   size_t live_index_ = static_cast<size_t>(-1);
   std::unique_ptr<std::map<std::string, MessageHandler, std::less<>>> message_handlers_;
@@ -92,12 +94,18 @@ class Behaviour : public Component {
   // Runs `routine` at once up to its first suspension; later resumes follow
   // the frame order. The routine ends when this component is destroyed or
   // its object deactivated (not when the component is only disabled).
+  // Starting on an inactive or destroyed object logs an error and gives an
+  // empty handle.
   Coroutine StartCoroutine(Routine routine);
+  // Ends the routine (only one started on this component). A routine that
+  // stops itself runs on to its next suspension and is never resumed.
   void StopCoroutine(const Coroutine& coroutine);
   void StopAllCoroutines();
 
  private:
+  friend class Engine;
   bool enabled_ = true;
+  size_t running_routines_ = 0;  // routines started here that have not ended
 };
 
 using MonoBehaviour = Behaviour;

@@ -8,6 +8,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/frame_hooks.h"
+#include "platform/engine/scriptable_object.h"
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 
@@ -16,6 +17,9 @@ namespace ostrel {
 namespace {
 Engine* g_current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 10;
+// Rounds of destroying objects that callbacks keep creating in a scene being unloaded.
+constexpr int kMaxUnloadRounds = 16;
+constexpr size_t kNoIndex = static_cast<size_t>(-1);
 constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
 
 struct RegisteredScene {
@@ -27,7 +31,76 @@ std::map<std::string, RegisteredScene, std::less<>>& SceneTable() {
   return table;
 }
 int g_next_build_index = 0;
+
+// The object and its descendants, parents before children, whatever their state.
+void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
+  out.push_back(go);
+  for (Transform* child : go->transform()->children()) CollectSubtree(child->gameObject(), out);
+}
 }  // namespace
+
+// ---------------------------------------------------------------- Scene lists
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+  std::vector<GameObject*> out;
+  out.reserve(roots_.size() - root_holes_);
+  for (GameObject* go : roots_)
+    if (go != nullptr) out.push_back(go);
+  return out;
+}
+
+void Scene::AddRoot(GameObject* go) {
+  go->root_index_ = roots_.size();
+  roots_.push_back(go);
+}
+
+void Scene::RemoveRoot(GameObject* go) {
+  const size_t i = go->root_index_;
+  if (i >= roots_.size() || roots_[i] != go) return;
+  go->root_index_ = kNoIndex;
+  if (i + 1 == roots_.size()) {
+    roots_.pop_back();
+  } else {
+    roots_[i] = nullptr;
+    ++root_holes_;
+  }
+  while (!roots_.empty() && roots_.back() == nullptr) {
+    roots_.pop_back();
+    --root_holes_;
+  }
+  if (root_holes_ > 32 && root_holes_ * 2 > roots_.size()) CompactRoots();
+}
+
+void Scene::CompactRoots() {
+  if (root_holes_ == 0) return;
+  size_t out = 0;
+  for (GameObject* go : roots_) {
+    if (go == nullptr) continue;
+    go->root_index_ = out;
+    roots_[out++] = go;
+  }
+  roots_.resize(out);
+  root_holes_ = 0;
+}
+
+void Scene::AdoptObject(std::unique_ptr<GameObject> go) {
+  go->scene_ = this;
+  go->scene_index_ = objects_.size();
+  objects_.push_back(std::move(go));
+}
+
+std::unique_ptr<GameObject> Scene::ReleaseObject(GameObject* go) {
+  const size_t i = go->scene_index_;
+  if (i >= objects_.size() || objects_[i].get() != go) return nullptr;
+  std::unique_ptr<GameObject> owned = std::move(objects_[i]);
+  if (i + 1 != objects_.size()) {
+    objects_[i] = std::move(objects_.back());
+    objects_[i]->scene_index_ = i;
+  }
+  objects_.pop_back();
+  go->scene_index_ = kNoIndex;
+  return owned;
+}
 
 // ---------------------------------------------------------------- Engine
 
@@ -44,16 +117,29 @@ Engine::Engine() {
 
 Engine::~Engine() {
   if (!shut_down_) Shutdown();
+  FlushGraveyard();
+  routines_.clear();
   scenes_.clear();
   persistent_scene_.reset();
-  g_current = previous_;
+  // Leave the chain of current engines, wherever this one sits in it.
+  if (g_current == this) {
+    g_current = previous_;
+  } else {
+    for (Engine* e = g_current; e != nullptr; e = e->previous_) {
+      if (e->previous_ == this) {
+        e->previous_ = previous_;
+        break;
+      }
+    }
+  }
 }
 
 Engine& Engine::Current() {
   if (g_current == nullptr) {
-    // A program that forgot to make an engine gets one that lives for the run.
-    static Engine* fallback = new Engine();
-    return *fallback;
+    // A program that never made an engine gets one that lives for the run.
+    static Engine* fallback = nullptr;
+    if (fallback == nullptr) fallback = new Engine();
+    else g_current = fallback;
   }
   return *g_current;
 }
@@ -70,12 +156,13 @@ void Engine::SetRealtimeClock(std::function<double()> secondsSinceStartup) {
 
 template <typename F>
 void Engine::Guard(Component* context, F&& fn) {
+  BusyScope busy(*this);
   try {
     fn();
   } catch (const std::exception& e) {
-    Debug::LogException(e, context);
+    Debug::LogException(e, context != nullptr && context->IsAlive() ? context : nullptr);
   } catch (...) {
-    Debug::LogException(std::current_exception(), context);
+    Debug::LogException(std::current_exception(), context != nullptr && context->IsAlive() ? context : nullptr);
   }
 }
 
@@ -90,70 +177,87 @@ void Engine::ForEachLiveComponent(F&& fn) {
   }
 }
 
+void Engine::FlushGraveyard() {
+  // Destructors may destroy more; keep going until nothing is left.
+  while (!dead_components_.empty() || !dead_objects_.empty()) {
+    std::vector<std::unique_ptr<Component>> components = std::move(dead_components_);
+    std::vector<std::unique_ptr<GameObject>> objects = std::move(dead_objects_);
+    dead_components_.clear();
+    dead_objects_.clear();
+    ++busy_depth_;
+    while (!components.empty()) components.pop_back();
+    while (!objects.empty()) objects.pop_back();  // children were queued after their parents
+    --busy_depth_;
+  }
+}
+
 void Engine::Tick(float unscaledDelta) {
   if (shut_down_) return;
   Engine* saved = g_current;
   g_current = this;
-  Application::SetIsPlaying(true);
+  {
+    BusyScope busy(*this);
+    Application::SetIsPlaying(true);
 
-  if (!(unscaledDelta >= 0.0f) || !std::isfinite(unscaledDelta)) unscaledDelta = 0.0f;
-  TimeState& t = time_;
-  t.frameCount += 1;
-  t.unscaledDelta = unscaledDelta;
-  t.delta = unscaledDelta * t.scale;
-  t.smoothDelta = t.frameCount == 1 ? t.delta : t.smoothDelta + (t.delta - t.smoothDelta) * 0.2f;
-  t.unscaledTime += unscaledDelta;
-  t.time += t.delta;
-  t.realtime = realtime_clock_ ? realtime_clock_() - realtime_origin_ : t.realtime + unscaledDelta;
+    if (!(unscaledDelta >= 0.0f) || !std::isfinite(unscaledDelta)) unscaledDelta = 0.0f;
+    TimeState& t = time_;
+    t.frameCount += 1;
+    t.unscaledDelta = unscaledDelta;
+    t.delta = unscaledDelta * t.scale;
+    t.smoothDelta = t.frameCount == 1 ? t.delta : t.smoothDelta + (t.delta - t.smoothDelta) * 0.2f;
+    t.unscaledTime += unscaledDelta;
+    t.time += t.delta;
+    t.realtime = realtime_clock_ ? realtime_clock_() - realtime_origin_ : t.realtime + unscaledDelta;
 
-  FrameHooks::Run(FramePhase::Input);
-  FrameHooks::Run(FramePhase::EarlyUpdate);
-  Application::DispatchMainThreadLog();
-  ProcessSceneOperations();
+    FrameHooks::Run(FramePhase::Input);
+    FrameHooks::Run(FramePhase::EarlyUpdate);
+    Application::DispatchMainThreadLog();
+    ProcessSceneOperations();
 
-  // Fixed steps.
-  RunStarts();
-  t.fixedAccumulator += t.delta;
-  int steps = 0;
-  const float frameDelta = t.delta;
-  while (t.fixedDelta > 0.0f && t.fixedAccumulator + 1e-9 >= t.fixedDelta) {
-    t.fixedAccumulator -= t.fixedDelta;
-    if (steps++ >= kMaxFixedStepsPerFrame) {
-      t.fixedAccumulator = 0.0;  // fall behind rather than spiral
-      break;
+    // Fixed steps.
+    RunStarts();
+    t.fixedAccumulator += t.delta;
+    int steps = 0;
+    const float frameDelta = t.delta;
+    while (t.fixedDelta > 0.0f && t.fixedAccumulator + 1e-9 >= t.fixedDelta) {
+      t.fixedAccumulator -= t.fixedDelta;
+      if (steps++ >= kMaxFixedStepsPerFrame) {
+        t.fixedAccumulator = 0.0;  // fall behind rather than spiral
+        break;
+      }
+      t.inFixedStep = true;
+      t.fixedTime += t.fixedDelta;
+      t.delta = t.fixedDelta;
+      ForEachLiveComponent([this](Component* c) {
+        if (c->started_ && c->isActiveAndEnabled()) Guard(c, [c] { c->FixedUpdate(); });
+      });
+      ++fixed_step_counter_;
+      ResumeRoutines(RoutinePhase::FixedUpdate);
+      t.inFixedStep = false;
+      t.delta = frameDelta;
     }
-    t.inFixedStep = true;
-    t.fixedTime += t.fixedDelta;
-    t.delta = t.fixedDelta;
+
+    RunStarts();
     ForEachLiveComponent([this](Component* c) {
-      if (c->started_ && c->isActiveAndEnabled()) Guard(c, [c] { c->FixedUpdate(); });
+      if (c->started_ && c->isActiveAndEnabled()) Guard(c, [c] { c->Update(); });
     });
-    ++fixed_step_counter_;
-    ResumeRoutines(RoutinePhase::FixedUpdate);
-    t.inFixedStep = false;
-    t.delta = frameDelta;
+    ResumeRoutines(RoutinePhase::Update);
+
+    FrameHooks::Run(FramePhase::PreLateUpdate);
+    ForEachLiveComponent([this](Component* c) {
+      if (c->started_ && c->isActiveAndEnabled()) Guard(c, [c] { c->LateUpdate(); });
+    });
+
+    FrameHooks::Run(FramePhase::Draw);
+    ++end_of_frame_counter_;
+    ResumeRoutines(RoutinePhase::EndOfFrame);
+    RunDueDestroys();
+    CompactComponents();
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](const std::shared_ptr<CoroutineState>& s) { return s->done; }),
+                    routines_.end());
+    FrameHooks::Run(FramePhase::PostFrame);
   }
-
-  RunStarts();
-  ForEachLiveComponent([this](Component* c) {
-    if (c->started_ && c->isActiveAndEnabled()) Guard(c, [c] { c->Update(); });
-  });
-  ResumeRoutines(RoutinePhase::Update);
-
-  FrameHooks::Run(FramePhase::PreLateUpdate);
-  ForEachLiveComponent([this](Component* c) {
-    if (c->started_ && c->isActiveAndEnabled()) Guard(c, [c] { c->LateUpdate(); });
-  });
-
-  FrameHooks::Run(FramePhase::Draw);
-  ++end_of_frame_counter_;
-  ResumeRoutines(RoutinePhase::EndOfFrame);
-  RunDueDestroys();
-  CompactComponents();
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::shared_ptr<CoroutineState>& s) { return s->done; }),
-                  routines_.end());
-  FrameHooks::Run(FramePhase::PostFrame);
   g_current = saved;
 }
 
@@ -162,27 +266,16 @@ void Engine::TickFrames(int frames, float unscaledDelta) {
 }
 
 void Engine::RunStarts() {
-  // Start may create components that also need Start this frame.
-  for (int guard = 0; guard < 8 && !pending_start_.empty(); ++guard) {
-    std::vector<Ref<Component>> due;
-    std::vector<Ref<Component>> waiting;
-    for (auto& ref : pending_start_) {
-      Component* c = ref.get();
-      if (c == nullptr || c->destroyed_ || c->started_) continue;
-      if (c->awoken_ && c->isActiveAndEnabled())
-        due.push_back(ref);
-      else
-        waiting.push_back(ref);
-    }
-    pending_start_ = std::move(waiting);
-    if (due.empty()) break;
+  // Components enabled during a Start are started in the same pass.
+  while (!pending_start_.empty()) {
+    std::vector<Ref<Component>> due = std::move(pending_start_);
+    pending_start_.clear();
     for (auto& ref : due) {
       Component* c = ref.get();
-      if (c == nullptr || c->destroyed_ || c->started_) continue;
-      if (!c->isActiveAndEnabled()) {
-        pending_start_.push_back(ref);
-        continue;
-      }
+      if (c == nullptr) continue;
+      c->start_queued_ = false;
+      // One that is not active and enabled now is queued again by its next OnEnable.
+      if (c->destroyed_ || c->started_ || !c->awoken_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
       Guard(c, [c] { c->Start(); });
     }
@@ -190,7 +283,7 @@ void Engine::RunStarts() {
 }
 
 void Engine::CompactComponents() {
-  if (dead_components_ == 0) return;
+  if (live_holes_ == 0) return;
   size_t out = 0;
   for (size_t i = 0; i < live_components_.size(); ++i) {
     Component* c = live_components_[i];
@@ -199,7 +292,7 @@ void Engine::CompactComponents() {
     live_components_[out++] = c;
   }
   live_components_.resize(out);
-  dead_components_ = 0;
+  live_holes_ = 0;
 }
 
 size_t Engine::routineCount() const {
@@ -210,32 +303,56 @@ size_t Engine::routineCount() const {
 }
 
 void Engine::NotifyFocus(bool hasFocus) {
+  BusyScope busy(*this);
   ForEachLiveComponent([this, hasFocus](Component* c) {
     if (c->isActiveAndEnabled()) Guard(c, [c, hasFocus] { c->OnApplicationFocus(hasFocus); });
   });
 }
 
 void Engine::NotifyPause(bool paused) {
+  BusyScope busy(*this);
   ForEachLiveComponent([this, paused](Component* c) {
     if (c->isActiveAndEnabled()) Guard(c, [c, paused] { c->OnApplicationPause(paused); });
   });
 }
 
 void Engine::Shutdown() {
-  if (shut_down_) return;
+  if (shut_down_ || shutting_down_) return;
   Engine* saved = g_current;
   g_current = this;
-  Application::SetQuitting(true);
-  ForEachLiveComponent([this](Component* c) {
-    if (c->isActiveAndEnabled()) Guard(c, [c] { c->OnApplicationQuit(); });
-  });
-  // Tear down every scene, the persistent one last.
-  for (auto& scene : scenes_) UnloadSceneNow(scene.get());
-  UnloadSceneNow(persistent_scene_.get());
-  for (auto& r : routines_) r->done = true;
-  routines_.clear();
-  shut_down_ = true;
-  Application::SetIsPlaying(false);
+  {
+    BusyScope busy(*this);
+    shutting_down_ = true;
+    Application::SetQuitting(true);
+    ForEachLiveComponent([this](Component* c) {
+      if (c->isActiveAndEnabled()) Guard(c, [c] { c->OnApplicationQuit(); });
+    });
+    // Tear down every scene, the persistent one last. A callback may create
+    // objects in a scene already torn down, so go round until all are empty.
+    for (int round = 0; round < kMaxUnloadRounds; ++round) {
+      std::vector<Scene*> scenes;
+      for (auto& scene : scenes_) scenes.push_back(scene.get());
+      scenes.push_back(persistent_scene_.get());
+      bool any = false;
+      for (Scene* scene : scenes) {
+        if (scene->objects_.empty()) continue;
+        any = true;
+        UnloadSceneNow(scene);
+      }
+      if (!any) break;
+    }
+    for (Scene* scene : LoadedScenes()) scene->loaded_ = false;
+    // Ending the routines runs the destructors of their locals.
+    std::vector<std::shared_ptr<CoroutineState>> routines = std::move(routines_);
+    routines_.clear();
+    for (auto& r : routines) {
+      MarkRoutineDone(*r);
+      FinishRoutine(*r);
+    }
+    shut_down_ = true;
+    shutting_down_ = false;
+    Application::SetIsPlaying(false);
+  }
   g_current = saved;
 }
 
@@ -243,7 +360,9 @@ void Engine::Shutdown() {
 
 Scene* Engine::CreationScene() {
   if (building_scene_ != nullptr) return building_scene_;
-  if (active_scene_ != nullptr) return active_scene_;
+  if (active_scene_ != nullptr && !active_scene_->unloading_) return active_scene_;
+  for (auto& s : scenes_)
+    if (s->isLoaded()) return s.get();
   return persistent_scene_.get();
 }
 
@@ -251,9 +370,8 @@ GameObject* Engine::NewObject(std::string name, Scene* scene) {
   if (scene == nullptr) scene = CreationScene();
   std::unique_ptr<GameObject> owned(new GameObject(std::move(name)));
   GameObject* go = owned.get();
-  go->scene_ = scene;
-  scene->objects_.push_back(std::move(owned));
-  scene->roots_.push_back(go);
+  scene->AdoptObject(std::move(owned));
+  scene->AddRoot(go);
   auto transform = std::make_unique<Transform>();
   go->transform_ = transform.get();
   go->AddComponent(std::move(transform));
@@ -261,9 +379,13 @@ GameObject* Engine::NewObject(std::string name, Scene* scene) {
 }
 
 void Engine::RegisterComponent(Component* c) {
-  c->live_index_ = live_components_.size();
-  live_components_.push_back(c);
-  pending_start_.push_back(Ref<Component>(c));
+  if (c == c->game_object_->transform_) {
+    // Transforms take no frame callbacks.
+    c->started_ = true;
+  } else {
+    c->live_index_ = live_components_.size();
+    live_components_.push_back(c);
+  }
   if (defer_awake_depth_ > 0) {
     deferred_awake_.push_back(Ref<Component>(c));
     return;
@@ -278,10 +400,19 @@ void Engine::RunAwakeAndEnable(Component* c) {
     Guard(c, [c] { c->Awake(); });
   }
   if (c->destroyed_ || c->destroy_pending_) return;
-  if (!c->enable_called_ && c->IsEnabledForCallbacks() && c->game_object_->active_in_hierarchy_) {
-    c->enable_called_ = true;
-    Guard(c, [c] { c->OnEnable(); });
+  EnableComponent(c);
+}
+
+void Engine::EnableComponent(Component* c) {
+  if (c->enable_called_ || c->destroyed_ || !c->awoken_ || !c->IsEnabledForCallbacks() ||
+      !c->game_object_->active_in_hierarchy_)
+    return;
+  c->enable_called_ = true;
+  if (!c->started_ && !c->start_queued_) {
+    c->start_queued_ = true;
+    pending_start_.emplace_back(c);
   }
+  Guard(c, [c] { c->OnEnable(); });
 }
 
 void Engine::DisableComponent(Component* c) {
@@ -302,15 +433,24 @@ void Engine::RefreshActiveInHierarchy(GameObject* go, std::vector<GameObject*>& 
   for (Transform* child : go->transform_->children_) RefreshActiveInHierarchy(child->gameObject(), on, off);
 }
 
-void Engine::SetHierarchyActive(GameObject* root, bool /*wasActive*/) {
+void Engine::SetHierarchyActive(GameObject* root) {
+  BusyScope busy(*this);
   std::vector<GameObject*> on, off;
   RefreshActiveInHierarchy(root, on, off);
+  // A callback may flip the state again (SetActive from OnEnable or
+  // OnDisable); the nested call then does the work, and this one stops
+  // where the object's state no longer matches.
   std::vector<Ref<GameObject>> offRefs(off.begin(), off.end());
   std::vector<Ref<GameObject>> onRefs(on.begin(), on.end());
   for (auto& ref : offRefs) {
     GameObject* go = ref.get();
-    if (go == nullptr) continue;
-    for (Component* c : go->GetAllComponents()) {
+    if (go == nullptr || go->active_in_hierarchy_) continue;
+    std::vector<Ref<Component>> comps;
+    for (Component* c : go->GetAllComponents()) comps.emplace_back(c);
+    for (auto& cref : comps) {
+      Component* c = cref.get();
+      if (c == nullptr) continue;
+      if (go->active_in_hierarchy_) break;
       if (auto* b = dynamic_cast<Behaviour*>(c)) StopRoutinesOf(b);
       DisableComponent(c);
     }
@@ -326,7 +466,8 @@ void Engine::SetHierarchyActive(GameObject* root, bool /*wasActive*/) {
     for (Component* c : go->GetAllComponents()) comps.emplace_back(c);
     for (auto& cref : comps) {
       Component* c = cref.get();
-      if (c == nullptr || !go->active_in_hierarchy_) continue;
+      if (c == nullptr) continue;
+      if (!go->active_in_hierarchy_) break;
       RunAwakeAndEnable(c);
     }
   }
@@ -334,83 +475,111 @@ void Engine::SetHierarchyActive(GameObject* root, bool /*wasActive*/) {
 
 void Engine::RequestDestroy(Object* object, float delay) {
   if (object == nullptr || !object->IsAlive()) return;
-  if (delay <= 0.0f) {
+  if (!(delay > 0.0f)) {
+    delay = 0.0f;
     if (auto* go = dynamic_cast<GameObject*>(object)) {
-      if (go->destroy_pending_) return;
+      if (go->destroy_pending_ || go->destroyed_) return;
       go->destroy_pending_ = true;
     } else if (auto* c = dynamic_cast<Component*>(object)) {
-      if (c->destroy_pending_) return;
       if (dynamic_cast<Transform*>(c) != nullptr) {
         Debug::LogError("Can't destroy Transform component of '" + c->gameObject()->name() +
-                        "'. Destroy the game object instead.", c);
+                            "'. Destroy the game object instead.",
+                        c);
         return;
       }
+      if (c->destroy_pending_ || c->destroyed_) return;
       c->destroy_pending_ = true;
     }
   }
-  pending_destroys_.push_back({Ref<Object>(object), time_.time + std::max(0.0f, delay)});
+  pending_destroys_.push_back({Ref<Object>(object), time_.time + delay});
 }
 
 void Engine::RunDueDestroys() {
-  if (pending_destroys_.empty()) return;
-  std::vector<PendingDestroy> due;
-  std::vector<PendingDestroy> later;
-  for (auto& p : pending_destroys_) {
-    if (p.dueTime <= time_.time + 1e-9)
-      due.push_back(p);
-    else
-      later.push_back(p);
-  }
-  pending_destroys_ = std::move(later);
-  for (auto& p : due) {
-    Object* o = p.target.get();
-    if (o == nullptr) continue;
-    if (auto* go = dynamic_cast<GameObject*>(o))
-      DestroyObjectNow(go);
-    else if (auto* c = dynamic_cast<Component*>(o))
-      DestroyComponentNow(c);
-    else
-      Debug::LogWarning("Destroy ignored: '" + o->name() + "' is not a scene object or component.");
+  BusyScope busy(*this);
+  // OnDestroy may ask for more destroys; those due now run in this frame too.
+  for (int round = 0; round < kMaxUnloadRounds && !pending_destroys_.empty(); ++round) {
+    std::vector<PendingDestroy> due;
+    std::vector<PendingDestroy> later;
+    for (auto& p : pending_destroys_) {
+      if (p.dueTime <= time_.time + 1e-9)
+        due.push_back(std::move(p));
+      else
+        later.push_back(std::move(p));
+    }
+    pending_destroys_ = std::move(later);
+    if (due.empty()) break;
+    for (auto& p : due) {
+      Object* o = p.target.get();
+      if (o == nullptr) continue;
+      if (auto* go = dynamic_cast<GameObject*>(o))
+        DestroyObjectNow(go);
+      else if (auto* c = dynamic_cast<Component*>(o))
+        DestroyComponentNow(c);
+      else if (auto* asset = dynamic_cast<ScriptableObject*>(o))
+        detail::DestroyScriptableObject(asset);
+      else
+        Debug::LogWarning("Destroy ignored: '" + o->name() + "' is not a scene object, component or data asset.");
+    }
   }
 }
 
 void Engine::DestroyComponentNow(Component* c) {
   if (c == nullptr || c->destroyed_) return;
-  if (dynamic_cast<Transform*>(c) != nullptr) return;
+  if (c == c->game_object_->transform_) {
+    Debug::LogError("Can't destroy Transform component of '" + c->gameObject()->name() +
+                        "'. Destroy the game object instead.",
+                    c);
+    return;
+  }
+  BusyScope busy(*this);
   if (auto* b = dynamic_cast<Behaviour*>(c)) StopRoutinesOf(b);
   DisableComponent(c);
-  if (c->awoken_) Guard(c, [c] { c->OnDestroy(); });
+  if (c->awoken_ && !c->destroy_called_) {
+    c->destroy_called_ = true;
+    Guard(c, [c] { c->OnDestroy(); });
+  }
+  // OnDestroy may have destroyed the whole object, this component with it.
+  if (c->destroyed_) return;
   c->destroyed_ = true;
   if (c->live_index_ < live_components_.size() && live_components_[c->live_index_] == c) {
     live_components_[c->live_index_] = nullptr;
-    ++dead_components_;
+    ++live_holes_;
   }
-  GameObject* go = c->game_object_;
-  auto& list = go->components_;
-  auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
-  if (it != list.end()) {
-    std::unique_ptr<Component> owned = std::move(*it);
-    list.erase(it);
+  auto& list = c->game_object_->components_;
+  for (size_t i = list.size(); i-- > 0;) {
+    if (list[i].get() != c) continue;
+    std::unique_ptr<Component> owned = std::move(list[i]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     owned->MarkDead();
+    dead_components_.push_back(std::move(owned));
+    break;
   }
 }
 
-void Engine::DestroyObjectNow(GameObject* root) {
+void Engine::DestroyObjectNow(GameObject* root, bool callbacks) {
   if (root == nullptr || root->destroyed_) return;
-  // Collect the subtree, parents first.
+  BusyScope busy(*this);
   std::vector<GameObject*> all;
-  root->ForEachInHierarchy([&all](GameObject* go) { all.push_back(go); }, true);
+  CollectSubtree(root, all);
   for (GameObject* go : all) go->destroyed_ = true;
 
+  // Callbacks may destroy other objects (even an ancestor, whose teardown then
+  // takes this subtree too); the flags keep every callback to one call, and
+  // the graveyard keeps the memory until the outermost operation ends.
   for (GameObject* go : all) {
     for (Component* c : go->GetAllComponents()) {
       if (auto* b = dynamic_cast<Behaviour*>(c)) StopRoutinesOf(b);
-      DisableComponent(c);
+      if (callbacks) DisableComponent(c);
     }
   }
-  for (GameObject* go : all) {
-    for (Component* c : go->GetAllComponents()) {
-      if (c->awoken_ && !c->destroyed_) Guard(c, [c] { c->OnDestroy(); });
+  if (callbacks) {
+    for (GameObject* go : all) {
+      for (Component* c : go->GetAllComponents()) {
+        if (c->awoken_ && !c->destroy_called_) {
+          c->destroy_called_ = true;
+          Guard(c, [c] { c->OnDestroy(); });
+        }
+      }
     }
   }
   for (GameObject* go : all) {
@@ -418,31 +587,25 @@ void Engine::DestroyObjectNow(GameObject* root) {
       c->destroyed_ = true;
       if (c->live_index_ < live_components_.size() && live_components_[c->live_index_] == c.get()) {
         live_components_[c->live_index_] = nullptr;
-        ++dead_components_;
+        ++live_holes_;
       }
     }
   }
-  // Detach the root, then free the subtree (children first).
+  // Detach the root, then hand the subtree to the graveyard.
   Transform* t = root->transform_;
   if (t->parent_ != nullptr) {
     auto& siblings = t->parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
+    auto it = std::find(siblings.rbegin(), siblings.rend(), t);
+    if (it != siblings.rend()) siblings.erase(std::next(it).base());
     t->parent_ = nullptr;
   } else if (root->scene_ != nullptr) {
-    auto& roots = root->scene_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+    root->scene_->RemoveRoot(root);
   }
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    GameObject* go = *it;
+  for (GameObject* go : all) {
     for (auto& c : go->components_) c->MarkDead();
     go->MarkDead();
-    Scene* scene = go->scene_;
-    auto& objects = scene->objects_;
-    auto found = std::find_if(objects.begin(), objects.end(), [go](const auto& p) { return p.get() == go; });
-    if (found != objects.end()) {
-      std::unique_ptr<GameObject> owned = std::move(*found);
-      objects.erase(found);
-      owned->components_.clear();
+    if (go->scene_ != nullptr) {
+      if (std::unique_ptr<GameObject> owned = go->scene_->ReleaseObject(go)) dead_objects_.push_back(std::move(owned));
     }
   }
 }
@@ -451,20 +614,14 @@ void Engine::MoveToScene(GameObject* root, Scene* scene) {
   Scene* from = root->scene_;
   if (from == scene) return;
   std::vector<GameObject*> all;
-  root->ForEachInHierarchy([&all](GameObject* go) { all.push_back(go); }, true);
+  CollectSubtree(root, all);
   for (GameObject* go : all) {
-    auto& objects = go->scene_->objects_;
-    auto found = std::find_if(objects.begin(), objects.end(), [go](const auto& p) { return p.get() == go; });
-    if (found == objects.end()) continue;
-    std::unique_ptr<GameObject> owned = std::move(*found);
-    objects.erase(found);
-    go->scene_ = scene;
-    scene->objects_.push_back(std::move(owned));
+    if (go->scene_ == nullptr) continue;
+    if (std::unique_ptr<GameObject> owned = go->scene_->ReleaseObject(go)) scene->AdoptObject(std::move(owned));
   }
   if (root->transform_->parent_ == nullptr) {
-    auto& roots = from->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
-    scene->roots_.push_back(root);
+    if (from != nullptr) from->RemoveRoot(root);
+    scene->AddRoot(root);
   }
 }
 
@@ -477,58 +634,63 @@ Coroutine Engine::StartRoutine(Behaviour* owner, Routine routine) {
   if (owner != nullptr) {
     state->owner = Ref<Behaviour>(owner);
     state->hasOwner = true;
+    ++owner->running_routines_;
   }
   Coroutine handle(state);
+  // Listed before it runs, so that it can stop itself (StopAllCoroutines) at once.
+  routines_.push_back(state);
   StepRoutine(state);
-  if (!state->done) routines_.push_back(state);
   return handle;
 }
 
+void Engine::MarkRoutineDone(CoroutineState& state) {
+  if (state.done) return;
+  state.done = true;
+  ++routines_ended_;
+  if (state.hasOwner)
+    if (Behaviour* o = state.owner.get())
+      if (o->running_routines_ > 0) --o->running_routines_;
+}
+
 void Engine::StepRoutine(const std::shared_ptr<CoroutineState>& state) {
+  BusyScope busy(*this);
   ++state->executing;
   try {
     state->routine.MoveNext();
   } catch (const std::exception& e) {
     Debug::LogException(e, state->owner.get());
-    state->done = true;
+    MarkRoutineDone(*state);
   } catch (...) {
     Debug::LogException(std::current_exception(), state->owner.get());
-    state->done = true;
+    MarkRoutineDone(*state);
   }
   --state->executing;
-  if (state->routine.done()) state->done = true;
-  if (state->stopRequested) state->done = true;
+  if (state->routine.done() || state->stopRequested) MarkRoutineDone(*state);
   if (state->done && state->executing == 0) FinishRoutine(*state);
 }
 
 void Engine::FinishRoutine(CoroutineState& state) {
-  state.done = true;
   // Destroying the frame runs the routine's local destructors; never while it runs.
-  if (state.executing == 0) state.routine = Routine();
+  if (state.executing == 0 && state.routine.valid()) {
+    Routine ended = std::move(state.routine);
+    state.routine = Routine();
+  }
 }
 
 void Engine::StopRoutine(const std::shared_ptr<CoroutineState>& state) {
   if (!state || state->done) return;
   state->stopRequested = true;
-  state->done = true;
-  if (state->executing == 0) FinishRoutine(*state);
+  MarkRoutineDone(*state);
+  FinishRoutine(*state);
 }
 
 void Engine::StopRoutinesOf(const Behaviour* owner) {
-  for (size_t i = 0; i < routines_.size(); ++i) {
-    auto state = routines_[i];
+  if (owner == nullptr || owner->running_routines_ == 0) return;
+  for (size_t i = 0; i < routines_.size() && owner->running_routines_ > 0; ++i) {
+    std::shared_ptr<CoroutineState> state = routines_[i];
     if (state->done || !state->hasOwner) continue;
-    Behaviour* o = state->owner.get();
-    if (o == owner) StopRoutine(state);
+    if (state->owner.get() == owner) StopRoutine(state);
   }
-}
-
-void Engine::StopRoutinesInHierarchy(GameObject* object) {
-  object->ForEachInHierarchy(
-      [this](GameObject* go) {
-        for (auto* b : go->GetComponents<Behaviour>()) StopRoutinesOf(b);
-      },
-      true);
 }
 
 bool Engine::IsReady(const YieldInstruction& y, RoutinePhase phase) const {
@@ -566,27 +728,43 @@ bool Engine::IsReady(const YieldInstruction& y, RoutinePhase phase) const {
 }
 
 void Engine::ResumeRoutines(RoutinePhase phase) {
+  BusyScope busy(*this);
+  // Routines started during the pass wait for the next one.
   const size_t count = routines_.size();
-  for (size_t i = 0; i < count; ++i) {
+  auto visit = [&](size_t i, bool joinsOnly) {
     std::shared_ptr<CoroutineState> state = routines_[i];
-    if (state->done) continue;
+    if (state->done) return;
     if (state->hasOwner) {
       Behaviour* owner = state->owner.get();
       if (owner == nullptr || !owner->gameObject()->activeInHierarchy()) {
         StopRoutine(state);
-        continue;
+        return;
       }
     }
     const YieldInstruction& y = state->routine.Current();
+    if (joinsOnly && y.kind != YieldKind::Coroutine) return;
     bool ready = false;
     try {
       ready = IsReady(y, phase);
     } catch (const std::exception& e) {
       Debug::LogException(e, state->owner.get());
       StopRoutine(state);
-      continue;
+      return;
+    } catch (...) {
+      Debug::LogException(std::current_exception(), state->owner.get());
+      StopRoutine(state);
+      return;
     }
     if (ready) StepRoutine(state);
+  };
+  size_t ended = routines_ended_;
+  for (size_t i = 0; i < count; ++i) visit(i, false);
+  if (phase != RoutinePhase::Update) return;
+  // A routine that awaits another one resumes in the frame the other ends,
+  // wherever the two stand in the list.
+  while (routines_ended_ != ended) {
+    ended = routines_ended_;
+    for (size_t i = 0; i < count; ++i) visit(i, true);
   }
 }
 
@@ -606,12 +784,49 @@ std::vector<Scene*> Engine::LoadedScenes() const {
 
 void Engine::UnloadSceneNow(Scene* scene) {
   if (scene == nullptr) return;
+  BusyScope busy(*this);
   scene->unloading_ = true;
-  // Roots in reverse: later objects were made later and may refer to earlier ones.
-  std::vector<Ref<GameObject>> roots(scene->roots_.begin(), scene->roots_.end());
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-    if (GameObject* go = it->get()) DestroyObjectNow(go);
+  for (int round = 0; round < kMaxUnloadRounds && !scene->objects_.empty(); ++round) {
+    if (round == 1) {
+      Debug::LogWarning("Objects were created in the scene '" + scene->name() +
+                        "' while it was being unloaded (from OnDestroy or OnDisable?); they are destroyed with it.");
+    }
+    // Roots in reverse: later objects were made later and may refer to earlier ones.
+    std::vector<Ref<GameObject>> roots;
+    for (GameObject* go : scene->roots_)
+      if (go != nullptr) roots.emplace_back(go);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+      GameObject* go = it->get();
+      // One that a callback moved to another scene stays.
+      if (go != nullptr && go->scene_ == scene && go->transform_->parent_ == nullptr) DestroyObjectNow(go);
+    }
+  }
+  if (!scene->objects_.empty()) {
+    Debug::LogError("Objects kept being created in the scene '" + scene->name() +
+                    "' while it was being unloaded; the rest are destroyed without callbacks.");
+    while (!scene->objects_.empty()) Bury(scene->objects_.back().get());
+  }
   scene->loaded_ = false;
+}
+
+void Engine::Bury(GameObject* go) {
+  go->destroyed_ = true;
+  for (auto& c : go->components_) {
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) StopRoutinesOf(b);
+    c->destroyed_ = true;
+    if (c->live_index_ < live_components_.size() && live_components_[c->live_index_] == c.get()) {
+      live_components_[c->live_index_] = nullptr;
+      ++live_holes_;
+    }
+    c->MarkDead();
+  }
+  go->MarkDead();
+  Scene* scene = go->scene_;
+  if (scene == nullptr) return;
+  scene->RemoveRoot(go);
+  std::unique_ptr<GameObject> owned = scene->ReleaseObject(go);
+  go->scene_ = nullptr;
+  if (owned) dead_objects_.push_back(std::move(owned));
 }
 
 void Engine::RemoveScene(Scene* scene) {
@@ -622,9 +837,8 @@ void Engine::RemoveScene(Scene* scene) {
         next = s.get();
         break;
       }
-    Scene* old = active_scene_;
     active_scene_ = next;
-    if (next != nullptr) SceneManager::activeSceneChanged().Invoke(old, next);
+    if (next != nullptr) SceneManager::activeSceneChanged().Invoke(scene, next);
   }
   scenes_.erase(std::remove_if(scenes_.begin(), scenes_.end(), [scene](const auto& p) { return p.get() == scene; }),
                 scenes_.end());
@@ -661,48 +875,57 @@ void Engine::ProcessSceneOperations() {
       op->SetProgress(0.9f);
       return;
     }
+    // A held activation holds the operations queued after it too.
     if (!op->allowSceneActivation) return;
     scene_ops_.pop_front();
-
-    auto entry = SceneTable().find(op->scene_name_);
-    if (entry == SceneTable().end()) {
-      Debug::LogError("Scene '" + op->scene_name_ + "' was unregistered while it loaded.");
-      op->Complete();
-      continue;
-    }
-    if (op->mode_ == LoadSceneMode::Single) {
-      std::vector<Scene*> old;
-      for (auto& s : scenes_) old.push_back(s.get());
-      for (Scene* s : old) {
-        if (!s->loaded_ && !s->unloading_) continue;  // another scene still loading
-        UnloadSceneNow(s);
-        SceneManager::sceneUnloaded().Invoke(s);
-        if (active_scene_ == s) active_scene_ = nullptr;
-        RemoveScene(s);
-      }
-    }
-    Scene* scene = NewScene(op->scene_name_, entry->second.buildIndex);
-    Scene* previousActive = active_scene_;
-    if (op->mode_ == LoadSceneMode::Single || active_scene_ == nullptr) active_scene_ = scene;
-    Scene* savedBuilding = building_scene_;
-    building_scene_ = scene;
-    SceneBuilder builder = entry->second.builder;
-    {
-      DeferredAwakeScope scope;
-      try {
-        if (builder) builder(*scene);
-      } catch (const std::exception& e) {
-        Debug::LogException(e);
-      }
-      scene->loaded_ = true;
-      building_scene_ = savedBuilding;
-    }
-    if (active_scene_ != previousActive) SceneManager::activeSceneChanged().Invoke(previousActive, active_scene_);
-    SceneManager::sceneLoaded().Invoke(scene, op->mode_);
-    op->Complete();
+    ActivateLoad(op);
   }
 }
 
+void Engine::ActivateLoad(const std::shared_ptr<SceneLoadOperation>& op) {
+  BusyScope busy(*this);
+  auto entry = SceneTable().find(op->scene_name_);
+  if (entry == SceneTable().end()) {
+    Debug::LogError("Scene '" + op->scene_name_ + "' was unregistered while it loaded.");
+    op->Complete();
+    return;
+  }
+  Scene* previousActive = active_scene_;
+  Scene* scene = NewScene(op->scene_name_, entry->second.buildIndex);
+  if (op->mode_ == LoadSceneMode::Single) {
+    // The new scene is active from here on: objects that the unloads create land in it.
+    active_scene_ = scene;
+    std::vector<Scene*> old;
+    for (auto& s : scenes_)
+      if (s.get() != scene) old.push_back(s.get());
+    for (Scene* s : old) {
+      if (s == previousActive) previousActive = nullptr;  // about to be freed
+      UnloadSceneNow(s);
+      SceneManager::sceneUnloaded().Invoke(s);
+      RemoveScene(s);
+    }
+  } else if (active_scene_ == nullptr) {
+    active_scene_ = scene;
+  }
+  Scene* savedBuilding = building_scene_;
+  building_scene_ = scene;
+  SceneBuilder builder = entry->second.builder;
+  {
+    DeferredAwakeScope scope;
+    try {
+      if (builder) builder(*scene);
+    } catch (const std::exception& e) {
+      Debug::LogException(e);
+    } catch (...) {
+      Debug::LogException(std::current_exception());
+    }
+    scene->loaded_ = true;
+    building_scene_ = savedBuilding;
+  }
+  if (active_scene_ != previousActive) SceneManager::activeSceneChanged().Invoke(previousActive, active_scene_);
+  SceneManager::sceneLoaded().Invoke(scene, op->mode_);
+  op->Complete();
+}
 // ---------------------------------------------------------------- DeferredAwakeScope
 
 DeferredAwakeScope::DeferredAwakeScope() { ++Engine::Current().defer_awake_depth_; }
@@ -710,6 +933,7 @@ DeferredAwakeScope::DeferredAwakeScope() { ++Engine::Current().defer_awake_depth
 DeferredAwakeScope::~DeferredAwakeScope() {
   Engine& e = Engine::Current();
   if (--e.defer_awake_depth_ > 0) return;
+  Engine::BusyScope busy(e);
   // Awake and OnEnable per object, in creation order.
   while (!e.deferred_awake_.empty()) {
     std::vector<Ref<Component>> due = std::move(e.deferred_awake_);
@@ -736,6 +960,8 @@ void Object::DestroyImmediate(Object* object) {
     e.DestroyObjectNow(go);
   else if (auto* c = dynamic_cast<Component*>(object))
     e.DestroyComponentNow(c);
+  else if (auto* asset = dynamic_cast<ScriptableObject*>(object))
+    detail::DestroyScriptableObject(asset);
 }
 
 void Object::DontDestroyOnLoad(Object* object) {
@@ -743,7 +969,8 @@ void Object::DontDestroyOnLoad(Object* object) {
   GameObject* go = dynamic_cast<GameObject*>(object);
   if (go == nullptr)
     if (auto* c = dynamic_cast<Component*>(object)) go = c->gameObject();
-  if (go == nullptr) return;
+  if (go == nullptr || go->destroyed_) return;
+  // The whole tree goes: a child takes its root along.
   Transform* root = go->transform()->root();
   Engine& e = Engine::Current();
   e.MoveToScene(root->gameObject(), e.persistent_scene_.get());
@@ -752,7 +979,10 @@ void Object::DontDestroyOnLoad(Object* object) {
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(std::string name) : Object(std::move(name)) {}
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  // The transform goes last: other components may still look at it.
+  while (!components_.empty()) components_.pop_back();
+}
 
 GameObject* GameObject::Create(std::string name, Scene* scene) {
   return Engine::Current().NewObject(std::move(name), scene);
@@ -762,6 +992,11 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   if (!component) return nullptr;
   if (destroyed_) {
     Debug::LogError("Cannot add a component to the destroyed object '" + name() + "'.");
+    return nullptr;
+  }
+  if (transform_ != nullptr && component.get() != transform_ && dynamic_cast<Transform*>(component.get()) != nullptr) {
+    Debug::LogError("Can't add component 'Transform' to '" + name() + "' because such a component is already added.",
+                    this);
     return nullptr;
   }
   Component* raw = component.get();
@@ -782,7 +1017,7 @@ std::vector<Component*> GameObject::GetAllComponents() const {
 void GameObject::SetActive(bool active) {
   if (destroyed_ || active_self_ == active) return;
   active_self_ = active;
-  Engine::Current().SetHierarchyActive(this, !active);
+  Engine::Current().SetHierarchyActive(this);
 }
 
 namespace {
@@ -933,12 +1168,13 @@ std::vector<GameObject*> AllRootObjects() {
   std::vector<GameObject*> out;
   Engine* e = Engine::TryCurrent();
   if (e == nullptr) return out;
+  auto add = [&out](const Scene& s) {
+    for (GameObject* go : s.roots_)
+      if (go != nullptr && !go->destroyed_) out.push_back(go);
+  };
   for (const auto& s : e->scenes_)
-    if (s->isLoaded() || s.get() == e->building_scene_)
-      for (GameObject* go : s->roots_)
-        if (!go->destroyed_) out.push_back(go);
-  for (GameObject* go : e->persistent_scene_->roots_)
-    if (!go->destroyed_) out.push_back(go);
+    if (s->isLoaded() || s.get() == e->building_scene_) add(*s);
+  if (!e->persistent_scene_->unloading_) add(*e->persistent_scene_);
   return out;
 }
 }  // namespace detail
@@ -958,17 +1194,14 @@ void Behaviour::SetEnabled(bool enabled) {
   if (destroyed_ || game_object_ == nullptr) return;
   Engine& e = Engine::Current();
   if (enabled) {
-    if (game_object_->active_in_hierarchy_ && awoken_ && !enable_called_) {
-      enable_called_ = true;
-      e.Guard(this, [this] { OnEnable(); });
-    }
+    e.EnableComponent(this);
   } else {
     e.DisableComponent(this);
   }
 }
 
 Coroutine Behaviour::StartCoroutine(Routine routine) {
-  if (game_object_ == nullptr || destroyed_ || !game_object_->activeInHierarchy()) {
+  if (game_object_ == nullptr || destroyed_ || game_object_->destroyed_ || !game_object_->activeInHierarchy()) {
     Debug::LogError("Coroutine couldn't be started because the game object '" +
                         (game_object_ ? game_object_->name() : std::string("?")) + "' is inactive!",
                     this);

@@ -13,7 +13,20 @@
 //   8. routines awaiting WaitForEndOfFrame
 //   9. destroys that are due (Destroy and Destroy with a delay)
 //  10. FramePhase::PostFrame hooks
-// An exception leaving a callback or a routine is logged and the frame goes on.
+// An exception leaving a callback, a routine or a frame hook is logged and the
+// frame goes on.
+//
+// Start runs once, before the first FixedUpdate or Update the component gets:
+// a component enabled during Update, LateUpdate or a routine gets Start (and
+// no LateUpdate before it) on the next frame; one enabled during Start or
+// FixedUpdate gets it before this frame's Update.
+//
+// Destroying: Destroy waits for step 9; DestroyImmediate acts at once. Both
+// end the routines of the destroyed behaviours, call OnDisable on the enabled
+// components and then OnDestroy on those that had Awake, parents before
+// children. Memory of objects destroyed from inside a callback is kept until
+// the callback returns, so an object may destroy itself (or its parent) from
+// its own Update.
 
 #include <deque>
 #include <functional>
@@ -35,6 +48,8 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  // The engine that calls reach: the one ticking, else the one made last and
+  // still alive. A program that never made one gets one that lives for the run.
   static Engine& Current();
   static Engine* TryCurrent();
 
@@ -69,6 +84,7 @@ class Engine {
     double unscaledTime = 0.0;
     double realtime = 0.0;
     float fixedDelta = 0.02f;
+    float maximumDelta = 1.0f / 3.0f;
     double fixedTime = 0.0;
     double fixedAccumulator = 0.0;
     bool inFixedStep = false;
@@ -90,33 +106,52 @@ class Engine {
 
   enum class RoutinePhase { Update, FixedUpdate, EndOfFrame };
 
+  // Keeps freed memory of destroyed objects until the outermost engine
+  // operation or callback returns.
+  class BusyScope {
+   public:
+    explicit BusyScope(Engine& engine) : engine_(engine) { ++engine_.busy_depth_; }
+    ~BusyScope() {
+      if (--engine_.busy_depth_ == 0) engine_.FlushGraveyard();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+   private:
+    Engine& engine_;
+  };
+
   // Objects.
   Scene* CreationScene();
   GameObject* NewObject(std::string name, Scene* scene);
   void RegisterComponent(Component* component);
-  void ActivateComponent(Component* component);
   void RunAwakeAndEnable(Component* component);
-  void SetHierarchyActive(GameObject* root, bool wasActive);
+  void EnableComponent(Component* component);
+  void SetHierarchyActive(GameObject* root);
   void RefreshActiveInHierarchy(GameObject* object, std::vector<GameObject*>& turnedOn,
                                 std::vector<GameObject*>& turnedOff);
   void DisableComponent(Component* component);
-  void DestroyObjectNow(GameObject* object);
+  void DestroyObjectNow(GameObject* object, bool callbacks = true);
   void DestroyComponentNow(Component* component);
   void RequestDestroy(Object* object, float delay);
   void RunDueDestroys();
   void MoveToScene(GameObject* root, Scene* scene);
+  // Takes an object out of its scene without callbacks (a teardown that cannot finish otherwise).
+  void Bury(GameObject* go);
   void StopRoutinesOf(const Behaviour* owner);
-  void StopRoutinesInHierarchy(GameObject* object);
+  void FlushGraveyard();
 
   // Frame parts.
   void RunStarts();
   template <typename F>
   void ForEachLiveComponent(F&& fn);
   void CompactComponents();
+  void RunHooks(int phase);
 
   // Routines.
   Coroutine StartRoutine(Behaviour* owner, Routine routine);
   void StopRoutine(const std::shared_ptr<CoroutineState>& state);
+  void MarkRoutineDone(CoroutineState& state);
   void ResumeRoutines(RoutinePhase phase);
   bool IsReady(const YieldInstruction& y, RoutinePhase phase) const;
   void StepRoutine(const std::shared_ptr<CoroutineState>& state);
@@ -125,6 +160,7 @@ class Engine {
   // Scenes.
   Scene* NewScene(const std::string& name, int buildIndex);
   void ProcessSceneOperations();
+  void ActivateLoad(const std::shared_ptr<SceneLoadOperation>& op);
   void UnloadSceneNow(Scene* scene);
   void RemoveScene(Scene* scene);
   std::vector<Scene*> LoadedScenes() const;
@@ -144,9 +180,11 @@ class Engine {
   int next_scene_handle_ = 1;
   std::deque<std::shared_ptr<SceneLoadOperation>> scene_ops_;
 
-  std::vector<Component*> live_components_;  // creation order; nulls compacted
-  size_t dead_components_ = 0;
-  std::vector<Ref<Component>> pending_start_;
+  // Components that get frame callbacks (every one but transforms), in
+  // creation order; destroyed ones leave a null until the end of the frame.
+  std::vector<Component*> live_components_;
+  size_t live_holes_ = 0;
+  std::vector<Ref<Component>> pending_start_;  // enabled since the last Start pass
   int defer_awake_depth_ = 0;
   std::vector<Ref<Component>> deferred_awake_;
 
@@ -156,11 +194,19 @@ class Engine {
   };
   std::vector<PendingDestroy> pending_destroys_;
 
+  // Destroyed objects and components whose memory is freed when no engine
+  // operation or callback is running any more.
+  int busy_depth_ = 0;
+  std::vector<std::unique_ptr<GameObject>> dead_objects_;
+  std::vector<std::unique_ptr<Component>> dead_components_;
+
   std::vector<std::shared_ptr<CoroutineState>> routines_;
+  size_t routines_ended_ = 0;  // counts routines that ended, for the same-frame joins
   long long end_of_frame_counter_ = 0;
   long long fixed_step_counter_ = 0;
 
   bool shut_down_ = false;
+  bool shutting_down_ = false;
   Engine* previous_ = nullptr;
 };
 

@@ -1,7 +1,10 @@
 #include "platform/engine/frame_hooks.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
+
+#include "platform/engine/debug.h"
 
 namespace ostrel {
 namespace {
@@ -15,6 +18,11 @@ std::vector<Hook>& Hooks() {
   return hooks;
 }
 int g_next_id = 1;
+
+bool IsRegistered(int id) {
+  const auto& hooks = Hooks();
+  return std::any_of(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; });
+}
 }  // namespace
 
 int FrameHooks::Add(FramePhase phase, std::function<void()> hook) {
@@ -30,11 +38,21 @@ void FrameHooks::Remove(int id) {
 }
 
 void FrameHooks::Run(FramePhase phase) {
-  // Copy: a hook may add or remove hooks.
-  std::vector<std::function<void()>> due;
+  // Copy: a hook may add or remove hooks. One removed by an earlier hook of
+  // this run is skipped, since its owner may be gone.
+  std::vector<std::pair<int, std::function<void()>>> due;
   for (const auto& h : Hooks())
-    if (h.phase == phase) due.push_back(h.fn);
-  for (auto& fn : due) fn();
+    if (h.phase == phase) due.emplace_back(h.id, h.fn);
+  for (auto& [id, fn] : due) {
+    if (!IsRegistered(id)) continue;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      Debug::LogException(e);
+    } catch (...) {
+      Debug::LogException(std::current_exception());
+    }
+  }
 }
 
 }  // namespace ostrel

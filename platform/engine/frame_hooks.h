@@ -16,7 +16,8 @@ enum class FramePhase {
 
 class FrameHooks {
  public:
-  // Returns an id for Remove. Hooks of one phase run in the order they were added.
+  // Returns an id for Remove. Hooks of one phase run in the order they were
+  // added; an exception leaving a hook is logged and the others still run.
   static int Add(FramePhase phase, std::function<void()> hook);
   static void Remove(int id);
   static void Run(FramePhase phase);

@@ -10,6 +10,8 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
+#include "platform/engine/quaternion.h"
+#include "platform/engine/vector.h"
 
 namespace ostrel {
 
@@ -42,14 +44,12 @@ class GameObject : public Object {
   void SetActive(bool active);
 
   // Adding runs Awake (and OnEnable) at once when the object is active, unless
-  // a DeferredAwakeScope holds them back.
+  // a DeferredAwakeScope holds them back. Gives nullptr (and logs) on an
+  // object that is destroyed or being destroyed, and for a second Transform.
   template <typename T, typename... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    T* raw = component.get();
-    AddComponent(std::move(component));
-    return raw;
+    return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
   }
   Component* AddComponent(std::unique_ptr<Component> component);
 
@@ -108,14 +108,17 @@ class GameObject : public Object {
  private:
   explicit GameObject(std::string name);
   friend class Engine;
+  friend class Object;
   friend class Transform;
   friend class Scene;
   friend class DeferredAwakeScope;
   friend class Component;
   friend class Behaviour;
   friend std::vector<GameObject*> detail::AllRootObjects();
+  friend class GameObjectCloner;
 
-  // Visits this object and its descendants, parents before children.
+  // Visits this object and its descendants, parents before children (objects
+  // being destroyed left out).
   template <typename F>
   void ForEachInHierarchy(F&& fn, bool includeInactive) const;
 
@@ -127,13 +130,40 @@ class GameObject : public Object {
   bool active_self_ = true;
   bool active_in_hierarchy_ = true;
   bool destroy_pending_ = false;
-  bool destroyed_ = false;
+  bool destroyed_ = false;  // set when destruction begins
+  // Places in the scene's lists, for removal in constant time.
+  size_t scene_index_ = static_cast<size_t>(-1);
+  size_t root_index_ = static_cast<size_t>(-1);
 };
 
 template <typename T>
 T* FindObjectOfType(bool includeInactive = false);
 template <typename T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+
+// A copy of a live object with its children: names, tags, layers, active
+// flags and local poses, and every component whose type is registered with
+// ComponentRegistry, its reflected fields copied. A reference field that
+// points into the copied tree points at the copy; one that points outside
+// keeps its target. Components of unregistered types are left out (with one
+// warning per type for the run). The root's name gets "(Clone)"; without a
+// parent the copy is a root of the parent-less creation scene at the
+// original's world pose, with a parent it keeps the original's local pose
+// under it. Awake and OnEnable of the copy run once the whole tree is built.
+// A null or destroyed original gives nullptr (logged).
+GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+// The same, with the root placed at a world position and rotation.
+GameObject* Instantiate(GameObject* original, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr);
+// A copy of the object of `original` (with its tree); gives the copy's
+// component that corresponds to `original`.
+template <typename T, typename = std::enable_if_t<std::is_base_of_v<Component, T>>>
+T* Instantiate(T* original, Transform* parent = nullptr);
+
+namespace detail {
+// The copy's counterpart of `original` (see Instantiate above).
+Component* InstantiateComponent(Component* original, Transform* parent);
+}  // namespace detail
 
 }  // namespace ostrel
 

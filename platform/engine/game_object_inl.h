@@ -8,7 +8,7 @@ namespace ostrel {
 
 template <typename F>
 void GameObject::ForEachInHierarchy(F&& fn, bool includeInactive) const {
-  if (!includeInactive && !active_in_hierarchy_) return;
+  if (destroyed_ || (!includeInactive && !active_in_hierarchy_)) return;
   fn(const_cast<GameObject*>(this));
   for (Transform* child : transform_->children_)
     child->gameObject()->ForEachInHierarchy(fn, includeInactive);
@@ -20,7 +20,7 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
   // Depth-first, parents before children, like the engine.
   struct Walker {
     static T* Walk(const GameObject* go, bool includeInactive) {
-      if (!includeInactive && !go->activeInHierarchy()) return nullptr;
+      if (go->destroyed_ || (!includeInactive && !go->activeInHierarchy())) return nullptr;
       if (T* t = go->GetComponent<T>()) return t;
       for (Transform* child : go->transform()->children())
         if (T* t = Walk(child->gameObject(), includeInactive)) return t;
@@ -46,7 +46,7 @@ template <typename T>
 T* GameObject::GetComponentInParent(bool includeInactive) const {
   for (const Transform* t = transform_; t != nullptr; t = t->parent()) {
     const GameObject* go = t->gameObject();
-    if (!includeInactive && !go->activeInHierarchy()) continue;
+    if (go->destroyed_ || (!includeInactive && !go->activeInHierarchy())) continue;
     if (T* found = go->GetComponent<T>()) return found;
   }
   return nullptr;
@@ -57,7 +57,7 @@ std::vector<T*> GameObject::GetComponentsInParent(bool includeInactive) const {
   std::vector<T*> out;
   for (const Transform* t = transform_; t != nullptr; t = t->parent()) {
     const GameObject* go = t->gameObject();
-    if (!includeInactive && !go->activeInHierarchy()) continue;
+    if (go->destroyed_ || (!includeInactive && !go->activeInHierarchy())) continue;
     for (T* found : go->GetComponents<T>()) out.push_back(found);
   }
   return out;
@@ -85,6 +85,11 @@ namespace detail {
 // persistent scene, in order.
 std::vector<GameObject*> AllRootObjects();
 }  // namespace detail
+
+template <typename T, typename>
+T* Instantiate(T* original, Transform* parent) {
+  return dynamic_cast<T*>(detail::InstantiateComponent(original, parent));
+}
 
 template <typename T>
 T* FindObjectOfType(bool includeInactive) {

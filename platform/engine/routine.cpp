@@ -17,13 +17,16 @@ Routine::YieldAwaiter Make(YieldKind kind) {
 
 void Routine::YieldAwaiter::await_suspend(Handle h) {
   YieldInstruction& y = instruction;
-  y.frame = Time::frameCount();
+  Engine::TimeState& t = Engine::Current().timeState();
+  y.frame = t.frameCount;
   switch (y.kind) {
     case YieldKind::Seconds:
-      y.target = Time::timeAsDouble() + y.seconds;
+      // The frame's game time, also from inside a fixed step: the wait is
+      // checked against it after Update.
+      y.target = t.time + y.seconds;
       break;
     case YieldKind::SecondsRealtime:
-      y.target = Time::realtimeSinceStartupAsDouble() + y.seconds;
+      y.target = t.realtime + y.seconds;
       break;
     case YieldKind::EndOfFrame:
       y.phaseStamp = Engine::EndOfFrameCounter();

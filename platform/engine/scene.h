@@ -29,8 +29,11 @@ class Scene {
   // only in the sense that it never appears in the loaded-scene list.
   bool isLoaded() const { return loaded_ && !unloading_; }
   bool isPersistent() const { return persistent_; }
-  std::vector<GameObject*> GetRootGameObjects() const { return roots_; }
-  int rootCount() const { return static_cast<int>(roots_.size()); }
+  // Root objects in order (objects being destroyed included until they are gone).
+  std::vector<GameObject*> GetRootGameObjects() const;
+  int rootCount() const { return static_cast<int>(roots_.size() - root_holes_); }
+  // Every object of the scene, roots and descendants.
+  int objectCount() const { return static_cast<int>(objects_.size()); }
 
  private:
   friend class Engine;
@@ -46,8 +49,18 @@ class Scene {
   bool loaded_ = false;
   bool unloading_ = false;
   bool persistent_ = false;
-  std::vector<std::unique_ptr<GameObject>> objects_;  // every object of the scene
-  std::vector<GameObject*> roots_;                    // root objects in order
+  // Root list upkeep: removal leaves a hole that a later compaction closes, so
+  // that removing many roots stays linear while the order is kept.
+  void AddRoot(GameObject* go);
+  void RemoveRoot(GameObject* go);
+  void CompactRoots();
+  // Object ownership, by swap-and-pop on the object's index.
+  void AdoptObject(std::unique_ptr<GameObject> go);
+  std::unique_ptr<GameObject> ReleaseObject(GameObject* go);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;  // every object of the scene, unordered
+  std::vector<GameObject*> roots_;                    // root objects in order; nullptr for a hole
+  size_t root_holes_ = 0;
 };
 
 using SceneBuilder = std::function<void(Scene&)>;
@@ -78,12 +91,27 @@ class SceneLoadOperation : public AsyncOperation {
   int stage_ = 0;
 };
 
+// Scene operations run one at a time, in the order they were asked for: a
+// load reports 0.5, then 0.9 on the next frame, and activates on the frame
+// after (when allowSceneActivation is true); an unload completes on the frame
+// after the one it was asked in. An operation held at 0.9 by
+// allowSceneActivation = false holds every operation queued after it too.
+//
+// Activating a load builds the scene with Awake held back, runs Awake and
+// OnEnable of its objects, then fires activeSceneChanged (when the active
+// scene changed) and sceneLoaded. A single load first makes the new scene the
+// active one and unloads every other scene (sceneUnloaded for each), so that
+// objects created meanwhile land in the new scene. Objects created in a scene
+// while it is being unloaded are destroyed with it (with a warning).
 class SceneManager {
  public:
   // Starts loading; the load completes over the next frames. Returns nullptr
   // (and logs) for a scene that is not registered.
   static std::shared_ptr<SceneLoadOperation> LoadSceneAsync(std::string_view name,
                                                              LoadSceneMode mode = LoadSceneMode::Single);
+  // From the call on, the scene no longer counts as loaded; when it was the
+  // active scene, the first other loaded scene becomes active at once.
+  // Unloading the last loaded scene is refused (nullptr, logged).
   static std::shared_ptr<SceneLoadOperation> UnloadSceneAsync(std::string_view name);
   static std::shared_ptr<SceneLoadOperation> UnloadSceneAsync(Scene* scene);
 

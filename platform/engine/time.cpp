@@ -1,6 +1,7 @@
 #include "platform/engine/time.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.h"
 
@@ -14,7 +15,14 @@ float Time::deltaTime() { return State().delta; }
 float Time::unscaledDeltaTime() { return State().unscaledDelta; }
 float Time::smoothDeltaTime() { return State().smoothDelta; }
 float Time::timeScale() { return State().scale; }
-void Time::SetTimeScale(float scale) { State().scale = std::max(0.0f, scale); }
+void Time::SetTimeScale(float scale) {
+  if (std::isnan(scale)) return;
+  State().scale = std::clamp(scale, 0.0f, 100.0f);
+}
+float Time::maximumDeltaTime() { return State().maximumDelta; }
+void Time::SetMaximumDeltaTime(float seconds) {
+  if (seconds > 0.0f && std::isfinite(seconds)) State().maximumDelta = seconds;
+}
 float Time::time() { return static_cast<float>(State().inFixedStep ? State().fixedTime : State().time); }
 double Time::timeAsDouble() { return State().inFixedStep ? State().fixedTime : State().time; }
 float Time::unscaledTime() { return static_cast<float>(State().unscaledTime); }
@@ -23,7 +31,7 @@ float Time::realtimeSinceStartup() { return static_cast<float>(State().realtime)
 double Time::realtimeSinceStartupAsDouble() { return State().realtime; }
 float Time::fixedDeltaTime() { return State().fixedDelta; }
 void Time::SetFixedDeltaTime(float step) {
-  if (step > 0.0f) State().fixedDelta = step;
+  if (step > 0.0f && std::isfinite(step)) State().fixedDelta = step;
 }
 float Time::fixedTime() { return static_cast<float>(State().fixedTime); }
 bool Time::inFixedTimeStep() { return State().inFixedStep; }

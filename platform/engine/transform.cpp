@@ -63,6 +63,13 @@ bool Transform::IsChildOf(const Transform* parent) const {
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
+  if (gameObject()->destroyed_ || (newParent != nullptr && newParent->gameObject()->destroyed_)) {
+    Debug::LogError("Cannot move '" + gameObject()->name() + "' " +
+                        (newParent != nullptr ? "under '" + newParent->gameObject()->name() + "'" : std::string("to the root")) +
+                        ": the object is being destroyed.",
+                    this);
+    return;
+  }
   if (newParent != nullptr && newParent->IsChildOf(this)) {
     Debug::LogError("Cannot make '" + gameObject()->name() + "' a child of its own descendant '" +
                         newParent->gameObject()->name() + "'.",
@@ -84,8 +91,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   } else if (oldScene != nullptr) {
-    auto& roots = oldScene->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+    oldScene->RemoveRoot(go);
   }
   parent_ = newParent;
   Engine& engine = Engine::Current();
@@ -98,7 +104,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       engine.MoveToScene(go, target);
     }
   } else if (oldScene != nullptr) {
-    oldScene->roots_.push_back(go);
+    oldScene->AddRoot(go);
   }
 
   if (worldPositionStays) {
@@ -107,7 +113,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     Vector3 parentScale = parent_ ? parent_->lossyScale() : Vector3::one;
     local_scale_ = DivideScale(worldScale, parentScale);
   }
-  engine.SetHierarchyActive(go, go->activeInHierarchy());
+  engine.SetHierarchyActive(go);
 }
 
 void Transform::DetachChildren() {
@@ -122,6 +128,7 @@ int Transform::GetSiblingIndex() const {
   }
   Scene* scene = gameObject()->scene();
   if (scene == nullptr) return 0;
+  scene->CompactRoots();
   auto it = std::find(scene->roots_.begin(), scene->roots_.end(), gameObject());
   return static_cast<int>(it - scene->roots_.begin());
 }
@@ -141,7 +148,9 @@ void Transform::SetSiblingIndex(int index) {
   if (parent_ != nullptr) {
     MoveInList(parent_->children_, this, index);
   } else if (Scene* scene = gameObject()->scene()) {
+    scene->CompactRoots();
     MoveInList(scene->roots_, gameObject(), index);
+    for (size_t i = 0; i < scene->roots_.size(); ++i) scene->roots_[i]->root_index_ = i;
   }
 }
 
