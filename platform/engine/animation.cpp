@@ -469,17 +469,19 @@ void Animator::AddParameter(std::string name, AnimatorControllerParameterType ty
 }
 
 namespace {
-std::string ParameterName(const std::vector<AnimatorControllerParameter>& declared, int id) {
+std::string ParameterName(const std::vector<AnimatorControllerParameter>& declared, int id, std::string_view name) {
+  if (!name.empty()) return std::string(name);
   for (const auto& p : declared)
     if (p.nameHash() == id) return p.name;
   return "Hash " + std::to_string(id);
 }
 }  // namespace
 
-const Animator::Value* Animator::Lookup(int id, AnimatorControllerParameterType type, const char* what) const {
+const Animator::Value* Animator::Lookup(int id, std::string_view name, AnimatorControllerParameterType type,
+                                        const char* what) const {
   auto it = values_.find(id);
   if (it == values_.end()) {
-    Debug::LogWarning("Parameter '" + ParameterName(declared_, id) + "' does not exist.", this);
+    Debug::LogWarning("Parameter '" + ParameterName(declared_, id, name) + "' does not exist.", this);
     return nullptr;
   }
   const bool boolish = type == AnimatorControllerParameterType::Bool || type == AnimatorControllerParameterType::Trigger;
@@ -488,43 +490,78 @@ const Animator::Value* Animator::Lookup(int id, AnimatorControllerParameterType 
                                     it->second.type == AnimatorControllerParameterType::Trigger));
   if (!matches) {
     Debug::LogWarning(std::string("Parameter type '") + what + "' does not match for '" +
-                          ParameterName(declared_, id) + "'.",
+                          ParameterName(declared_, id, name) + "'.",
                       this);
     return nullptr;
   }
   return &it->second;
 }
 
-Animator::Value* Animator::Lookup(int id, AnimatorControllerParameterType type, const char* what) {
-  return const_cast<Value*>(static_cast<const Animator*>(this)->Lookup(id, type, what));
+Animator::Value* Animator::Lookup(int id, std::string_view name, AnimatorControllerParameterType type,
+                                  const char* what) {
+  return const_cast<Value*>(static_cast<const Animator*>(this)->Lookup(id, name, type, what));
 }
 
-bool Animator::GetBool(int id) const {
-  const Value* v = Lookup(id, AnimatorControllerParameterType::Bool, "Bool");
+namespace {
+constexpr auto kBool = AnimatorControllerParameterType::Bool;
+constexpr auto kInt = AnimatorControllerParameterType::Int;
+constexpr auto kFloat = AnimatorControllerParameterType::Float;
+constexpr auto kTrigger = AnimatorControllerParameterType::Trigger;
+}  // namespace
+
+bool Animator::GetBool(std::string_view name) const {
+  const Value* v = Lookup(StringToHash(name), name, kBool, "Bool");
   return v && v->b;
 }
-void Animator::SetBool(int id, bool value) {
-  if (Value* v = Lookup(id, AnimatorControllerParameterType::Bool, "Bool")) v->b = value;
+bool Animator::GetBool(int id) const {
+  const Value* v = Lookup(id, "", kBool, "Bool");
+  return v && v->b;
 }
-int Animator::GetInteger(int id) const {
-  const Value* v = Lookup(id, AnimatorControllerParameterType::Int, "Int");
+void Animator::SetBool(std::string_view name, bool value) {
+  if (Value* v = Lookup(StringToHash(name), name, kBool, "Bool")) v->b = value;
+}
+void Animator::SetBool(int id, bool value) {
+  if (Value* v = Lookup(id, "", kBool, "Bool")) v->b = value;
+}
+int Animator::GetInteger(std::string_view name) const {
+  const Value* v = Lookup(StringToHash(name), name, kInt, "Int");
   return v ? v->i : 0;
 }
-void Animator::SetInteger(int id, int value) {
-  if (Value* v = Lookup(id, AnimatorControllerParameterType::Int, "Int")) v->i = value;
+int Animator::GetInteger(int id) const {
+  const Value* v = Lookup(id, "", kInt, "Int");
+  return v ? v->i : 0;
 }
-float Animator::GetFloat(int id) const {
-  const Value* v = Lookup(id, AnimatorControllerParameterType::Float, "Float");
+void Animator::SetInteger(std::string_view name, int value) {
+  if (Value* v = Lookup(StringToHash(name), name, kInt, "Int")) v->i = value;
+}
+void Animator::SetInteger(int id, int value) {
+  if (Value* v = Lookup(id, "", kInt, "Int")) v->i = value;
+}
+float Animator::GetFloat(std::string_view name) const {
+  const Value* v = Lookup(StringToHash(name), name, kFloat, "Float");
   return v ? v->f : 0.0f;
 }
+float Animator::GetFloat(int id) const {
+  const Value* v = Lookup(id, "", kFloat, "Float");
+  return v ? v->f : 0.0f;
+}
+void Animator::SetFloat(std::string_view name, float value) {
+  if (Value* v = Lookup(StringToHash(name), name, kFloat, "Float")) v->f = value;
+}
 void Animator::SetFloat(int id, float value) {
-  if (Value* v = Lookup(id, AnimatorControllerParameterType::Float, "Float")) v->f = value;
+  if (Value* v = Lookup(id, "", kFloat, "Float")) v->f = value;
+}
+void Animator::SetTrigger(std::string_view name) {
+  if (Value* v = Lookup(StringToHash(name), name, kTrigger, "Trigger")) v->b = true;
 }
 void Animator::SetTrigger(int id) {
-  if (Value* v = Lookup(id, AnimatorControllerParameterType::Trigger, "Trigger")) v->b = true;
+  if (Value* v = Lookup(id, "", kTrigger, "Trigger")) v->b = true;
+}
+void Animator::ResetTrigger(std::string_view name) {
+  if (Value* v = Lookup(StringToHash(name), name, kTrigger, "Trigger")) v->b = false;
 }
 void Animator::ResetTrigger(int id) {
-  if (Value* v = Lookup(id, AnimatorControllerParameterType::Trigger, "Trigger")) v->b = false;
+  if (Value* v = Lookup(id, "", kTrigger, "Trigger")) v->b = false;
 }
 
 void Animator::AddState(std::string name, float length, bool loop) {

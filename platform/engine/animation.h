@@ -240,21 +240,21 @@ class Animator : public Behaviour {
   const std::vector<AnimatorControllerParameter>& parameters() const { return declared_; }
   int parameterCount() const { return static_cast<int>(declared_.size()); }
 
-  bool GetBool(std::string_view name) const { return GetBool(StringToHash(name)); }
+  bool GetBool(std::string_view name) const;
   bool GetBool(int id) const;
-  void SetBool(std::string_view name, bool value) { SetBool(StringToHash(name), value); }
+  void SetBool(std::string_view name, bool value);
   void SetBool(int id, bool value);
-  int GetInteger(std::string_view name) const { return GetInteger(StringToHash(name)); }
+  int GetInteger(std::string_view name) const;
   int GetInteger(int id) const;
-  void SetInteger(std::string_view name, int value) { SetInteger(StringToHash(name), value); }
+  void SetInteger(std::string_view name, int value);
   void SetInteger(int id, int value);
-  float GetFloat(std::string_view name) const { return GetFloat(StringToHash(name)); }
+  float GetFloat(std::string_view name) const;
   float GetFloat(int id) const;
-  void SetFloat(std::string_view name, float value) { SetFloat(StringToHash(name), value); }
+  void SetFloat(std::string_view name, float value);
   void SetFloat(int id, float value);
-  void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
+  void SetTrigger(std::string_view name);
   void SetTrigger(int id);
-  void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
+  void ResetTrigger(std::string_view name);
   void ResetTrigger(int id);
   // A trigger reads as a bool.
   bool IsParameterControlledByCurve(std::string_view) const { return false; }
@@ -293,8 +293,10 @@ class Animator : public Behaviour {
     int i = 0;
     bool b = false;
   };
-  Value* Lookup(int id, AnimatorControllerParameterType type, const char* what);
-  const Value* Lookup(int id, AnimatorControllerParameterType type, const char* what) const;
+  // name is only for the warning ("" when called by id).
+  Value* Lookup(int id, std::string_view name, AnimatorControllerParameterType type, const char* what);
+  const Value* Lookup(int id, std::string_view name, AnimatorControllerParameterType type,
+                      const char* what) const;
 
   std::vector<AnimatorControllerParameter> declared_;
   std::map<int, Value> values_;
