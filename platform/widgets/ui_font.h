@@ -1,0 +1,55 @@
+#pragma once
+// Font assets of the widget toolkit. A bitmap font has glyphs of one size and
+// may stand for a dynamic font; a true-type font is a dynamic font by name.
+// Text measurement goes through ITextMetrics: the headless metrics give every
+// character an advance of half the font size and every line the font size,
+// so that layouts are exact in tests; a drawing backend installs real ones.
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/object.h"
+
+namespace ostrel::ui {
+
+enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
+
+class TrueTypeFont : public Object {
+ public:
+  explicit TrueTypeFont(std::string name) : Object(std::move(name)) {}
+  int defaultSize = 16;
+};
+
+class UIFont : public Object {
+ public:
+  explicit UIFont(std::string name, int size = 16) : Object(std::move(name)), defaultSize(size) {}
+  int defaultSize = 16;
+  float pixelSize = 1.0f;
+  // A bitmap font that stands for a dynamic font.
+  std::shared_ptr<TrueTypeFont> dynamicFont;
+  FontStyle dynamicFontStyle = FontStyle::Normal;
+  bool isDynamic() const { return dynamicFont != nullptr; }
+};
+
+// What a label measures with.
+struct FontInfo {
+  std::string name;
+  int size = 16;
+  FontStyle style = FontStyle::Normal;
+};
+
+class ITextMetrics {
+ public:
+  virtual ~ITextMetrics() = default;
+  // Advance of one visible character, before letter spacing.
+  virtual float Advance(const FontInfo& font, char32_t ch) const = 0;
+  virtual float LineHeight(const FontInfo& font) const = 0;
+};
+
+class HeadlessTextMetrics : public ITextMetrics {
+ public:
+  float Advance(const FontInfo& font, char32_t) const override { return font.size * 0.5f; }
+  float LineHeight(const FontInfo& font) const override { return static_cast<float>(font.size); }
+};
+
+}  // namespace ostrel::ui
