@@ -8,6 +8,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/file.h"
 #include "platform/engine/mathf.h"
+#include "platform/engine/render.h"
 #include "platform/engine/screen.h"
 #include "platform/engine/text_compare.h"
 #include "platform/engine/utf.h"
@@ -250,6 +251,13 @@ ostrel::GameObject* MOSKTools::InstantiateAtWorld(ostrel::GameObject* parent,
     clone->SetLayer(parent->layer());
   }
   return clone;
+}
+
+void MOSKTools::SetSharedMaterialRecursive(ostrel::Transform* transform,
+                                           const std::shared_ptr<ostrel::Material>& material) {
+  if (transform == nullptr) return;
+  if (auto* renderer = transform->GetComponent<ostrel::Renderer>()) renderer->SetSharedMaterial(material);
+  for (ostrel::Transform* child : transform->children()) SetSharedMaterialRecursive(child, material);
 }
 
 ostrel::Routine MOSKTools::CoroutineAnimateLocalPosition(ostrel::Transform* transform,

@@ -42,6 +42,17 @@
 #include "platform/engine/type_name.h"
 #include "platform/engine/vector.h"
 
+namespace ostrel {
+class Material;
+namespace ui {
+class TweenScale;
+class TweenColor;
+class TweenAlpha;
+class TweenRotation;
+class TweenTransform;
+}  // namespace ui
+}  // namespace ostrel
+
 namespace MOSK::Common {
 
 namespace detail {
@@ -111,6 +122,34 @@ struct TweenOps {
   static void SetDuration(Tween& t, float duration) { t.duration = duration; }
   template <typename V>
   static void SetValue(Tween& t, const V& value) { t.SetValue(value); }
+};
+
+// How the three-argument StartTween starts a tween of this type.
+enum class TweenStart { WithDuration, Reset, Rotation, Transform };
+template <typename Tween>
+struct TweenKind {
+  static constexpr TweenStart kStart = TweenStart::WithDuration;
+};
+
+template <>
+struct TweenKind<ostrel::ui::TweenScale> {
+  static constexpr TweenStart kStart = TweenStart::Reset;
+};
+template <>
+struct TweenKind<ostrel::ui::TweenColor> {
+  static constexpr TweenStart kStart = TweenStart::Reset;
+};
+template <>
+struct TweenKind<ostrel::ui::TweenAlpha> {
+  static constexpr TweenStart kStart = TweenStart::Reset;
+};
+template <>
+struct TweenKind<ostrel::ui::TweenRotation> {
+  static constexpr TweenStart kStart = TweenStart::Rotation;
+};
+template <>
+struct TweenKind<ostrel::ui::TweenTransform> {
+  static constexpr TweenStart kStart = TweenStart::Transform;
 };
 
 class MOSKTools {
@@ -433,15 +472,38 @@ class MOSKTools {
                                                 const ostrel::Vector3& position,
                                                 const ostrel::Quaternion& rotation);
 
-  // ===== Tweens ===================================================================
-  // Tween is a tween type of the widget toolkit (see TweenOps).
+  // Sets the shared material of the transform's renderer (when it has one),
+  // then of every descendant, depth first in child order.
+  static void SetSharedMaterialRecursive(ostrel::Transform* transform,
+                                         const std::shared_ptr<ostrel::Material>& material);
 
-  // From `start` to `end` over the tween's own duration, factor 0, forward.
+  // ===== Tweens ===================================================================
+  // Tween is a tween type of the widget toolkit (see TweenOps and TweenKind).
+
+  // Position tweens: from start to end over the tween's own duration.
+  // Scale, colour and alpha tweens: current value, range, reset to the
+  // beginning, forward. Rotation tweens take Euler angles in degrees and
+  // start from their rotation. Transform tweens take two transforms.
   template <typename Tween, typename V>
   static void StartTween(Tween* tween, const V& start, const V& end) {
     if (tween == nullptr) return;
-    StartTween(tween, start, end, TweenOps<Tween>::Duration(*tween));
+    constexpr TweenStart kind = TweenKind<Tween>::kStart;
+    if constexpr (kind == TweenStart::WithDuration) {
+      StartTween(tween, start, end, TweenOps<Tween>::Duration(*tween));
+    } else if constexpr (kind == TweenStart::Rotation) {
+      TweenOps<Tween>::SetValue(*tween, ostrel::Quaternion::Euler(start));
+      TweenOps<Tween>::SetRange(*tween, start, end);
+      TweenOps<Tween>::ResetToBeginning(*tween);
+      TweenOps<Tween>::Play(*tween, true);
+    } else if constexpr (kind == TweenStart::Transform) {
+      TweenOps<Tween>::SetRange(*tween, start, end);
+      TweenOps<Tween>::ResetToBeginning(*tween);
+      TweenOps<Tween>::Play(*tween, true);
+    } else {
+      StartTweenReset(tween, start, end);
+    }
   }
+  // Current value and range set, the duration given, factor 0, forward.
   template <typename Tween, typename V>
   static void StartTween(Tween* tween, const V& start, const V& end, float duration) {
     if (tween == nullptr) return;
@@ -451,31 +513,12 @@ class MOSKTools {
     TweenOps<Tween>::SetFactor(*tween, 0.0f);
     TweenOps<Tween>::Play(*tween, true);
   }
-  // Current value, range, reset to the beginning, forward (colour, alpha and
-  // scale tweens).
+  // Current value, range, reset to the beginning, forward.
   template <typename Tween, typename V>
   static void StartTweenReset(Tween* tween, const V& start, const V& end) {
     if (tween == nullptr) return;
     TweenOps<Tween>::SetValue(*tween, start);
     TweenOps<Tween>::SetRange(*tween, start, end);
-    TweenOps<Tween>::ResetToBeginning(*tween);
-    TweenOps<Tween>::Play(*tween, true);
-  }
-  // A rotation tween between Euler angles in degrees.
-  template <typename Tween>
-  static void StartRotationTween(Tween* tween, const ostrel::Vector3& startAngles,
-                                 const ostrel::Vector3& endAngles) {
-    if (tween == nullptr) return;
-    TweenOps<Tween>::SetValue(*tween, ostrel::Quaternion::Euler(startAngles));
-    TweenOps<Tween>::SetRange(*tween, startAngles, endAngles);
-    TweenOps<Tween>::ResetToBeginning(*tween);
-    TweenOps<Tween>::Play(*tween, true);
-  }
-  // Between two transforms (sets from and to only).
-  template <typename Tween>
-  static void StartTransformTween(Tween* tween, ostrel::Transform* from, ostrel::Transform* to) {
-    if (tween == nullptr) return;
-    TweenOps<Tween>::SetRange(*tween, from, to);
     TweenOps<Tween>::ResetToBeginning(*tween);
     TweenOps<Tween>::Play(*tween, true);
   }

@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/file.h"
 #include "platform/engine/log_capture.h"
+#include "platform/engine/render.h"
 #include "platform/engine/screen.h"
 
 namespace MOSK::VARN {
@@ -312,6 +313,21 @@ TEST_F(MOSKToolsSceneTest, ParentingAndComponentLookups) {
   EXPECT_EQ(log.size(), 0u);
   EXPECT_EQ(MOSKTools::GetComponentInChildren<ostrel::Behaviour>(parent, true), behaviour);
   EXPECT_TRUE(log.Contains(LogType::Warning, "parent: Node has more than 1 ostrel.Behaviour components"));
+}
+
+TEST_F(MOSKToolsSceneTest, SharedMaterialReachesEveryRendererDepthFirst) {
+  ostrel::GameObject* root = ostrel::GameObject::Create("root");
+  auto* r0 = root->AddComponent<ostrel::MeshRenderer>();
+  ostrel::GameObject* plain = ostrel::GameObject::Create("plain");
+  plain->transform()->SetParent(root->transform());
+  ostrel::GameObject* leaf = ostrel::GameObject::Create("leaf");
+  leaf->transform()->SetParent(plain->transform());
+  auto* r1 = leaf->AddComponent<ostrel::MeshRenderer>();
+  auto material = std::make_shared<ostrel::Material>("Highlight");
+  MOSKTools::SetSharedMaterialRecursive(root->transform(), material);
+  EXPECT_EQ(r0->sharedMaterial(), material);
+  EXPECT_EQ(r1->sharedMaterial(), material);
+  MOSKTools::SetSharedMaterialRecursive(nullptr, material);
 }
 
 TEST_F(MOSKToolsSceneTest, InstantiateTrimsTheCloneSuffix) {
