@@ -34,7 +34,7 @@ class BindingScope : public FieldScope {
     }
     if (!field.Bind(variable)) {
       Report(path, std::string(field.IsGlobal() ? "global " : "") + "variable \"" + field.variableName() +
-                       "\" is a " + std::string(VariableTypeName(variable->type())) + " variable, the field needs " +
+                       "\" has type " + std::string(VariableTypeName(variable->type())) + ", the field needs " +
                        std::string(VariableTypeName(field.variableType())));
     }
   }

@@ -103,8 +103,8 @@ void FsmTemplateControl::ApplyOverrides(Fsm& target, const Fsm* source) const {
         continue;
       }
       if (!variable->CopyValueFrom(*from)) {
-        Debug::LogError(target.Describe() + ": the override of \"" + o.name + "\" is a " +
-                        std::string(VariableTypeName(from->type())) + " value, the variable is " +
+        Debug::LogError(target.Describe() + ": the override of \"" + o.name + "\" has type " +
+                        std::string(VariableTypeName(from->type())) + ", the variable has type " +
                         std::string(VariableTypeName(variable->type())));
       }
     } catch (const JsonError& e) {

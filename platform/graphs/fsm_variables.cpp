@@ -133,7 +133,7 @@ void FsmVariables::CopyFrom(const FsmVariables& other) {
 }
 
 void FsmVariables::ReportTypeClash(const std::string& name, VariableType have, VariableType want) {
-  Debug::LogError("Graph variable \"" + name + "\" is a " + std::string(VariableTypeName(have)) + " variable, not " +
+  Debug::LogError("Graph variable \"" + name + "\" has type " + std::string(VariableTypeName(have)) + ", not " +
                   std::string(VariableTypeName(want)));
 }
 
