@@ -47,6 +47,8 @@ ApplicationOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (auto v = value("--data")) options.dataDir = *v;
     } else if (is("--home")) {
       if (auto v = value("--home")) options.homeDir = *v;
+    } else if (is("--input")) {
+      if (auto v = value("--input")) options.inputScript = *v;
     } else {
       options.errors.push_back("unknown argument '" + arg + "'");
     }
@@ -55,12 +57,13 @@ ApplicationOptions ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "usage: varn [--headless] [--frames N] [--data DIR] [--home DIR]\n"
+  return "usage: varn [--headless] [--frames N] [--data DIR] [--home DIR] [--input FILE]\n"
          "  --headless   run without a window; input comes from a script\n"
          "  --frames N   quit after N frames\n"
          "  --data DIR   folder of the built-in data (default: data/ beside the program)\n"
          "  --home DIR   folder for saves, preferences and logs (default: $VARN_HOME or\n"
-         "               $XDG_DATA_HOME/varn or ~/.local/share/varn)\n";
+         "               $XDG_DATA_HOME/varn or ~/.local/share/varn)\n"
+         "  --input FILE a JSON script of timed input events for headless runs\n";
 }
 
 }  // namespace varn

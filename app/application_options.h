@@ -12,6 +12,7 @@ struct ApplicationOptions {
   std::optional<int> frames;        // run this many frames, then quit
   std::optional<std::string> dataDir;
   std::optional<std::string> homeDir;
+  std::optional<std::string> inputScript;  // headless input, see input_script.h
   bool showHelp = false;
   std::vector<std::string> errors;  // unknown or malformed arguments
 };

@@ -6,12 +6,13 @@ namespace varn {
 namespace {
 
 TEST(ApplicationOptions, ParsesEveryFlagInBothForms) {
-  auto o = ParseCommandLine({"varn", "--headless", "--frames", "12", "--data=/d", "--home", "/h"});
+  auto o = ParseCommandLine({"varn", "--headless", "--frames", "12", "--data=/d", "--home", "/h", "--input", "s.json"});
   EXPECT_TRUE(o.errors.empty());
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 12);
   EXPECT_EQ(o.dataDir, "/d");
   EXPECT_EQ(o.homeDir, "/h");
+  EXPECT_EQ(o.inputScript, "s.json");
 }
 
 TEST(ApplicationOptions, ReportsBadArguments) {

@@ -4,13 +4,17 @@
 #include <chrono>
 #include <thread>
 
+#include "app/input_script.h"
 #include "app/scenes.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/file.h"
+#include "platform/engine/input.h"
 #include "platform/engine/main_thread.h"
+#include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/texture.h"
 
 namespace varn {
 
@@ -39,6 +43,20 @@ int RunApplication(const ApplicationOptions& options) {
   if (!options.headless)
     Debug::Log("This build has no window backend yet; running without a window.");
 
+  if (options.inputScript) {
+    auto text = File::ReadAllText(*options.inputScript);
+    std::string error = text ? "" : "cannot read the file";
+    auto source = text ? ParseInputScript(*text, &error) : nullptr;
+    if (!source) {
+      Debug::LogError("Input script " + *options.inputScript + ": " + error);
+      Debug::SetLogFile("");
+      return 2;
+    }
+    Input::SetSource(source);
+  }
+
+  RegisterTextureResourceLoader();
+  ObjectTemplate::RegisterResourceLoader();
   RegisterScenes();
   Engine engine;
   engine.SetRealtimeClock([start = std::chrono::steady_clock::now()] {
