@@ -179,6 +179,7 @@ class MOSKTools {
     for (const auto& item : *source) target->insert(target->end(), item);
   }
   template <typename Target, typename Source>
+    requires(!std::is_pointer_v<Target> && !std::is_pointer_v<Source>)
   static void AddRangeSafe(Target& target, const Source& source) {
     AddRangeSafe(&target, &source);
   }
@@ -198,6 +199,7 @@ class MOSKTools {
     return false;
   }
   template <typename C, typename V>
+    requires(!std::is_pointer_v<C>)
   static bool Contains(const C& array, const V& item) {
     return Contains(&array, item);
   }
@@ -211,6 +213,7 @@ class MOSKTools {
     return n;
   }
   template <typename L>
+    requires(!std::is_pointer_v<L>)
   static int CountNotNull(const L& list) {
     return CountNotNull(&list);
   }
@@ -225,6 +228,7 @@ class MOSKTools {
     return n;
   }
   template <typename L>
+    requires(!std::is_pointer_v<L>)
   static int CountNotNullEmpty(const L& list) {
     return CountNotNullEmpty(&list);
   }
@@ -253,6 +257,7 @@ class MOSKTools {
     return collection == nullptr || std::size(*collection) <= 0;
   }
   template <typename C>
+    requires(!std::is_pointer_v<C>)
   static bool IsNullOrEmpty(const C& collection) {
     return IsNullOrEmpty(&collection);
   }
@@ -274,6 +279,7 @@ class MOSKTools {
     return ostrel::Random::Range(0, static_cast<int>(std::size(*list)));
   }
   template <typename L>
+    requires(!std::is_pointer_v<L>)
   static int GetRandomIndex(const L& list) {
     return GetRandomIndex(&list);
   }
@@ -287,6 +293,7 @@ class MOSKTools {
     return (*list)[static_cast<size_t>(ostrel::Random::Range(0, static_cast<int>(std::size(*list))))];
   }
   template <typename L>
+    requires(!std::is_pointer_v<L>)
   static auto GetRandomElement(const L& list) {
     return GetRandomElement(&list);
   }
@@ -305,6 +312,7 @@ class MOSKTools {
     return value;
   }
   template <typename L>
+    requires(!std::is_pointer_v<L>)
   static auto GetRandomElementAndRemove(L& list) {
     return GetRandomElementAndRemove(&list);
   }
@@ -313,6 +321,7 @@ class MOSKTools {
   // in [i, count), then entries i and j swap. A list of n entries takes n
   // draws, so a seeded generator gives the same order for the same seed.
   template <typename L>
+    requires(!std::is_pointer_v<L>)
   static void Randomize(L& list) {
     struct Engine {
       int Range(int min, int max) { return ostrel::Random::Range(min, max); }
@@ -326,6 +335,7 @@ class MOSKTools {
   // The same with draws from `generator` (anything with Range(int, int) in
   // [min, max), such as ostrel::Xorshift128).
   template <typename L, typename G>
+    requires(!std::is_pointer_v<L>)
   static void Randomize(L& list, G& generator) {
     Shuffle(list, generator);
   }

@@ -119,6 +119,25 @@ TEST(MOSKToolsRandom, EngineSourcePicks) {
   EXPECT_TRUE(three.empty());
   EXPECT_EQ(taken, (std::set<int>{1, 2, 3}));
 
+  // Picks and shuffles from the engine source repeat for a seed; absent
+  // lists (plain pointers too) are handled.
+  auto picks = [](int seed) {
+    ostrel::Random::InitState(seed);
+    std::vector<int> pool{1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<int> out;
+    for (int i = 0; i < 5; ++i) out.push_back(MOSKTools::GetRandomElement(pool));
+    MOSKTools::Randomize(&pool);
+    out.insert(out.end(), pool.begin(), pool.end());
+    return out;
+  };
+  EXPECT_EQ(picks(21), picks(21));
+  EXPECT_NE(picks(21), picks(22));
+  std::vector<int>* none = nullptr;
+  MOSKTools::Randomize(none);
+  EXPECT_EQ(MOSKTools::GetRandomIndex(none), -1);
+  EXPECT_TRUE(MOSKTools::IsNullOrEmpty(none));
+  EXPECT_EQ(MOSKTools::CountNotNull(none), 0);
+
   std::set<int> seen;
   for (int i = 0; i < 2000; ++i) {
     const int v = MOSKTools::RandomInt(-2, 2);
