@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/ease.h"
 #include "platform/engine/object.h"
 #include "platform/engine/quaternion.h"
 #include "platform/engine/routine.h"
@@ -64,6 +65,46 @@ class Easing {
                                  ostrel::Vector3 target, float duration, Easer ease = Linear);
   static ostrel::Routine CurveFrom(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 control,
                                    ostrel::Vector3 start, float duration, Easer ease = Linear);
+
+  // --- The same with an easing kind (turned into its easer by Ease::FromType) ---
+  using EaseType = MOSK::Common::EaseType;
+  static Easer FromType(EaseType type) { return Easer(MOSK::Common::Ease::FromType(type)); }
+  static ostrel::Routine MoveTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration,
+                                EaseType ease, Action actionAfterEasing = {}) {
+    return MoveTo(transform, target, duration, FromType(ease), std::move(actionAfterEasing));
+  }
+  static ostrel::Routine MoveTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration,
+                                EaseType ease, ParametersAction actionAfterEasing, std::vector<std::any> parameters) {
+    return MoveTo(transform, target, duration, FromType(ease), std::move(actionAfterEasing), std::move(parameters));
+  }
+  static ostrel::Routine MoveFrom(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration,
+                                  EaseType ease) {
+    return MoveFrom(transform, target, duration, FromType(ease));
+  }
+  static ostrel::Routine ScaleTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration,
+                                 EaseType ease, Action actionAfterEasing = {}) {
+    return ScaleTo(transform, target, duration, FromType(ease), std::move(actionAfterEasing));
+  }
+  static ostrel::Routine ScaleFrom(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration,
+                                   EaseType ease) {
+    return ScaleFrom(transform, target, duration, FromType(ease));
+  }
+  static ostrel::Routine RotateTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Quaternion target, float duration,
+                                  EaseType ease) {
+    return RotateTo(transform, target, duration, FromType(ease));
+  }
+  static ostrel::Routine RotateFrom(ostrel::Ref<ostrel::Transform> transform, ostrel::Quaternion target,
+                                    float duration, EaseType ease) {
+    return RotateFrom(transform, target, duration, FromType(ease));
+  }
+  static ostrel::Routine CurveTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 control,
+                                 ostrel::Vector3 target, float duration, EaseType ease) {
+    return CurveTo(transform, control, target, duration, FromType(ease));
+  }
+  static ostrel::Routine CurveFrom(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 control,
+                                   ostrel::Vector3 start, float duration, EaseType ease) {
+    return CurveFrom(transform, control, start, duration, FromType(ease));
+  }
 
   // --- Other routines ----------------------------------------------------------
   // Random offsets (the engine's shared generator) around the starting

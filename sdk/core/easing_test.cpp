@@ -43,6 +43,26 @@ TEST_F(EasingTest, LinearMoveReachesTargetOnTenthStepAndCallsBackOnEleventh) {
   EXPECT_EQ(called, 1);
 }
 
+TEST_F(EasingTest, EaseKindsForwardToTheFoundationEasers) {
+  // QuadIn halfway is 0.25 of the way; an out-of-range kind falls back to linear.
+  struct Case {
+    Easing::EaseType type;
+    float halfway;
+  };
+  const Case cases[] = {{Easing::EaseType::QuadIn, 2.5f},
+                        {Easing::EaseType::Linear, 5.0f},
+                        {static_cast<Easing::EaseType>(99), 5.0f}};
+  for (const auto& c : cases) {
+    transform_->SetLocalPosition(Vector3(0, 0, 0));
+    auto routine = Easing::MoveTo(transform_, Vector3(10, 0, 0), 1.0f, c.type);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(Step(routine));
+    EXPECT_NEAR(transform_->localPosition().x, c.halfway, 1e-4f) << static_cast<int>(c.type);
+    while (Step(routine)) {
+    }
+    EXPECT_EQ(transform_->localPosition().x, 10.0f);
+  }
+}
+
 TEST_F(EasingTest, ZeroDurationAppliesTheTargetAtOnce) {
   std::vector<float> values;
   bool done = false;
