@@ -1,4 +1,5 @@
 #include "foundation/io_utility.h"
+#include "platform/engine/file_size_limit_testing.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -33,26 +34,7 @@ namespace fs = std::filesystem;
 using ostrel::LogCapture;
 using ostrel::LogType;
 
-// Writes beyond a few bytes fail while alive (root ignores permission bits,
-// but not the file-size limit): a disk that fills up in the middle of a save.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using ostrel::testing::FileSizeLimit;
 
 class IOUtilityTest : public ::testing::Test {
  protected:

@@ -1,4 +1,5 @@
 #include "platform/engine/file.h"
+#include "platform/engine/file_size_limit_testing.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -38,26 +39,7 @@ class FileTest : public ::testing::Test {
   std::string dir_;
 };
 
-// Writes beyond a few bytes fail with EFBIG while alive. Root ignores
-// permission bits, but not the file-size limit.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using ostrel::testing::FileSizeLimit;
 
 TEST_F(FileTest, AtomicWriteReplacesAndLeavesNothingBehind) {
   std::string path = At("save.json");

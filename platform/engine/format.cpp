@@ -836,17 +836,6 @@ bool ParseMagnitude(std::string_view s, bool& negative, uint64_t& magnitude) {
   return true;
 }
 
-bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 template <typename F>
 bool ParseFloating(std::string_view s, F& result) {
   s = TrimParse(s);

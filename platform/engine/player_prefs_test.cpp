@@ -1,4 +1,5 @@
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/file_size_limit_testing.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -124,26 +125,7 @@ TEST_F(PlayerPrefsTest, LoneSurrogatesAndRawBytesRoundTripThroughTheFile) {
   EXPECT_EQ(PlayerPrefs::GetString("raw"), raw);
 }
 
-// Root ignores permission bits, so a write is made to fail through the
-// file-size limit instead.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-};
+using ostrel::testing::FileSizeLimit;
 
 TEST_F(PlayerPrefsTest, FailedWriteKeepsMemoryAndThePreviousFile) {
   PlayerPrefs::SetInt("gold", 1);

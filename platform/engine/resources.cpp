@@ -131,17 +131,6 @@ std::optional<std::string> Normalize(std::string_view path) {
   return out;
 }
 
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
@@ -172,7 +161,7 @@ std::optional<fs::path> ResolveFolder(const fs::path& root, const std::vector<st
     }
     bool found = false;
     for (const auto& entry : SortedEntries(dir)) {
-      if (IsDirectory(entry.path()) && EqualsAsciiNoCase(entry.path().filename().string(), part)) {
+      if (IsDirectory(entry.path()) && EqualsAsciiIgnoreCase(entry.path().filename().string(), part)) {
         dir = entry.path();
         found = true;
         break;
@@ -198,7 +187,7 @@ std::optional<fs::path> ResolveFile(const std::string& rel,
   const auto entries = SortedEntries(*dir);
   for (const auto& ext : extensions) {
     for (const auto& entry : entries) {
-      if (EqualsAsciiNoCase(entry.path().filename().string(), base + ext) && IsFile(entry.path()))
+      if (EqualsAsciiIgnoreCase(entry.path().filename().string(), base + ext) && IsFile(entry.path()))
         return entry.path();
     }
   }
@@ -238,7 +227,7 @@ std::string Extension(const std::string& fileName) {
 bool HasExtension(const std::string& fileName, const std::vector<std::string>& extensions) {
   const std::string ext = Extension(fileName);
   for (const auto& e : extensions)
-    if (EqualsAsciiNoCase(ext, e)) return true;
+    if (EqualsAsciiIgnoreCase(ext, e)) return true;
   return false;
 }
 

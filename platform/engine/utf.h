@@ -79,6 +79,18 @@ std::string Join(std::string_view separator, const std::vector<std::string>& par
 std::string Replace(std::string_view text, std::string_view from, std::string_view to);
 
 // Ordinal (byte) tests.
+// Equality with A-Z folded to a-z; other bytes compare exactly.
+inline bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 inline bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
