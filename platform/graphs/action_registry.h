@@ -114,7 +114,8 @@ class FsmActionRegistry {
   static std::unique_ptr<FsmStateAction> Clone(const FsmStateAction& action);
   // Reads the action's fields again in place with `scope` watching, so that
   // the scope sees (and may bind) every variable and event field, nested ones
-  // included. Objects the fields refer to are kept.
+  // included. Objects the fields refer to are kept. Custom codecs must
+  // therefore read their own output back without losing state.
   static void VisitFields(FsmStateAction& action, FieldScope* scope);
 
   // The stock actions of the runtime; called by the registry itself on first use.

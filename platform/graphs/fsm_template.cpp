@@ -8,6 +8,7 @@
 #include "platform/engine/json_utility.h"
 #include "platform/engine/resources.h"
 #include "platform/graphs/fsm_json.h"
+#include "platform/graphs/object_keeping_context.h"
 
 namespace ostrel::graphs {
 
@@ -118,9 +119,14 @@ void FsmTemplateControl::ApplyOverrides(Fsm& target, const Fsm* source) const {
 namespace ostrel {
 
 Json JsonCodec<graphs::FsmTemplateControl>::Write(const graphs::FsmTemplateControl& control) {
-  if (control.fsmTemplate.empty() && control.fsmVarOverrides.empty()) return Json(nullptr);
+  if (control.fsmTemplate.empty() && control.fsmVarOverrides.empty() && !control.GetTemplate()) return Json(nullptr);
   Json out = Json::object();
   out["template"] = control.fsmTemplate.empty() ? Json(nullptr) : Json(control.fsmTemplate);
+  // A template given by code survives copies made in memory.
+  auto* keeping = dynamic_cast<graphs::detail::ObjectKeepingContext*>(ReferenceContext::Current());
+  if (keeping != nullptr && control.fsmTemplate.empty()) {
+    if (std::shared_ptr<graphs::FsmTemplate> asset = control.GetTemplate()) out["asset"] = keeping->WriteReference(asset.get());
+  }
   Json overrides = Json::array();
   for (const auto& o : control.fsmVarOverrides) overrides.push_back(Json{{"name", o.name}, {"value", o.value}});
   out["overrides"] = std::move(overrides);
@@ -133,7 +139,9 @@ void JsonCodec<graphs::FsmTemplateControl>::Read(const Json& json, graphs::FsmTe
   if (!json.is_null()) {
     json_detail::ExpectObject(json, path);
     for (auto it = json.begin(); it != json.end(); ++it) {
-      if (it.key() != "template" && it.key() != "overrides") throw JsonError(JsonPathField(path, it.key()), "unknown key");
+      if (it.key() != "template" && it.key() != "overrides" && it.key() != "asset") {
+        throw JsonError(JsonPathField(path, it.key()), "unknown key");
+      }
     }
     if (auto it = json.find("template"); it != json.end() && !it->is_null()) {
       ReadJsonValue(*it, read.fsmTemplate, JsonPathField(path, "template"));
@@ -159,7 +167,23 @@ void JsonCodec<graphs::FsmTemplateControl>::Read(const Json& json, graphs::FsmTe
       }
     }
   }
-  control = read;
+  std::shared_ptr<graphs::FsmTemplate> asset;
+  if (auto it = json.is_object() ? json.find("asset") : json.end(); json.is_object() && it != json.end()) {
+    // Only copies made in memory carry the template itself (resolved at once).
+    auto* keeping = dynamic_cast<graphs::detail::ObjectKeepingContext*>(ReferenceContext::Current());
+    if (keeping == nullptr) throw JsonError(JsonPathField(path, "asset"), "unknown key");
+    Ref<graphs::FsmTemplate> ref;
+    JsonCodec<Ref<graphs::FsmTemplate>>::Read(*it, ref, JsonPathField(path, "asset"));
+    if (ref) asset = ref->shared_from_this();
+  }
+  // Fields are read again in place when a graph binds them: a template given
+  // by code stays while the path is the same.
+  if (control.fsmTemplate != read.fsmTemplate) {
+    control.fsmTemplate = read.fsmTemplate;
+    control.SetTemplate(nullptr);
+  }
+  if (asset) control.SetTemplate(std::move(asset));
+  control.fsmVarOverrides = std::move(read.fsmVarOverrides);
 }
 
 }  // namespace ostrel

@@ -21,7 +21,7 @@
 
 namespace ostrel::graphs {
 
-class FsmTemplate : public Object {
+class FsmTemplate : public Object, public std::enable_shared_from_this<FsmTemplate> {
  public:
   explicit FsmTemplate(std::string name);
 
