@@ -32,27 +32,27 @@ Transform* Transform::GetChild(int index) const {
   return children_[static_cast<size_t>(index)];
 }
 
-Transform* Transform::Find(std::string_view path) const {
-  const Transform* current = this;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty()) continue;
-    const Transform* next = nullptr;
-    if (part == "..") {
-      next = current->parent_;
-    } else {
-      for (Transform* child : current->children_)
-        if (child->gameObject()->name() == part) {
-          next = child;
-          break;
-        }
-    }
-    if (next == nullptr) return nullptr;
-    current = next;
+namespace {
+// The first match of the path below `from`, trying every child of a matching
+// name in order (two siblings may share a name).
+const Transform* FindPath(const Transform* from, std::string_view path) {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (path.empty()) return from;
+  const size_t slash = path.find('/');
+  const std::string_view part = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  if (part == "..") return from->parent() != nullptr ? FindPath(from->parent(), rest) : nullptr;
+  for (const Transform* child : from->children()) {
+    if (child->gameObject()->name() != part) continue;
+    if (const Transform* found = FindPath(child, rest)) return found;
   }
-  return current == this ? nullptr : const_cast<Transform*>(current);
+  return nullptr;
+}
+}  // namespace
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* found = FindPath(this, path);
+  return found == this ? nullptr : const_cast<Transform*>(found);
 }
 
 bool Transform::IsChildOf(const Transform* parent) const {

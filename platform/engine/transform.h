@@ -25,7 +25,8 @@ class Transform : public Component {
   int childCount() const { return static_cast<int>(children_.size()); }
   Transform* GetChild(int index) const;
   const std::vector<Transform*>& children() const { return children_; }
-  // A child by name, or by a relative path "a/b".
+  // A child by name, or by a relative path "a/b" ("..", the parent; empty
+  // parts skipped). Siblings that share a name are all tried, in order.
   Transform* Find(std::string_view nameOrPath) const;
   bool IsChildOf(const Transform* parent) const;  // true for itself too
   void DetachChildren();
