@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/object_template.h"
+#include "platform/engine/physics.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/ui_widget.h"
 
@@ -40,6 +41,24 @@ UISprite* AddSprite(GameObject* parent, std::shared_ptr<UIAtlas> atlas, const st
   sprite->SetAtlas(std::move(atlas));
   sprite->SetSpriteName(spriteName);
   return sprite;
+}
+
+BoxCollider* AddWidgetCollider(GameObject* go) {
+  if (go == nullptr) return nullptr;
+  BoxCollider* box = go->GetComponent<BoxCollider>();
+  if (box == nullptr) {
+    box = go->AddComponent<BoxCollider>();
+    box->SetSize(Vector3(1.0f, 1.0f, 1.0f));
+  }
+  if (UIWidget* w = go->GetComponent<UIWidget>()) {
+    w->autoResizeBoxCollider = true;
+    w->ResizeCollider();
+  } else {
+    const Bounds b = CalculateRelativeWidgetBounds(go->transform(), go->transform());
+    box->SetCenter(b.center);
+    box->SetSize(Vector3(b.size().x, b.size().y, box->size().z));
+  }
+  return box;
 }
 
 Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo, const Transform* content,

@@ -11,6 +11,7 @@
 
 namespace ostrel {
 class ObjectTemplate;
+class BoxCollider;
 }
 
 namespace ostrel::ui {
@@ -48,6 +49,10 @@ T* AddWidget(GameObject* parent, int depth = INT_MIN, std::string name = {}) {
 }
 UISprite* AddSprite(GameObject* parent, std::shared_ptr<UIAtlas> atlas, const std::string& spriteName,
                     int depth = INT_MIN);
+
+// A box collider fitted to the widgets of go (depth 1 unless it exists), kept
+// fitted when go has a widget. Returns the collider.
+BoxCollider* AddWidgetCollider(GameObject* go);
 
 // Bounds of the widgets of content (and its children) in relativeTo's space.
 // Disabled widgets and inactive objects count only with considerInactive.

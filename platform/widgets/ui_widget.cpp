@@ -4,6 +4,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/mathf.h"
+#include "platform/engine/physics.h"
 #include "platform/widgets/ui_panel.h"
 
 namespace ostrel::ui {
@@ -41,7 +42,20 @@ void UIWidget::SetDimensions(int w, int h) {
   width_ = w;
   height_ = h;
   OnResize();
+  if (autoResizeBoxCollider) ResizeCollider();
   MarkAsChanged();
+}
+
+void UIWidget::ResizeCollider() {
+  const Vector4 d = drawingDimensions();
+  const Vector3 centre((d.x + d.z) * 0.5f, (d.y + d.w) * 0.5f, 0.0f);
+  if (BoxCollider* box = GetComponent<BoxCollider>()) {
+    box->SetCenter(centre);
+    box->SetSize(Vector3(d.z - d.x, d.w - d.y, box->size().z));
+  } else if (BoxCollider2D* flat = GetComponent<BoxCollider2D>()) {
+    flat->SetOffset(Vector2(centre.x, centre.y));
+    flat->SetSize(Vector2(d.z - d.x, d.w - d.y));
+  }
 }
 
 void UIWidget::SetPivot(Pivot pivot) {

@@ -57,6 +57,11 @@ class UIWidget : public UIRect {
   // Drawn with a visible alpha and inside its panel's clipping.
   bool isVisible() const;
 
+  // The hit area follows the size when set (the box collider on the object).
+  bool autoResizeBoxCollider = false;
+  // Fits the object's box collider (3D or flat) to the rectangle.
+  void ResizeCollider();
+
   virtual Vector4 border() const { return Vector4::zero; }
   virtual void MakePixelPerfect();
 
