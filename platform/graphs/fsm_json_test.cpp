@@ -158,3 +158,33 @@ TEST_F(FsmJsonTest, ComponentCopiesItsGraphFromATemplateFile) {
 
 }  // namespace
 }  // namespace ostrel::graphs
+
+namespace ostrel::graphs {
+namespace {
+
+TEST(SampleGraphsTest, RoundEventsRunsThroughRoundsAndEnds) {
+  Engine engine;
+  LogCapture log;
+  Application::SetIsPlaying(true);
+  Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+  std::shared_ptr<FsmTemplate> rounds = FsmTemplate::Load("graphs/RoundEvents");
+  ASSERT_TRUE(rounds);
+  GameObject* go = GameObject::Create("Adventure");
+  auto* c = go->AddComponent<FsmComponent>();
+  c->SetFsmTemplate(rounds);
+  engine.Tick(0.02f);
+  Fsm* fsm = c->fsm();
+  EXPECT_TRUE(fsm->UsesEvent("ROUND_START"));
+  for (int round = 0; round < 10; ++round) {
+    fsm->Event("ROUND_START");
+    engine.TickFrames(3, 0.02f);
+    EXPECT_EQ(fsm->ActiveStateName(), "Idle") << round;
+  }
+  fsm->Event("ADVENTURE_END_VICTORY");
+  EXPECT_TRUE(fsm->Finished());
+  EXPECT_EQ(log.Count(LogType::Error), 0u);
+  Application::SetDataPath("");
+}
+
+}  // namespace
+}  // namespace ostrel::graphs
