@@ -732,12 +732,15 @@ void Engine::ResumeRoutines(RoutinePhase phase) {
   // Routines started during the pass wait for the next one.
   const size_t count = routines_.size();
   auto visit = [&](size_t i, bool joinsOnly) {
-    std::shared_ptr<CoroutineState> state = routines_[i];
+    // The list keeps every state alive until the end of the frame; a copy of
+    // the pointer is only taken for a routine that runs.
+    if (i >= routines_.size()) return;  // the engine shut down from a routine
+    CoroutineState* state = routines_[i].get();
     if (state->done) return;
     if (state->hasOwner) {
       Behaviour* owner = state->owner.get();
       if (owner == nullptr || !owner->gameObject()->activeInHierarchy()) {
-        StopRoutine(state);
+        StopRoutine(routines_[i]);
         return;
       }
     }
@@ -748,14 +751,17 @@ void Engine::ResumeRoutines(RoutinePhase phase) {
       ready = IsReady(y, phase);
     } catch (const std::exception& e) {
       Debug::LogException(e, state->owner.get());
-      StopRoutine(state);
+      if (i < routines_.size()) StopRoutine(routines_[i]);
       return;
     } catch (...) {
       Debug::LogException(std::current_exception(), state->owner.get());
-      StopRoutine(state);
+      if (i < routines_.size()) StopRoutine(routines_[i]);
       return;
     }
-    if (ready) StepRoutine(state);
+    if (ready && i < routines_.size()) {
+      std::shared_ptr<CoroutineState> running = routines_[i];
+      StepRoutine(running);
+    }
   };
   size_t ended = routines_ended_;
   for (size_t i = 0; i < count; ++i) visit(i, false);

@@ -317,13 +317,22 @@ TEST_F(LifecycleTest, DestroyingTwiceCallsOnDestroyOnce) {
          Object::DestroyImmediate(c->gameObject());
        }},
   };
+  // From game code, that is from inside a callback: a raw pointer stays
+  // readable there (outside callbacks only a Ref may be kept).
+  auto* runner = GameObject::Create("runner")->AddComponent<Hooked>();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     GameObject* go = GameObject::Create("x");
     Component* c = go->AddComponent<Recorder>();
-    Take();
-    k.destroy(c);
     engine.Tick(0.01f);
+    Take();
+    bool armed = true;
+    runner->onUpdate = [&](Hooked*) {
+      if (armed) k.destroy(c);
+      armed = false;
+    };
+    engine.Tick(0.01f);
+    runner->onUpdate = nullptr;
     V got = Take();
     EXPECT_EQ(std::count(got.begin(), got.end(), "x.OnDestroy"), 1);
     EXPECT_EQ(std::count(got.begin(), got.end(), "x.OnDisable"), 1);

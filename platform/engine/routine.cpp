@@ -136,7 +136,8 @@ bool Routine::MoveNext() {
   Handle leaf = handle_;
   while (leaf.promise().child) leaf = leaf.promise().child;
   leaf.promise().started = true;
-  leaf.promise().current = YieldInstruction{};
+  // The next suspension replaces the whole instruction; until then it reads as none.
+  leaf.promise().current.kind = YieldKind::None;
   leaf.resume();
   if (handle_.done() && handle_.promise().error) {
     auto error = handle_.promise().error;
