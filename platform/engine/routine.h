@@ -11,6 +11,25 @@
 // WaitForFixedUpdate, another Routine (run as a nested child to its end), a
 // Coroutine handle (until that routine ends) or any AsyncOperation. A routine
 // can also be stepped by hand with MoveNext, inspecting Current().
+//
+// When waits end:
+//   NextFrame, WaitForSeconds (0 included), WaitUntil, ...  in a later frame's
+//                       routine pass (after Update), never in the frame they began
+//   WaitForEndOfFrame   at the end of this frame, or of the next one when asked
+//                       during the end of a frame
+//   WaitForFixedUpdate  right after the next FixedUpdate; frames without a fixed
+//                       step (time scale 0) do not end it
+//   a Coroutine         in the frame the awaited routine ends or is stopped: in
+//                       the routine pass, or right after the awaited one when it
+//                       ends in that pass
+//   an AsyncOperation   in the first routine pass that finds it done (this frame's
+//                       when it completed before the pass, also when it was done
+//                       before the await)
+// A nested routine's exception is thrown out of the parent's co_await; one that
+// leaves the outermost routine is logged and ends it. A nested routine that
+// was stepped by hand before it is awaited goes on from where it stands.
+// Stopping a routine destroys its frame (and those of its nested routines,
+// innermost first) at once, or, when it stops itself, at its next suspension.
 
 #include <coroutine>
 #include <exception>
