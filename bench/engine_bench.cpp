@@ -5,9 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/component_registry.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/transform.h"
+
+namespace benchtypes {
+// A component with a few reflected fields and a reference inside its tree.
+class Piece : public ostrel::Behaviour {
+ public:
+  int Id = 0;
+  float Weight = 1.0f;
+  std::string Label = "piece";
+  ostrel::Ref<ostrel::GameObject> Owner;
+};
+OSTREL_FIELDS(Piece, Id, Weight, Label, Owner)
+}  // namespace benchtypes
 
 namespace {
 
@@ -102,12 +115,35 @@ void BM_Create10000ObjectsWithAComponent(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < 10000; ++i) GameObject::Create("o")->AddComponent<Spinner>();
     state.PauseTiming();
-    Object::DestroyImmediate(nullptr);
     for (GameObject* root : SceneManager::GetActiveScene()->GetRootGameObjects()) Object::DestroyImmediate(root);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_Create10000ObjectsWithAComponent)->Unit(benchmark::kMillisecond);
+
+// Copying a live tree of ten objects, each with a reflected component.
+void BM_InstantiateTreeOf10Objects(benchmark::State& state) {
+  Debug::SetConsoleOutput(false);
+  Engine engine;
+  ComponentRegistry::Register<benchtypes::Piece>();
+  GameObject* root = GameObject::Create("root");
+  root->AddComponent<benchtypes::Piece>()->Owner = root;
+  for (int k = 0; k < 9; ++k) {
+    GameObject* child = GameObject::Create("child");
+    child->transform()->SetParent(root->transform(), false);
+    auto* piece = child->AddComponent<benchtypes::Piece>();
+    piece->Id = k;
+    piece->Owner = root;
+  }
+  for (auto _ : state) {
+    GameObject* copy = Instantiate(root);
+    state.PauseTiming();
+    Object::DestroyImmediate(copy);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_InstantiateTreeOf10Objects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
