@@ -403,7 +403,13 @@ void UICamera::ProcessTouch(bool pressed, bool released) {
       s.onPress.Invoke(p, true);
     }
     // The left button and fingers move the selection.
-    if (t.id == -1 || t.id >= 0) SetSelectedObject(t.pressed.get());
+    if (t.id == -1 || t.id >= 0) {
+      bool accepts = true;
+      if (GameObject* p = t.pressed.get())
+        for (Component* c : p->GetAllComponents())
+          if (auto* h = dynamic_cast<IUIEventHandler*>(c)) accepts = accepts && h->AcceptsSelection();
+      if (accepts) SetSelectedObject(t.pressed.get());
+    }
     return;
   }
 

@@ -36,6 +36,9 @@ class IUIEventHandler {
   virtual void OnScroll(float /*delta*/) {}
   virtual void OnKey(KeyCode /*key*/) {}
   virtual void OnTooltip(bool /*show*/) {}
+  // Pressing an object moves the selection to it unless one of its handlers
+  // declines (items of an open list leave the selection with the list).
+  virtual bool AcceptsSelection() const { return true; }
 };
 
 // Event handlers as assignable callbacks, for objects that have no class of
@@ -43,6 +46,7 @@ class IUIEventHandler {
 class UIEventListener : public Behaviour, public IUIEventHandler {
  public:
   std::any parameter;
+  bool acceptsSelection = true;
   std::function<void(GameObject*)> onClick;
   std::function<void(GameObject*)> onDoubleClick;
   std::function<void(GameObject*, bool)> onHover;
@@ -69,6 +73,7 @@ class UIEventListener : public Behaviour, public IUIEventHandler {
   void OnDragEnd() override;
   void OnDrop(GameObject* dragged) override;
   void OnKey(KeyCode key) override;
+  bool AcceptsSelection() const override { return acceptsSelection; }
 };
 
 }  // namespace ostrel::ui

@@ -80,6 +80,14 @@ void UIProgressBar::SetAlpha(float a) {
 
 void UIProgressBar::Start() { ForceUpdate(); }
 
+void UIProgressBar::LateUpdate() {
+  const UIWidget* bg = backgroundWidget.get();
+  if (bg == nullptr) return;
+  const Vector3 p = bg->transform()->localPosition();
+  if (bg->changeCount() == bg_change_ && p == bg_position_) return;
+  ForceUpdate();
+}
+
 float UIProgressBar::LocalToValue(const Vector2& local) const {
   const UIWidget* bg = backgroundWidget.get();
   if (bg == nullptr) return value();
@@ -89,6 +97,10 @@ float UIProgressBar::LocalToValue(const Vector2& local) const {
 }
 
 void UIProgressBar::ForceUpdate() {
+  if (const UIWidget* bg = backgroundWidget.get()) {
+    bg_change_ = bg->changeCount();
+    bg_position_ = bg->transform()->localPosition();
+  }
   const float v = value();
   UIWidget* fg = foregroundWidget.get();
   if (fg != nullptr) {
@@ -142,6 +154,10 @@ void UIScrollBar::SetBarSize(float size) {
 void UIScrollBar::ForceUpdate() {
   UIWidget* fg = foregroundWidget.get();
   const UIWidget* bg = backgroundWidget.get();
+  if (bg != nullptr) {
+    bg_change_ = bg->changeCount();
+    bg_position_ = bg->transform()->localPosition();
+  }
   if (fg == nullptr || bg == nullptr) {
     UIProgressBar::ForceUpdate();
     return;

@@ -46,6 +46,8 @@ class UIProgressBar : public Behaviour, public IUIEventHandler {
 
  protected:
   void Start() override;
+  // Follows a background that moved or changed size since the last update.
+  void LateUpdate() override;
   // The value for a point in the background's local space.
   float LocalToValue(const Vector2& local) const;
   virtual void OnValueChanged() {}
@@ -53,6 +55,8 @@ class UIProgressBar : public Behaviour, public IUIEventHandler {
   float raw_value_ = 1.0f;
   Vector2 full_size_ = Vector2::zero;  // the foreground's size at full value
   bool size_known_ = false;
+  int bg_change_ = -1;
+  Vector3 bg_position_;
 };
 
 class UIScrollBar : public UIProgressBar {
