@@ -34,7 +34,9 @@ class ObjectKeepingContext : public ReferenceContext {
 
   Json WriteReference(const Object* target) const override {
     objects_.emplace_back(const_cast<Object*>(target));
-    return Json{{"object", "#" + std::to_string(objects_.size() - 1)}};
+    std::string id(1, '#');
+    id += std::to_string(objects_.size() - 1);
+    return Json{{"object", id}};
   }
 
  private:
