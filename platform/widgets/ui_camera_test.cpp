@@ -265,5 +265,21 @@ TEST_F(UICameraTest, TogglesFormGroupsAndInputsTakeTypedText) {
   EXPECT_EQ(input->value(), "123");
 }
 
+TEST_F(UICameraTest, SlidersFollowThePointerAndTheArrowKeys) {
+  UIWidget* track = Widget("track", 0, 200, 20, 0, 100);
+  auto* slider = track->gameObject()->AddComponent<UISlider>();
+  slider->backgroundWidget = track;
+  slider->numberOfSteps = 5;
+  int changes = 0;
+  EventDelegate::Add(slider->onChange, [&] { ++changes; });
+  Click(Screen(50, 100));  // three quarters along
+  EXPECT_FLOAT_EQ(slider->value(), 0.75f);
+  EXPECT_EQ(changes, 1);
+  slider->OnKey(KeyCode::LeftArrow);
+  EXPECT_FLOAT_EQ(slider->value(), 0.5f);
+  Click(Screen(-95, 100));  // near the start: snaps to the first step
+  EXPECT_FLOAT_EQ(slider->value(), 0.0f);
+}
+
 }  // namespace
 }  // namespace ostrel::ui
