@@ -6,6 +6,7 @@
 #include "foundation/graphs/yieldable.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log_capture.h"
+#include "platform/engine/object_template.h"
 #include "platform/engine/time.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_json.h"
@@ -82,6 +83,18 @@ TEST_F(GraphHelpersTest, YieldableComponentIsProcessingOnlyWhileItsGraphRuns) {
   auto* alone = lone->AddComponent<IYieldableComponent>();
   alone->SetProcessingState(1);
   EXPECT_FALSE(alone->IsProcessing());
+}
+
+TEST_F(GraphHelpersTest, YieldableComponentInAnObjectTemplate) {
+  auto node = ostrel::ObjectTemplate::FromJsonText("Node", R"({"id": "node", "components": [
+      {"type": "ostrel.graphs.FsmComponent", "fields": {"fsm": {"states": [{"name": "A"}]}}},
+      {"type": "MOSK.Common.IYieldableComponent",
+       "fields": {"Fsm": {"component": "ostrel.graphs.FsmComponent", "object": "node"}, "ProcessingState": 1}}]})");
+  GameObject* go = ostrel::Instantiate(node);
+  engine.Tick(0.02f);
+  auto* y = go->GetComponent<IYieldableComponent>();
+  EXPECT_EQ(y->Fsm.get(), go->GetComponent<FsmComponent>());
+  EXPECT_TRUE(y->IsProcessing());
 }
 
 TEST_F(GraphHelpersTest, IsProcessingWithoutYieldableFollowsTheGraph) {

@@ -5,6 +5,14 @@
 
 namespace MOSK::Common {
 
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<IYieldableComponent>) {
+  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<IYieldableComponent>()
+                                           .Field("Fsm", &IYieldableComponent::Fsm)
+                                           .Field("ProcessingState", &IYieldableComponent::processing_state_)
+                                           .Build();
+  return info;
+}
+
 namespace {
 [[maybe_unused]] const bool g_registered = [] {
   ostrel::ComponentRegistry::Register<IYieldableComponent>();

@@ -33,10 +33,11 @@ class IYieldableComponent : public ostrel::Behaviour, public IYieldable {
   void SetProcessingState(int value) override { processing_state_ = value; }
 
  private:
+  friend const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<IYieldableComponent>);
   int processing_state_ = 0;
-
- public:
-  OSTREL_MEMBER_FIELDS(IYieldableComponent, Fsm)
 };
+
+// Fields in data: "Fsm" (a reference to the graph component) and "ProcessingState".
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<IYieldableComponent>);
 
 }  // namespace MOSK::Common

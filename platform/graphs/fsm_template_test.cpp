@@ -115,6 +115,27 @@ TEST_F(FsmTemplateTest, SubGraphStopsWhenTheStateIsLeftAndRestartsOnTheNextEntry
   EXPECT_EQ(TakeCallLog(), (V{"s1.OnEnter"}));
 }
 
+TEST_F(FsmTemplateTest, ContactsReachASubGraphThatHandlesThem) {
+  auto inner = LoadFsmText(R"({"states": [
+      {"name": "Wait", "transitions": [{"event": "TRIGGER ENTER", "to": "Touched"}]},
+      {"name": "Touched"}]})");
+  auto touchy = FsmTemplate::FromFsm("Touchy", std::move(inner));
+  auto fsm = std::make_unique<Fsm>();
+  fsm->AddState("Run")->AddAction<RunFsm>()->fsmTemplateControl.SetTemplate(touchy);
+  GameObject* go = GameObject::Create("Owner");
+  auto* c = go->AddComponent<FsmComponent>();
+  c->SetFsm(std::move(fsm));
+  engine.Tick(0.02f);
+  Fsm* sub = static_cast<RunFsm*>(c->fsm()->states()[0]->actions()[0].get())->subFsm();
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->ActiveStateName(), "Wait");
+  GameObject* other = GameObject::Create("Other");
+  c->OnTriggerExit(other);  // not handled by the sub-graph
+  EXPECT_EQ(sub->ActiveStateName(), "Wait");
+  c->OnTriggerEnter(other);
+  EXPECT_EQ(sub->ActiveStateName(), "Touched");
+}
+
 TEST_F(FsmTemplateTest, WithoutATemplateTheFinishEventIsSentOnEntry) {
   auto fsm = LoadFsmText(R"({"states": [
       {"name": "Run", "actions": [{"type": "ostrel.graphs.RunFsm", "fields": {"finishEvent": "DONE"}}],
