@@ -7,6 +7,7 @@
 #include "platform/engine/transform.h"
 #include "platform/widgets/spring_position.h"
 #include "platform/widgets/ui_panel.h"
+#include "platform/widgets/ui_tools.h"
 #include "platform/widgets/ui_scroll_view.h"
 
 namespace ostrel::ui {
@@ -18,29 +19,7 @@ void UIGrid::SetRepositionNow(bool value) {
 }
 
 std::vector<Transform*> UIGrid::GetChildList() const {
-  std::vector<Transform*> list;
-  for (Transform* t : transform()->children())
-    if (!hideInactive || t->gameObject()->activeSelf()) list.push_back(t);
-  switch (sorting) {
-    case Sorting::Alphabetic:
-      std::stable_sort(list.begin(), list.end(),
-                       [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
-      break;
-    case Sorting::Horizontal:
-      std::stable_sort(list.begin(), list.end(),
-                       [](Transform* a, Transform* b) { return a->localPosition().x < b->localPosition().x; });
-      break;
-    case Sorting::Vertical:
-      std::stable_sort(list.begin(), list.end(),
-                       [](Transform* a, Transform* b) { return a->localPosition().y > b->localPosition().y; });
-      break;
-    case Sorting::Custom:
-      if (onCustomSort) std::stable_sort(list.begin(), list.end(), onCustomSort);
-      break;
-    case Sorting::None:
-      break;
-  }
-  return list;
+  return UITools::SortedChildren(transform(), hideInactive, sorting, onCustomSort);
 }
 
 Transform* UIGrid::GetChild(int index) const {

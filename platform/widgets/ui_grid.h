@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/widgets/ui_tools.h"
 #include "platform/widgets/ui_math.h"
 
 namespace ostrel::ui {
@@ -16,7 +17,7 @@ namespace ostrel::ui {
 class UIGrid : public Behaviour {
  public:
   enum class Arrangement { Horizontal = 0, Vertical = 1, CellSnap = 2 };
-  enum class Sorting { None = 0, Alphabetic = 1, Horizontal = 2, Vertical = 3, Custom = 4 };
+  using Sorting = ChildSorting;
 
   Arrangement arrangement = Arrangement::Horizontal;
   Sorting sorting = Sorting::None;

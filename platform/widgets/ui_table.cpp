@@ -18,29 +18,7 @@ void UITable::SetRepositionNow(bool value) {
 }
 
 std::vector<Transform*> UITable::GetChildList() const {
-  std::vector<Transform*> list;
-  for (Transform* t : transform()->children())
-    if (!hideInactive || t->gameObject()->activeSelf()) list.push_back(t);
-  switch (sorting) {
-    case Sorting::Alphabetic:
-      std::stable_sort(list.begin(), list.end(),
-                       [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
-      break;
-    case Sorting::Horizontal:
-      std::stable_sort(list.begin(), list.end(),
-                       [](Transform* a, Transform* b) { return a->localPosition().x < b->localPosition().x; });
-      break;
-    case Sorting::Vertical:
-      std::stable_sort(list.begin(), list.end(),
-                       [](Transform* a, Transform* b) { return a->localPosition().y > b->localPosition().y; });
-      break;
-    case Sorting::Custom:
-      if (onCustomSort) std::stable_sort(list.begin(), list.end(), onCustomSort);
-      break;
-    case Sorting::None:
-      break;
-  }
-  return list;
+  return UITools::SortedChildren(transform(), hideInactive, sorting, onCustomSort);
 }
 
 void UITable::Reposition() {

@@ -11,6 +11,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/vector.h"
+#include "platform/widgets/ui_tools.h"
 #include "platform/widgets/ui_math.h"
 
 namespace ostrel::ui {
@@ -18,7 +19,7 @@ namespace ostrel::ui {
 class UITable : public Behaviour {
  public:
   enum class Direction { Down = 0, Up = 1 };
-  enum class Sorting { None = 0, Alphabetic = 1, Horizontal = 2, Vertical = 3, Custom = 4 };
+  using Sorting = ChildSorting;
 
   int columns = 0;
   Direction direction = Direction::Down;

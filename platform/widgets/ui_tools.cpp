@@ -123,4 +123,32 @@ void MarkAsChanged(GameObject* go) {
   for (UIWidget* w : go->GetComponentsInChildren<UIWidget>(true)) w->MarkAsChanged();
 }
 
+std::vector<Transform*> SortedChildren(const Transform* parent, bool hideInactive, ChildSorting sorting,
+                                       const std::function<bool(Transform*, Transform*)>& customSort) {
+  std::vector<Transform*> list;
+  if (parent == nullptr) return list;
+  for (Transform* t : parent->children())
+    if (!hideInactive || t->gameObject()->activeSelf()) list.push_back(t);
+  switch (sorting) {
+    case ChildSorting::Alphabetic:
+      std::stable_sort(list.begin(), list.end(),
+                       [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
+      break;
+    case ChildSorting::Horizontal:
+      std::stable_sort(list.begin(), list.end(),
+                       [](Transform* a, Transform* b) { return a->localPosition().x < b->localPosition().x; });
+      break;
+    case ChildSorting::Vertical:
+      std::stable_sort(list.begin(), list.end(),
+                       [](Transform* a, Transform* b) { return a->localPosition().y > b->localPosition().y; });
+      break;
+    case ChildSorting::Custom:
+      if (customSort) std::stable_sort(list.begin(), list.end(), customSort);
+      break;
+    case ChildSorting::None:
+      break;
+  }
+  return list;
+}
+
 }  // namespace ostrel::ui::UITools

@@ -2,8 +2,10 @@
 // Helpers for building and measuring widget trees.
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/bounds.h"
 #include "platform/engine/game_object.h"
@@ -28,7 +30,16 @@ class IUISoundPlayer {
   virtual void PlaySound(const std::string& clip, float volume, float pitch) = 0;
 };
 
+// How grids and tables order their children.
+enum class ChildSorting { None = 0, Alphabetic = 1, Horizontal = 2, Vertical = 3, Custom = 4 };
+
 namespace UITools {
+
+// The children of `parent` (active ones only with hideInactive) in the given
+// order; the sorts are stable, so equal children keep their sibling order.
+std::vector<Transform*> SortedChildren(const Transform* parent, bool hideInactive, ChildSorting sorting,
+                                       const std::function<bool(Transform*, Transform*)>& customSort);
+
 
 // The next free depth of the widgets at and below go (0 when there are none).
 int CalculateNextDepth(const GameObject* go);
