@@ -1,83 +1,34 @@
 #include "platform/engine/component_registry.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
-#include <typeindex>
-#include <unordered_map>
+
+#include "platform/engine/named_type_registry.h"
 
 namespace ostrel {
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  // Entries live in nodes, so pointers handed out stay valid until replaced.
-  std::map<std::string, std::unique_ptr<ComponentRegistry::Entry>, std::less<>> by_name;
-  std::unordered_map<std::type_index, const ComponentRegistry::Entry*> by_type;
-  // Replaced entries are kept so that earlier Find results never dangle.
-  std::vector<std::unique_ptr<ComponentRegistry::Entry>> retired;
-};
-
-Registry& GetRegistry() {
-  static Registry* registry = new Registry();  // never destroyed: used from static destructors
+NamedTypeRegistry<ComponentRegistry::Entry>& GetRegistry() {
+  // Never destroyed: used from static destructors.
+  static auto* registry = new NamedTypeRegistry<ComponentRegistry::Entry>();
   return *registry;
 }
 
 }  // namespace
 
-void ComponentRegistry::Add(Entry entry) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto owned = std::make_unique<Entry>(std::move(entry));
-  const Entry* raw = owned.get();
-  auto it = r.by_name.find(raw->name);
-  if (it != r.by_name.end()) {
-    auto type_it = r.by_type.find(std::type_index(*it->second->type));
-    if (type_it != r.by_type.end() && type_it->second == it->second.get()) r.by_type.erase(type_it);
-    r.retired.push_back(std::move(it->second));
-    it->second = std::move(owned);
-  } else {
-    r.by_name.emplace(raw->name, std::move(owned));
-  }
-  r.by_type[std::type_index(*raw->type)] = raw;
-}
+void ComponentRegistry::Add(Entry entry) { GetRegistry().Add(std::move(entry)); }
 
-void ComponentRegistry::Unregister(std::string_view name) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.by_name.find(name);
-  if (it == r.by_name.end()) return;
-  auto type_it = r.by_type.find(std::type_index(*it->second->type));
-  if (type_it != r.by_type.end() && type_it->second == it->second.get()) r.by_type.erase(type_it);
-  r.retired.push_back(std::move(it->second));
-  r.by_name.erase(it);
-}
+void ComponentRegistry::Unregister(std::string_view name) { GetRegistry().Unregister(name); }
 
 bool ComponentRegistry::Contains(std::string_view name) { return Find(name) != nullptr; }
 
-const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view name) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.by_name.find(name);
-  return it == r.by_name.end() ? nullptr : it->second.get();
-}
+const ComponentRegistry::Entry* ComponentRegistry::Find(std::string_view name) { return GetRegistry().Find(name); }
 
 const ComponentRegistry::Entry* ComponentRegistry::FindByType(const std::type_info& type) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.by_type.find(std::type_index(type));
-  return it == r.by_type.end() ? nullptr : it->second;
+  return GetRegistry().FindByType(type);
 }
 
-std::vector<std::string> ComponentRegistry::Names() {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  std::vector<std::string> names;
-  names.reserve(r.by_name.size());
-  for (const auto& [name, entry] : r.by_name) names.push_back(name);
-  return names;
-}
+std::vector<std::string> ComponentRegistry::Names() { return GetRegistry().Names(); }
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) {
   const Entry* entry = Find(name);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/engine/debug.h"
+#include "platform/engine/named_type_registry.h"
 #include "platform/engine/file.h"
 #include "platform/engine/json_utility.h"
 
@@ -66,17 +67,9 @@ void DeleteScriptableObject(ScriptableObject* asset) {
 
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  // Entries live in nodes, so pointers handed out stay valid until replaced.
-  std::map<std::string, std::unique_ptr<DataAssetRegistry::Entry>, std::less<>> by_name;
-  std::unordered_map<std::type_index, const DataAssetRegistry::Entry*> by_type;
-  // Replaced entries are kept so that earlier Find results never dangle.
-  std::vector<std::unique_ptr<DataAssetRegistry::Entry>> retired;
-};
-
-Registry& GetRegistry() {
-  static Registry* registry = new Registry();  // never destroyed: used from static destructors
+NamedTypeRegistry<DataAssetRegistry::Entry>& GetRegistry() {
+  // Never destroyed: used from static destructors.
+  static auto* registry = new NamedTypeRegistry<DataAssetRegistry::Entry>();
   return *registry;
 }
 
@@ -119,59 +112,21 @@ void ReadFields(const DataAssetRegistry::Entry& entry, ScriptableObject& asset, 
 
 void DataAssetRegistry::Add(Entry entry) {
   static std::once_flag any_loader;
-  Registry& r = GetRegistry();
-  {
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto owned = std::make_unique<Entry>(std::move(entry));
-    const Entry* raw = owned.get();
-    auto it = r.by_name.find(raw->name);
-    if (it != r.by_name.end()) {
-      auto type_it = r.by_type.find(std::type_index(*it->second->type));
-      if (type_it != r.by_type.end() && type_it->second == it->second.get()) r.by_type.erase(type_it);
-      r.retired.push_back(std::move(it->second));
-      it->second = std::move(owned);
-    } else {
-      r.by_name.emplace(raw->name, std::move(owned));
-    }
-    r.by_type[std::type_index(*raw->type)] = raw;
-  }
+  GetRegistry().Add(std::move(entry));
   std::call_once(any_loader, [] { RegisterLoader<ScriptableObject>(); });
 }
 
-void DataAssetRegistry::Unregister(std::string_view name) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.by_name.find(name);
-  if (it == r.by_name.end()) return;
-  auto type_it = r.by_type.find(std::type_index(*it->second->type));
-  if (type_it != r.by_type.end() && type_it->second == it->second.get()) r.by_type.erase(type_it);
-  r.retired.push_back(std::move(it->second));
-  r.by_name.erase(it);
-}
+void DataAssetRegistry::Unregister(std::string_view name) { GetRegistry().Unregister(name); }
 
 bool DataAssetRegistry::Contains(std::string_view name) { return Find(name) != nullptr; }
 
-const DataAssetRegistry::Entry* DataAssetRegistry::Find(std::string_view name) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.by_name.find(name);
-  return it == r.by_name.end() ? nullptr : it->second.get();
-}
+const DataAssetRegistry::Entry* DataAssetRegistry::Find(std::string_view name) { return GetRegistry().Find(name); }
 
 const DataAssetRegistry::Entry* DataAssetRegistry::FindByType(const std::type_info& type) {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.by_type.find(std::type_index(type));
-  return it == r.by_type.end() ? nullptr : it->second;
+  return GetRegistry().FindByType(type);
 }
 
-std::vector<std::string> DataAssetRegistry::Names() {
-  Registry& r = GetRegistry();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  std::vector<std::string> names;
-  for (const auto& [name, entry] : r.by_name) names.push_back(name);
-  return names;
-}
+std::vector<std::string> DataAssetRegistry::Names() { return GetRegistry().Names(); }
 
 std::shared_ptr<ScriptableObject> DataAssetRegistry::FromJson(const Json& json) {
   const Json& object = json_detail::ExpectObject(json, {});
