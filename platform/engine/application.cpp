@@ -17,6 +17,8 @@
 #include <sstream>
 
 #include "platform/engine/debug.h"
+#include "platform/engine/screen.h"
+#include "platform/engine/web_request.h"
 
 #ifndef VARN_SOURCE_ROOT
 #define VARN_SOURCE_ROOT "."
@@ -416,5 +418,9 @@ void Application::SetClipboardHandler(std::function<std::string()> get,
   State().clipboard_get = std::move(get);
   State().clipboard_set = std::move(set);
 }
+
+NetworkReachability Application::internetReachability() { return NetworkStatus::Reachability(); }
+
+SystemLanguage Application::systemLanguage() { return SystemInfoLanguage::Get(); }
 
 }  // namespace ostrel

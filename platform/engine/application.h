@@ -13,6 +13,9 @@
 
 namespace ostrel {
 
+enum class NetworkReachability;  // web_request.h
+enum class SystemLanguage;       // screen.h
+
 enum class RuntimePlatform {
   OSXPlayer = 1,
   WindowsPlayer = 2,
@@ -101,6 +104,11 @@ class Application {
   // The most recent accepted addresses, oldest first (at most 64).
   static std::vector<std::string> openedURLs();
   static void ClearOpenedURLs();
+
+  // Whether the internet can be reached and how (NetworkStatus in web_request.h).
+  static NetworkReachability internetReachability();
+  // The user's language (SystemInfoLanguage in screen.h).
+  static SystemLanguage systemLanguage();
 
   // The clipboard through the backend's hooks; without hooks the value is kept here.
   static std::string systemCopyBuffer();
