@@ -111,8 +111,10 @@ Routine FadeInOn(Target* target, float duration, Fade fade) {
   if (!ref) co_return;
   ref->gameObject()->SetActive(true);
   auto done = std::make_shared<bool>(false);
-  co_await RunOn(ref, [ref, duration, fade](std::shared_ptr<bool> d) { return fade(ref, 0.0f, 1.0f, duration, d); },
-                 done);
+  // Built before the co_await: g++ 12 destroys closure temporaries of a co_await expression twice.
+  Routine run = RunOn(ref, [ref, duration, fade](std::shared_ptr<bool> d) { return fade(ref, 0.0f, 1.0f, duration, d); },
+                      done);
+  co_await std::move(run);
 }
 
 template <typename Target, typename Fade>
@@ -121,8 +123,9 @@ Routine FadeOutOn(Target* target, float duration, bool keepActive, Fade fade) {
   // Nothing to fade on an object that is not shown; its active state stays.
   if (!ref || !ref->gameObject()->activeInHierarchy()) co_return;
   auto done = std::make_shared<bool>(false);
-  co_await RunOn(ref, [ref, duration, fade](std::shared_ptr<bool> d) { return fade(ref, 1.0f, 0.0f, duration, d); },
-                 done);
+  Routine run = RunOn(ref, [ref, duration, fade](std::shared_ptr<bool> d) { return fade(ref, 1.0f, 0.0f, duration, d); },
+                      done);
+  co_await std::move(run);
   // A fade cut short by deactivation leaves the active state alone.
   if (!*done || !ref) co_return;
   ref->gameObject()->SetActive(keepActive);

@@ -489,6 +489,10 @@ std::string SymbolizeFrames(const std::vector<void*>& frames, StackTraceLogType 
           name = "??";
         }
       }
+      // Logging code on top of the stack is left out whatever the count of
+      // frames skipped: inlining and instrumented builds move it.
+      if (out.empty() && (name.rfind(Debug::kLogRoutineName, 0) == 0 || name.rfind("ostrel::Exception::", 0) == 0))
+        continue;
       // Our own frames end at main; what calls it is the C runtime.
       if (mode == StackTraceLogType::ScriptOnly && (name == "_start" || name == "__libc_start_main")) {
         break;

@@ -426,7 +426,8 @@ TEST_F(EngineTest, WaitUntilAndAwaitingAnotherCoroutine) {
   bool flag = false;
   std::vector<std::string> out;
   auto waiter = [](bool* f, std::vector<std::string>* o) -> Routine {
-    co_await WaitUntil([f] { return *f; });
+    auto until = WaitUntil([f] { return *f; });
+    co_await std::move(until);
     o->push_back("until");
   };
   Coroutine w = host->StartCoroutine(waiter(&flag, &out));

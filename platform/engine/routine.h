@@ -12,6 +12,15 @@
 // Coroutine handle (until that routine ends) or any AsyncOperation. A routine
 // can also be stepped by hand with MoveNext, inspecting Current().
 //
+// g++ 12 destroys closure and aggregate temporaries of a co_await expression
+// twice, so a lambda that captures a Ref or a shared_ptr must not be made
+// inside the co_await itself; build the routine or condition in a local:
+//
+//   auto wait = WaitUntil([ref] { return ref->ready; });
+//   co_await std::move(wait);
+//
+// tools/coawait-check enforces this over the sources in the tests.
+//
 // When waits end:
 //   NextFrame, WaitForSeconds (0 included), WaitUntil, ...  in a later frame's
 //                       routine pass (after Update), never in the frame they began

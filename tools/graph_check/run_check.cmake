@@ -1,4 +1,5 @@
-# Runs graph-check over FOLDER and compares its exit code with EXPECTED_CODE
+cmake_minimum_required(VERSION 3.25)
+# Runs a checker (PROGRAM) over FOLDER and compares its exit code with EXPECTED_CODE
 # and, when EXPECTED is given, its output lines with that file.
 execute_process(COMMAND ${PROGRAM} ${FOLDER}
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE code)
