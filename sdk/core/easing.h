@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/ease.h"
+#include "platform/engine/component.h"
+#include "sdk/core/canvas_seams.h"
 #include "platform/engine/object.h"
 #include "platform/engine/quaternion.h"
 #include "platform/engine/routine.h"
@@ -53,6 +55,16 @@ class Easing {
   static ostrel::Routine ScaleTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration);
   static ostrel::Routine ScaleFrom(ostrel::Ref<ostrel::Transform> transform, ostrel::Vector3 target, float duration,
                                    Easer ease = Linear);
+
+  // A canvas layout element's minimum width and height, and a rect
+  // transform's size (set horizontal then vertical through the size-with-
+  // current-anchors operation). The component must implement
+  // ILayoutElementSize or IRectSize; a destroyed one ends the routine with an
+  // error on its next step, as for the transform forms.
+  static ostrel::Routine ScaleLayoutTo(ostrel::Ref<ostrel::Component> layoutElement, float minWidth, float minHeight,
+                                       float duration, Easer ease, Action actionAfterEasing = {});
+  static ostrel::Routine ScaleRectransformTo(ostrel::Ref<ostrel::Component> rectTransform, float width, float height,
+                                             float duration, Easer ease, Action actionAfterEasing = {});
 
   // Normalised linear interpolation with the eased fraction clamped to 0..1.
   static ostrel::Routine RotateTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Quaternion target, float duration,

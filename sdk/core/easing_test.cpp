@@ -63,6 +63,55 @@ TEST_F(EasingTest, EaseKindsForwardToTheFoundationEasers) {
   }
 }
 
+// A stand-in for the canvas widgets: a layout element and a rect transform in one.
+class FakeCanvasBox : public ostrel::Behaviour, public ILayoutElementSize, public IRectSize {
+ public:
+  float minWidth() const override { return minW; }
+  float minHeight() const override { return minH; }
+  void SetMinWidth(float v) override { minW = v; }
+  void SetMinHeight(float v) override { minH = v; }
+  ostrel::Vector2 rectSize() const override { return size; }
+  void SetSizeWithCurrentAnchors(RectAxis axis, float v) override {
+    calls.push_back(axis);
+    (axis == RectAxis::Horizontal ? size.x : size.y) = v;
+  }
+  float minW = 10, minH = 20;
+  ostrel::Vector2 size{100, 50};
+  std::vector<RectAxis> calls;
+};
+
+TEST_F(EasingTest, LayoutAndRectSizesEaseBothAxesWithOneFraction) {
+  auto* box = object_->AddComponent<FakeCanvasBox>();
+  int done = 0;
+  auto layout = Easing::ScaleLayoutTo(box, 30, 60, 1.0f, [](float t) { return t * t; }, [&] { ++done; });
+  auto rect = Easing::ScaleRectransformTo(box, 200, 150, 1.0f, Easing::Linear, [&] { ++done; });
+  for (int i = 0; i < 5; ++i) {
+    engine_.Tick(0.1f);
+    layout.MoveNext();
+    rect.MoveNext();
+  }
+  EXPECT_NEAR(box->minW, 10 + 20 * 0.25f, 1e-4f);  // both axes share the eased fraction 0.5^2
+  EXPECT_NEAR(box->minH, 20 + 40 * 0.25f, 1e-4f);
+  EXPECT_NEAR(box->size.x, 150, 1e-3f);
+  EXPECT_NEAR(box->size.y, 100, 1e-3f);
+  while (Step(layout) | rect.MoveNext()) {
+  }
+  EXPECT_EQ(box->minW, 30.0f);
+  EXPECT_EQ(box->minH, 60.0f);
+  EXPECT_EQ(box->size, ostrel::Vector2(200, 150));
+  EXPECT_EQ(box->calls[0], RectAxis::Horizontal);
+  EXPECT_EQ(box->calls[1], RectAxis::Vertical);
+  EXPECT_EQ(done, 2);
+}
+
+TEST_F(EasingTest, DestroyedLayoutElementEndsTheRoutineWithAnError) {
+  auto* box = object_->AddComponent<FakeCanvasBox>();
+  auto layout = Easing::ScaleLayoutTo(box, 30, 60, 1.0f, Easing::Linear);
+  ASSERT_TRUE(Step(layout));
+  ostrel::Object::DestroyImmediate(box);
+  EXPECT_THROW(Step(layout), std::runtime_error);
+}
+
 TEST_F(EasingTest, ZeroDurationAppliesTheTargetAtOnce) {
   std::vector<float> values;
   bool done = false;

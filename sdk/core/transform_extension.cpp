@@ -6,6 +6,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/render.h"
 #include "platform/engine/time.h"
+#include "sdk/core/canvas_seams.h"
 
 namespace KelvaneNet::Utils::Extensions {
 
@@ -16,7 +17,14 @@ void TransformExtension::RemoveAllChildren(ostrel::Transform& transform) {
 }
 
 void TransformExtension::Show(ostrel::Transform& transform, bool show) {
-  if (auto* renderer = transform.gameObject()->GetComponent<ostrel::Renderer>()) renderer->SetEnabled(show);
+  ostrel::GameObject* go = transform.gameObject();
+  if (auto* renderer = go->GetComponent<ostrel::Renderer>()) renderer->SetEnabled(show);
+  if (auto* canvasRenderer = go->GetComponent<ICanvasRendererCull>()) canvasRenderer->SetCull(!show);
+  // A canvas switches its whole subtree; its children are left alone.
+  if (auto* canvas = go->GetComponent<ICanvasSwitch>()) {
+    canvas->SetCanvasEnabled(show);
+    return;
+  }
   const std::vector<ostrel::Transform*> children = transform.children();
   for (ostrel::Transform* child : children) Show(*child, show);
 }

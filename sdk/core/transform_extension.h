@@ -17,8 +17,10 @@ class TransformExtension {
   // all at once, so the transform has no children immediately.
   static void RemoveAllChildren(ostrel::Transform& transform);
 
-  // Enables or disables the renderer of the object and, depth first, of every
-  // descendant.
+  // Enables or disables the object's renderer and culls its canvas renderer
+  // while hidden (ICanvasRendererCull); an object with a canvas
+  // (ICanvasSwitch) switches that canvas and leaves its children alone;
+  // otherwise the same goes on depth first through the children.
   static void Show(ostrel::Transform& transform, bool show);
 
   // Scales up by `bounceFactor` at once and settles back on the idle scale

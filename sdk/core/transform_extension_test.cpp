@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/render.h"
+#include "sdk/core/canvas_seams.h"
 
 namespace KelvaneNet::Utils::Extensions {
 namespace {
@@ -46,6 +47,33 @@ TEST_F(TransformExtensionTest, ShowReachesEveryRendererDepthFirst) {
   TransformExtension::Show(*root->transform(), true);
   EXPECT_TRUE(rootRenderer->enabled());
   EXPECT_TRUE(leafRenderer->enabled());
+}
+
+// Stand-ins for the canvas widgets.
+class FakeCanvasRenderer : public ostrel::Behaviour, public ICanvasRendererCull {
+ public:
+  void SetCull(bool value) override { cull = value; }
+  bool cull = false;
+};
+class FakeCanvas : public ostrel::Behaviour, public ICanvasSwitch {
+ public:
+  void SetCanvasEnabled(bool value) override { on = value; }
+  bool on = true;
+};
+
+TEST_F(TransformExtensionTest, ShowCullsCanvasRenderersAndStopsAtACanvas) {
+  GameObject* root = GameObject::Create("root");
+  auto* label = Child(root, "label")->AddComponent<FakeCanvasRenderer>();
+  GameObject* panel = Child(root, "panel");
+  auto* canvas = panel->AddComponent<FakeCanvas>();
+  auto* inside = Child(panel, "inside")->AddComponent<ostrel::SpriteRenderer>();
+  TransformExtension::Show(*root->transform(), false);
+  EXPECT_TRUE(label->cull);
+  EXPECT_FALSE(canvas->on);
+  EXPECT_TRUE(inside->enabled());  // the canvas hides its subtree as a whole
+  TransformExtension::Show(*root->transform(), true);
+  EXPECT_FALSE(label->cull);
+  EXPECT_TRUE(canvas->on);
 }
 
 TEST_F(TransformExtensionTest, BounceSettlesOnTheIdleScale) {
