@@ -241,25 +241,6 @@ void MOSK_UIPopupList::Show() {
   ct->SetLocalPosition(placed);
 }
 
-void MOSK_UIPopupList::Highlight(UILabel* label, bool instant) {
-  UISprite* hl = mHighlight.get();
-  if (hl == nullptr || label == nullptr) return;
-  mHighlightedLabel = label;
-  if (hl->GetAtlasSprite() == nullptr) return;
-  const Vector3 target = HighlightTarget(label);
-  if (instant || !isAnimated) {
-    if (TweenPosition* tp = hl->GetComponent<TweenPosition>()) tp->SetEnabled(false);
-    hl->transform()->SetLocalPosition(target);
-    return;
-  }
-  TweenPosition* tp = TweenPosition::Begin(hl->gameObject(), 0.1f, target);
-  tp->method = UITweener::Method::EaseOut;
-  if (!mTweening) {
-    mTweening = true;
-    StartCoroutine(UpdateTweenPosition());
-  }
-}
-
 ostrel::Routine MOSK_UIPopupList::UpdateTweenPosition() {
   for (;;) {
     UISprite* hl = mHighlight.get();

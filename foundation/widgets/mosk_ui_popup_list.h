@@ -51,7 +51,6 @@ class MOSK_UIPopupList : public PopupListBase {
   // Opens the list, or closes it when it cannot open (so it toggles).
   void Show();
   void Close() override;
-  void Highlight(ostrel::ui::UILabel* label, bool instant);
   void Select(ostrel::ui::UILabel* label, bool instant);
 
   void OnClick() override;

@@ -186,6 +186,20 @@ int PopupListBase::IndexOf(const UILabel* label) const {
   return -1;
 }
 
+void PopupListBase::Highlight(UILabel* label, bool instant) {
+  UISprite* hl = mHighlight.get();
+  if (hl == nullptr || label == nullptr) return;
+  mHighlightedLabel = label;
+  if (hl->GetAtlasSprite() == nullptr) return;
+  const Vector3 target = HighlightTarget(label);
+  if (instant || !isAnimated) {
+    if (TweenPosition* tp = hl->GetComponent<TweenPosition>()) tp->SetEnabled(false);
+    hl->transform()->SetLocalPosition(target);
+    return;
+  }
+  TweenPosition::Begin(hl->gameObject(), 0.1f, target)->method = UITweener::Method::EaseOut;
+}
+
 Vector3 PopupListBase::HighlightTarget(const UILabel* label) const {
   const UISpriteData* hl = atlas ? atlas->GetSprite(highlightSprite) : nullptr;
   const float px = atlas ? atlas->pixelSize : 1.0f;

@@ -188,20 +188,6 @@ void UIScrollablePopupList::Open() {
   sv->UpdateScrollbars(true);
 }
 
-void UIScrollablePopupList::Highlight(UILabel* label, bool instant) {
-  UISprite* hl = mHighlight.get();
-  if (hl == nullptr || label == nullptr) return;
-  mHighlightedLabel = label;
-  if (hl->GetAtlasSprite() == nullptr) return;
-  const Vector3 target = HighlightTarget(label);
-  if (instant || !isAnimated) {
-    if (TweenPosition* tp = hl->GetComponent<TweenPosition>()) tp->SetEnabled(false);
-    hl->transform()->SetLocalPosition(target);
-    return;
-  }
-  TweenPosition::Begin(hl->gameObject(), 0.1f, target)->method = UITweener::Method::EaseOut;
-}
-
 void UIScrollablePopupList::Select(UILabel* label, bool instant) {
   const int index = IndexOf(label);
   if (index < 0) return;

@@ -41,7 +41,6 @@ class UIScrollablePopupList : public PopupListBase {
   void Open();
   // Closes it, except while the pointer is on its scroll bar.
   void Close() override;
-  void Highlight(ostrel::ui::UILabel* label, bool instant);
   void Select(ostrel::ui::UILabel* label, bool instant);
   ostrel::ui::UIScrollView* scrollView() const;
 
