@@ -425,45 +425,38 @@ inline constexpr Vector4 Vector4::positiveInfinity{Mathf::Infinity, Mathf::Infin
 inline constexpr Vector4 Vector4::negativeInfinity{Mathf::NegativeInfinity, Mathf::NegativeInfinity,
                                                    Mathf::NegativeInfinity, Mathf::NegativeInfinity};
 
-inline Vector2 Vector2::SmoothDamp(const Vector2& current, Vector2 target, Vector2& currentVelocity,
-                                   float smoothTime, float maxSpeed, float deltaTime) {
+namespace detail {
+// The critically damped spring of SmoothDamp, for any vector type; the speed
+// limit bounds the whole vector, not each axis.
+template <typename V>
+V SmoothDampVector(const V& current, V target, V& currentVelocity, float smoothTime, float maxSpeed, float deltaTime) {
   if (!(deltaTime > 0.0f)) return current;
   smoothTime = Mathf::Max(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
   const float k = omega * deltaTime;
   const float decay = 1.0f / (1.0f + k + 0.48f * k * k + 0.235f * k * k * k);
-  const Vector2 goal = target;
-  // The speed limit bounds the whole vector, not each axis.
-  Vector2 change = ClampMagnitude(current - target, maxSpeed * smoothTime);
+  const V goal = target;
+  V change = V::ClampMagnitude(current - target, maxSpeed * smoothTime);
   target = current - change;
-  Vector2 temp = (currentVelocity + change * omega) * deltaTime;
+  V temp = (currentVelocity + change * omega) * deltaTime;
   currentVelocity = (currentVelocity - temp * omega) * decay;
-  Vector2 output = target + (change + temp) * decay;
-  if (Dot(goal - current, output - goal) > 0.0f) {
+  V output = target + (change + temp) * decay;
+  if (V::Dot(goal - current, output - goal) > 0.0f) {
     output = goal;
-    currentVelocity = Vector2::zero;
+    currentVelocity = V::zero;
   }
   return output;
+}
+}  // namespace detail
+
+inline Vector2 Vector2::SmoothDamp(const Vector2& current, Vector2 target, Vector2& currentVelocity,
+                                   float smoothTime, float maxSpeed, float deltaTime) {
+  return detail::SmoothDampVector(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
 inline Vector3 Vector3::SmoothDamp(const Vector3& current, Vector3 target, Vector3& currentVelocity,
                                    float smoothTime, float maxSpeed, float deltaTime) {
-  if (!(deltaTime > 0.0f)) return current;
-  smoothTime = Mathf::Max(0.0001f, smoothTime);
-  const float omega = 2.0f / smoothTime;
-  const float k = omega * deltaTime;
-  const float decay = 1.0f / (1.0f + k + 0.48f * k * k + 0.235f * k * k * k);
-  const Vector3 goal = target;
-  Vector3 change = ClampMagnitude(current - target, maxSpeed * smoothTime);
-  target = current - change;
-  Vector3 temp = (currentVelocity + change * omega) * deltaTime;
-  currentVelocity = (currentVelocity - temp * omega) * decay;
-  Vector3 output = target + (change + temp) * decay;
-  if (Dot(goal - current, output - goal) > 0.0f) {
-    output = goal;
-    currentVelocity = Vector3::zero;
-  }
-  return output;
+  return detail::SmoothDampVector(current, target, currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
 inline Vector3 Vector3::SlerpUnclamped(const Vector3& a, const Vector3& b, float t) {

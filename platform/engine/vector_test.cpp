@@ -128,5 +128,22 @@ TEST(VectorIntTest, ArithmeticAndRounding) {
   EXPECT_EQ(g, Vector3::forward);
 }
 
+TEST(VectorSmoothDampTest, ReachesTheTargetWithoutOvershootAndLimitsTheWholeVector) {
+  Vector3 pos(0, 0, 0), vel;
+  for (int i = 0; i < 240; ++i) {
+    pos = Vector3::SmoothDamp(pos, Vector3(10, 0, 0), vel, 0.25f, Mathf::Infinity, 1.0f / 60);
+    ASSERT_LE(pos.x, 10.0f);
+  }
+  EXPECT_NEAR(pos.x, 10.0f, 1e-3f);
+  // A speed limit of 1 over a smooth time of 1 clamps the offset to length 1 on both axes together.
+  Vector2 p2(0, 0), v2;
+  p2 = Vector2::SmoothDamp(p2, Vector2(30, 40), v2, 1.0f, 1.0f, 0.1f);
+  EXPECT_LE(p2.magnitude(), 1.0f);
+  EXPECT_NEAR(p2.y / p2.x, 40.0f / 30.0f, 1e-4f);
+  // No time passes: nothing moves.
+  Vector2 still = Vector2::SmoothDamp(Vector2(1, 1), Vector2(5, 5), v2, 1.0f, 10.0f, 0.0f);
+  EXPECT_EQ(still, Vector2(1, 1));
+}
+
 }  // namespace
 }  // namespace ostrel
