@@ -22,15 +22,6 @@ constexpr std::string_view kNodeKeys[] = {"id",    "name",  "tag",        "layer
                                           "rotation", "euler", "scale", "components", "children"};
 constexpr std::string_view kComponentKeys[] = {"type", "enabled", "fields"};
 
-template <size_t N>
-void CheckKeys(const Json& object, const std::string_view (&known)[N], const std::string& path) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool found = false;
-    for (std::string_view k : known) found = found || k == it.key();
-    if (!found) throw JsonError(JsonPathField(path, it.key()), "unknown key");
-  }
-}
-
 // A reference as the data writes it.
 struct RefSpec {
   std::string object;
@@ -81,7 +72,7 @@ class TemplateParser {
       throw JsonError(path, "children nested deeper than " + std::to_string(ObjectTemplate::kMaxDepth) + " levels");
     }
     json_detail::ExpectObject(json, path);
-    CheckKeys(json, kNodeKeys, path);
+    json_detail::CheckKeys(json, kNodeKeys, path);
     node.path = path;
     node.name = defaultName;
     json_detail::ReadMember(json, "name", node.name, path);
@@ -140,7 +131,7 @@ class TemplateParser {
  private:
   ObjectTemplate::ComponentData ParseComponent(const Json& json, const std::string& path) {
     json_detail::ExpectObject(json, path);
-    CheckKeys(json, kComponentKeys, path);
+    json_detail::CheckKeys(json, kComponentKeys, path);
     ObjectTemplate::ComponentData data;
     data.path = path;
     auto type = json.find("type");

@@ -210,6 +210,14 @@ void ReadString(const Json& json, std::string& out, const std::string& path) {
   }
 }
 
+void CheckKeys(const Json& object, std::span<const std::string_view> known, const std::string& path) {
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    bool found = false;
+    for (std::string_view k : known) found = found || k == it.key();
+    if (!found) throw JsonError(JsonPathField(path, it.key()), "unknown key");
+  }
+}
+
 const Json& ExpectObject(const Json& json, const std::string& path) {
   if (!json.is_object()) ThrowJsonTypeError(path, "object", json);
   return json;

@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -153,6 +154,8 @@ bool ReadBool(const Json& json, const std::string& path);
 void ReadString(const Json& json, std::string& out, const std::string& path);
 const Json& ExpectObject(const Json& json, const std::string& path);
 const Json& ExpectArray(const Json& json, const std::string& path);
+// Throws "<path>.<key>: unknown key" for the first member of `object` not in `known`.
+void CheckKeys(const Json& object, std::span<const std::string_view> known, const std::string& path);
 // Reads member `key` of an object onto `value` when present.
 template <class T>
 void ReadMember(const Json& object, std::string_view key, T& value, const std::string& path);

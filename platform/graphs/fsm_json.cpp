@@ -9,15 +9,6 @@ namespace ostrel::graphs {
 
 namespace {
 
-template <size_t N>
-void CheckKeys(const Json& object, const std::string_view (&known)[N], const std::string& path) {
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    bool found = false;
-    for (std::string_view k : known) found = found || k == it.key();
-    if (!found) throw JsonError(JsonPathField(path, it.key()), "unknown key");
-  }
-}
-
 constexpr std::string_view kGraphKeys[] = {"name",          "description", "watermark",        "showStateLabel",
                                            "enableDebugFlow", "restartOnEnable", "startState",    "variables",
                                            "events",        "exposedEvents", "globalTransitions", "states"};
@@ -65,7 +56,7 @@ VariableType ReadType(const Json& json, const std::string& path) {
 
 FsmTransition ReadTransition(const Json& json, const std::string& path) {
   json_detail::ExpectObject(json, path);
-  CheckKeys(json, kTransitionKeys, path);
+  json_detail::CheckKeys(json, kTransitionKeys, path);
   return {RequiredName(json, "event", path), RequiredName(json, "to", path)};
 }
 
@@ -80,7 +71,7 @@ FsmDataError::FsmDataError(std::string source, const JsonError& error)
 
 std::shared_ptr<NamedVariable> VariableFromJson(const Json& json, const std::string& path) {
   json_detail::ExpectObject(json, path);
-  CheckKeys(json, kVariableKeys, path);
+  json_detail::CheckKeys(json, kVariableKeys, path);
   const std::string name = RequiredName(json, "name", path);
   auto type_it = json.find("type");
   if (type_it == json.end()) throw JsonError(path, "missing \"type\"");
@@ -117,7 +108,7 @@ Json VariableToJson(const NamedVariable& variable) {
 
 void ReadFsmJson(const Json& json, Fsm& fsm, const std::string& path) {
   json_detail::ExpectObject(json, path);
-  CheckKeys(json, kGraphKeys, path);
+  json_detail::CheckKeys(json, kGraphKeys, path);
   std::string text;
   bool flag = false;
   if (json.contains("name")) {
@@ -164,7 +155,7 @@ void ReadFsmJson(const Json& json, Fsm& fsm, const std::string& path) {
     for (size_t i = 0; i < list.size(); ++i) {
       const std::string item_path = JsonPathIndex(list_path, i);
       json_detail::ExpectObject(list[i], item_path);
-      CheckKeys(list[i], kEventKeys, item_path);
+      json_detail::CheckKeys(list[i], kEventKeys, item_path);
       const std::string name = RequiredName(list[i], "name", item_path);
       bool global = false;
       json_detail::ReadMember(list[i], "global", global, item_path);
@@ -190,7 +181,7 @@ void ReadFsmJson(const Json& json, Fsm& fsm, const std::string& path) {
       const std::string state_path = JsonPathIndex(list_path, i);
       const Json& data = list[i];
       json_detail::ExpectObject(data, state_path);
-      CheckKeys(data, kStateKeys, state_path);
+      json_detail::CheckKeys(data, kStateKeys, state_path);
       const std::string name = RequiredName(data, "name", state_path);
       if (fsm.FindState(name) != nullptr) {
         throw JsonError(JsonPathField(state_path, "name"), "state \"" + name + "\" is declared twice");
@@ -206,7 +197,7 @@ void ReadFsmJson(const Json& json, Fsm& fsm, const std::string& path) {
         for (size_t a = 0; a < array.size(); ++a) {
           const std::string action_path = JsonPathIndex(actions_path, a);
           json_detail::ExpectObject(array[a], action_path);
-          CheckKeys(array[a], kActionKeys, action_path);
+          json_detail::CheckKeys(array[a], kActionKeys, action_path);
           const std::string type = RequiredName(array[a], "type", action_path);
           std::unique_ptr<FsmStateAction> action = FsmActionRegistry::Create(type);
           if (!action) throw JsonError(JsonPathField(action_path, "type"), "unknown action type \"" + type + "\"");
