@@ -1,0 +1,40 @@
+#pragma once
+// Real input: SDL events turned into the engine's raw input events, handed
+// to the input snapshot once per frame as the scripted source would hand them.
+// Positions become the engine's screen pixels (origin at the bottom-left);
+// touch fingers become touches with stable small ids.
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/engine/input.h"
+
+union SDL_Event;
+
+namespace ostrel::render {
+
+// The engine's code for an SDL key; KeyCode::None for keys it has no name for.
+KeyCode KeyCodeFromSdl(int sdlKeycode);
+
+class SdlInputSource : public IInputSource {
+ public:
+  // Height of the window in pixels (to flip y) and its size for touches.
+  void SetWindowSize(int width, int height);
+  // Converts one SDL event; events that are not input are ignored.
+  void Push(const SDL_Event& event);
+  void Poll(int frame, double time, std::vector<InputEvent>& out) override;
+  size_t pending() const;
+
+ private:
+  int FingerId(long long sdlFinger, bool allocate);
+  Vector2 ToScreen(float x, float y) const;
+
+  mutable std::mutex mutex_;
+  std::vector<InputEvent> queue_;
+  std::map<long long, int> fingers_;
+  int width_ = 1;
+  int height_ = 1;
+};
+
+}  // namespace ostrel::render
