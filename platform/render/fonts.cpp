@@ -25,8 +25,10 @@ bool Contains(const std::string& s, const char* part) {
 FontLibrary::FontLibrary() = default;
 
 FontLibrary::~FontLibrary() {
-  for (auto& [key, font] : open_) TTF_CloseFont(font);
+  for (auto& [key, font] : open_)
+    if (font != nullptr) TTF_CloseFont(font);
   open_.clear();
+  by_name_.clear();
   if (ttf_started_) TTF_Quit();
 }
 
@@ -81,22 +83,29 @@ std::string FontLibrary::FileFor(const std::string& name, ui::FontStyle style, b
 TTF_Font* FontLibrary::Get(const ui::FontInfo& font) {
   if (!available()) return nullptr;
   const int size = std::clamp(font.size, 1, 512);
+  // Asked for every character measured: answer from the cache first.
+  const auto byName = std::make_tuple(font.name, size, static_cast<int>(font.style));
+  if (auto it = by_name_.find(byName); it != by_name_.end()) return it->second;
   bool synthBold = false;
   const std::string file = FileFor(font.name, font.style, &synthBold);
   const auto key = std::make_tuple(file, size, static_cast<int>(font.style));
-  if (auto it = open_.find(key); it != open_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), size);
-  if (f == nullptr) {
-    Debug::LogError("Cannot open font " + file + ": " + TTF_GetError());
-    open_[key] = nullptr;
-    return nullptr;
+  TTF_Font* f = nullptr;
+  if (auto it = open_.find(key); it != open_.end()) {
+    f = it->second;
+  } else {
+    f = TTF_OpenFont(file.c_str(), size);
+    if (f == nullptr) {
+      Debug::LogError("Cannot open font " + file + ": " + TTF_GetError());
+    } else {
+      int style = TTF_STYLE_NORMAL;
+      if (synthBold) style |= TTF_STYLE_BOLD;
+      if (font.style == ui::FontStyle::Italic || font.style == ui::FontStyle::BoldAndItalic) style |= TTF_STYLE_ITALIC;
+      TTF_SetFontStyle(f, style);
+      TTF_SetFontKerning(f, 1);
+    }
+    open_[key] = f;
   }
-  int style = TTF_STYLE_NORMAL;
-  if (synthBold) style |= TTF_STYLE_BOLD;
-  if (font.style == ui::FontStyle::Italic || font.style == ui::FontStyle::BoldAndItalic) style |= TTF_STYLE_ITALIC;
-  TTF_SetFontStyle(f, style);
-  TTF_SetFontKerning(f, 1);
-  open_[key] = f;
+  by_name_[byName] = f;
   return f;
 }
 

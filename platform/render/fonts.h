@@ -40,7 +40,8 @@ class FontLibrary {
 
   std::string folder_;
   std::string regular_;
-  std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;
+  std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;     // by file, size and style
+  std::map<std::tuple<std::string, int, int>, TTF_Font*> by_name_;  // by the label's font name
   bool ttf_started_ = false;
 };
 

@@ -27,17 +27,29 @@ size_t DrawList::triangleCount() const {
   return n;
 }
 
+Projector::Projector(const Camera* camera, int width, int height) : camera_(camera), width_(width), height_(height) {
+  if (camera_ == nullptr) return;
+  view_ = camera_->worldToCameraMatrix();
+  projection_ = camera_->projectionMatrix();
+  pixels_ = camera_->pixelRect();
+  near_ = camera_->nearClipPlane();
+}
+
+// Camera::WorldToScreenPoint with the matrices taken once.
 Vector3 Projector::ToTarget(const Vector3& world) const {
   if (camera_ != nullptr) {
-    const Vector3 s = camera_->WorldToScreenPoint(world);
-    return {s.x, static_cast<float>(height_) - s.y, s.z};
+    const Vector3 cam = view_.MultiplyPoint3x4(world);
+    const Vector4 clip = projection_ * Vector4(cam.x, cam.y, cam.z, 1.0f);
+    float w = clip.w;
+    if (std::fabs(w) < 1e-12f) w = w < 0.0f ? -1e-12f : 1e-12f;
+    const float sx = pixels_.x + (clip.x / w + 1.0f) * 0.5f * pixels_.width;
+    const float sy = pixels_.y + (clip.y / w + 1.0f) * 0.5f * pixels_.height;
+    return {sx, static_cast<float>(height_) - sy, -cam.z};
   }
   return {world.x + width_ * 0.5f, height_ * 0.5f - world.y, 0.0f};
 }
 
-bool Projector::Visible(const Vector3& target) const {
-  return camera_ == nullptr || target.z >= camera_->nearClipPlane();
-}
+bool Projector::Visible(const Vector3& target) const { return camera_ == nullptr || target.z >= near_; }
 
 namespace {
 

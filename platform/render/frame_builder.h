@@ -27,7 +27,7 @@ namespace ostrel::render {
 // the camera's forward axis, or 0 in the pixel mapping).
 class Projector {
  public:
-  Projector(const Camera* camera, int width, int height) : camera_(camera), width_(width), height_(height) {}
+  Projector(const Camera* camera, int width, int height);
   Vector3 ToTarget(const Vector3& world) const;
   // In front of the near plane (always true for the pixel mapping).
   bool Visible(const Vector3& target) const;
@@ -37,6 +37,11 @@ class Projector {
   const Camera* camera_;
   int width_;
   int height_;
+  // The camera's matrices and viewport, taken once per pass (they are costly to derive per point).
+  Matrix4x4 view_;
+  Matrix4x4 projection_;
+  Rect pixels_;
+  float near_ = 0.0f;
 };
 
 class FrameBuilder {

@@ -92,21 +92,98 @@ void Painter::SetClip(const std::optional<PixelRect>& clip) {
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
+namespace {
+
+// An axis-aligned quad of one colour as AddQuad makes it (corners bottom-left,
+// top-left, top-right, bottom-right; triangles 0 1 2 and 0 2 3): drawn as a
+// copy, which the software renderer does far faster than two triangles.
+bool IsAlignedQuad(const GeometryCommand& cmd, size_t first, size_t i) {
+  if (i + 6 > cmd.indices.size()) return false;
+  const int b = static_cast<int>(first);
+  const int* ix = &cmd.indices[i];
+  if (ix[0] != b || ix[1] != b + 1 || ix[2] != b + 2 || ix[3] != b || ix[4] != b + 2 || ix[5] != b + 3) return false;
+  if (first + 4 > cmd.vertices.size()) return false;
+  const DrawVertex* v = &cmd.vertices[first];
+  const bool colours = v[0].color == v[1].color && v[0].color == v[2].color && v[0].color == v[3].color;
+  return colours && v[0].x == v[1].x && v[2].x == v[3].x && v[0].y == v[3].y && v[1].y == v[2].y &&
+         v[0].u == v[1].u && v[2].u == v[3].u && v[0].v == v[3].v && v[1].v == v[2].v;
+}
+
+}  // namespace
+
 void Painter::PaintGeometry(const GeometryCommand& cmd) {
   if (cmd.indices.empty()) return;
   if (cmd.clip && cmd.clip->empty()) return;
   SDL_Texture* tex = cmd.texture ? TextureFor(cmd.texture, cmd.sepia) : nullptr;
-  std::vector<SDL_Vertex> verts(cmd.vertices.size());
-  for (size_t i = 0; i < cmd.vertices.size(); ++i) {
-    const DrawVertex& v = cmd.vertices[i];
-    Color32 c = v.color;
-    if (tex == nullptr && cmd.sepia > 0.0f) c = Sepia(c, cmd.sepia);
-    verts[i] = SDL_Vertex{SDL_FPoint{v.x, v.y}, ToSdl(c), SDL_FPoint{v.u, v.v}};
-  }
   SetClip(cmd.clip);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), cmd.indices.data(),
-                     static_cast<int>(cmd.indices.size()));
+  int tw = 1, th = 1;
+  if (tex != nullptr) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+
+  std::vector<SDL_Vertex> verts;
+  std::vector<int> idx;
+  auto vertex = [&](const DrawVertex& v) {
+    Color32 c = v.color;
+    if (tex == nullptr && cmd.sepia > 0.0f) c = Sepia(c, cmd.sepia);
+    return SDL_Vertex{SDL_FPoint{v.x, v.y}, ToSdl(c), SDL_FPoint{v.u, v.v}};
+  };
+  auto flush = [&] {
+    if (idx.empty()) return;
+    if (tex != nullptr) {
+      SDL_SetTextureColorMod(tex, 255, 255, 255);
+      SDL_SetTextureAlphaMod(tex, 255);
+    }
+    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+    verts.clear();
+    idx.clear();
+  };
+  // Quads come first-vertex-aligned in groups of four; anything else goes to the triangle path.
+  size_t i = 0;
+  while (i < cmd.indices.size()) {
+    const size_t first = static_cast<size_t>(cmd.indices[i]);
+    if (IsAlignedQuad(cmd, first, i)) {
+      const DrawVertex* v = &cmd.vertices[first];
+      const float x0 = std::min(v[0].x, v[2].x), x1 = std::max(v[0].x, v[2].x);
+      const float y0 = std::min(v[0].y, v[1].y), y1 = std::max(v[0].y, v[1].y);
+      const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+      const SDL_Color col = vertex(v[0]).color;
+      flush();  // keep the painting order
+      if (tex == nullptr) {
+        SDL_SetRenderDrawColor(renderer_, col.r, col.g, col.b, col.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+      } else {
+        // Texture coordinates of the top-left and bottom-right corners of the quad on screen.
+        const float uL = v[0].x <= v[2].x ? v[0].u : v[2].u, uR = v[0].x <= v[2].x ? v[2].u : v[0].u;
+        const float vT = v[1].y <= v[0].y ? v[1].v : v[0].v, vB = v[1].y <= v[0].y ? v[0].v : v[1].v;
+        int flip = SDL_FLIP_NONE;
+        if (uL > uR) flip |= SDL_FLIP_HORIZONTAL;
+        if (vT > vB) flip |= SDL_FLIP_VERTICAL;
+        const float su0 = std::min(uL, uR) * tw, su1 = std::max(uL, uR) * tw;
+        const float sv0 = std::min(vT, vB) * th, sv1 = std::max(vT, vB) * th;
+        const SDL_Rect src{static_cast<int>(std::lround(su0)), static_cast<int>(std::lround(sv0)),
+                           static_cast<int>(std::lround(su1 - su0)), static_cast<int>(std::lround(sv1 - sv0))};
+        if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) {
+          SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+          SDL_SetTextureAlphaMod(tex, col.a);
+          SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        }
+      }
+      i += 6;
+      continue;
+    }
+    for (int k = 0; k < 3 && i < cmd.indices.size(); ++k, ++i) {
+      const int at = cmd.indices[i];
+      if (at < 0 || static_cast<size_t>(at) >= cmd.vertices.size()) continue;
+      idx.push_back(static_cast<int>(verts.size()));
+      verts.push_back(vertex(cmd.vertices[at]));
+    }
+  }
+  flush();
+  if (tex != nullptr) {
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+  }
 }
 
 const Painter::Glyph* Painter::GlyphFor(TTF_Font* font, char32_t ch) {
@@ -155,27 +232,18 @@ void Painter::PaintText(const TextCommand& cmd) {
   if (cmd.clip && cmd.clip->empty()) return;
   TTF_Font* font = fonts_->Get(cmd.font);
   if (font == nullptr) return;
-  // One batch per glyph page.
-  std::map<int, std::pair<std::vector<SDL_Vertex>, std::vector<int>>> batches;
+  SetClip(cmd.clip);
+  // Glyph boxes are axis-aligned: copies, not triangles (far faster in software).
   for (const GlyphPlacement& gp : cmd.glyphs) {
     const Glyph* g = GlyphFor(font, gp.ch);
     if (g == nullptr || g->page < 0 || g->w <= 0) continue;
-    auto& [verts, idx] = batches[g->page];
-    const int base = static_cast<int>(verts.size());
-    const float x0 = std::round(gp.x), y0 = std::round(gp.y), x1 = x0 + g->w, y1 = y0 + g->h;
-    const float u0 = static_cast<float>(g->x) / kPageSize, v0 = static_cast<float>(g->y) / kPageSize;
-    const float u1 = static_cast<float>(g->x + g->w) / kPageSize, v1 = static_cast<float>(g->y + g->h) / kPageSize;
-    const SDL_Color c = ToSdl(gp.color);
-    verts.push_back({{x0, y0}, c, {u0, v0}});
-    verts.push_back({{x1, y0}, c, {u1, v0}});
-    verts.push_back({{x1, y1}, c, {u1, v1}});
-    verts.push_back({{x0, y1}, c, {u0, v1}});
-    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+    SDL_Texture* page = pages_[g->page].texture;
+    const SDL_Rect src{g->x, g->y, g->w, g->h};
+    const SDL_FRect dst{std::round(gp.x), std::round(gp.y), static_cast<float>(g->w), static_cast<float>(g->h)};
+    SDL_SetTextureColorMod(page, gp.color.r, gp.color.g, gp.color.b);
+    SDL_SetTextureAlphaMod(page, gp.color.a);
+    SDL_RenderCopyF(renderer_, page, &src, &dst);
   }
-  SetClip(cmd.clip);
-  for (auto& [page, batch] : batches)
-    SDL_RenderGeometry(renderer_, pages_[page].texture, batch.first.data(), static_cast<int>(batch.first.size()),
-                       batch.second.data(), static_cast<int>(batch.second.size()));
 }
 
 void Painter::Paint(const DrawList& list) {

@@ -129,7 +129,9 @@ void SdlInputSource::Push(const SDL_Event& e) {
       return;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the touch events carry it
-      queue_.push_back(InputEvent::MouseMoveTo(ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))));
+      mouse_ = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      has_mouse_ = true;
+      queue_.push_back(InputEvent::MouseMoveTo(mouse_));
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -137,7 +139,10 @@ void SdlInputSource::Push(const SDL_Event& e) {
       const int b = MouseButton(e.button.button);
       if (b < 0) return;
       const Vector2 p = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-      queue_.push_back(InputEvent::MouseMoveTo(p));
+      // A press where the pointer is not yet known moves it there first.
+      if (!has_mouse_ || p != mouse_) queue_.push_back(InputEvent::MouseMoveTo(p));
+      has_mouse_ = true;
+      mouse_ = p;
       queue_.push_back(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown(b, p) : InputEvent::MouseUp(b, p));
       return;
     }

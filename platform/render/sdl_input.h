@@ -35,6 +35,8 @@ class SdlInputSource : public IInputSource {
   std::map<long long, int> fingers_;
   int width_ = 1;
   int height_ = 1;
+  Vector2 mouse_;
+  bool has_mouse_ = false;
 };
 
 }  // namespace ostrel::render

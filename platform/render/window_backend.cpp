@@ -239,21 +239,26 @@ void WindowBackend::PumpEvents(Engine& engine) {
 void WindowBackend::Present() {
   if (renderer_ == nullptr) return;
   FrameBuilder::Build(width_, height_, frame_);
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  painter_->Paint(frame_);
+  PaintFrame();
   if (window_ != nullptr) SDL_RenderPresent(renderer_);
+}
+
+void WindowBackend::PaintFrame() {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  // A frame that starts by clearing the whole target needs no clear of its own.
+  const auto* first = frame_.commands.empty() ? nullptr : std::get_if<ClearCommand>(&frame_.commands.front());
+  if (first == nullptr || first->area != PixelRect{0, 0, width_, height_}) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  painter_->Paint(frame_);
 }
 
 std::shared_ptr<Texture2D> WindowBackend::ReadPixels() {
   if (renderer_ == nullptr || width_ <= 0 || height_ <= 0) return nullptr;
   // Reading after a present is undefined for accelerated renderers: paint the
   // presented frame again into the back buffer and read that.
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  painter_->Paint(frame_);
+  PaintFrame();
   std::vector<Color32> top(static_cast<size_t>(width_) * height_);
   if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, top.data(), width_ * 4) != 0) {
     Debug::LogError(std::string("Cannot read the frame back: ") + SDL_GetError());

@@ -91,6 +91,7 @@ class WindowBackend {
   void RemoveHooks();
   void ApplyVSync();
   void RefreshScreenInfo();
+  void PaintFrame();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
