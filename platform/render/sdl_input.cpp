@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 namespace ostrel::render {
 
 KeyCode KeyCodeFromSdl(int k) {
@@ -168,21 +170,38 @@ void SdlInputSource::Push(const SDL_Event& e) {
       return;
     }
     case SDL_JOYDEVICEADDED: {
-      const char* name = SDL_JoystickNameForIndex(e.jdevice.which);
-      queue_.push_back(InputEvent::JoystickAdded(e.jdevice.which, name != nullptr ? name : ""));
+      // Joysticks send their buttons and axes only once opened. Events name
+      // them by instance id; the engine numbers them in the order they came.
+      SDL_Joystick* stick = SDL_JoystickOpen(e.jdevice.which);
+      if (stick == nullptr) return;
+      const int index = next_joystick_++;
+      joysticks_[SDL_JoystickInstanceID(stick)] = {index, stick};
+      const char* name = SDL_JoystickName(stick);
+      queue_.push_back(InputEvent::JoystickAdded(index, name != nullptr ? name : ""));
       return;
     }
-    case SDL_JOYDEVICEREMOVED:
-      queue_.push_back(InputEvent::JoystickRemoved(e.jdevice.which));
+    case SDL_JOYDEVICEREMOVED: {
+      auto it = joysticks_.find(e.jdevice.which);
+      if (it == joysticks_.end()) return;
+      queue_.push_back(InputEvent::JoystickRemoved(it->second.first));
+      SDL_JoystickClose(static_cast<SDL_Joystick*>(it->second.second));
+      joysticks_.erase(it);
       return;
+    }
     case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-      queue_.push_back(InputEvent::JoystickButton(e.jbutton.which, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN));
+    case SDL_JOYBUTTONUP: {
+      auto it = joysticks_.find(e.jbutton.which);
+      if (it == joysticks_.end()) return;
+      queue_.push_back(InputEvent::JoystickButton(it->second.first, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN));
       return;
-    case SDL_JOYAXISMOTION:
-      queue_.push_back(InputEvent::JoystickAxisValue(e.jaxis.which, e.jaxis.axis,
+    }
+    case SDL_JOYAXISMOTION: {
+      auto it = joysticks_.find(e.jaxis.which);
+      if (it == joysticks_.end()) return;
+      queue_.push_back(InputEvent::JoystickAxisValue(it->second.first, e.jaxis.axis,
                                                      std::max(-1.0f, e.jaxis.value / 32767.0f)));
       return;
+    }
     default:
       return;
   }
@@ -192,6 +211,10 @@ void SdlInputSource::Poll(int, double, std::vector<InputEvent>& out) {
   std::lock_guard lock(mutex_);
   out.insert(out.end(), queue_.begin(), queue_.end());
   queue_.clear();
+}
+
+SdlInputSource::~SdlInputSource() {
+  for (auto& [id, entry] : joysticks_) SDL_JoystickClose(static_cast<SDL_Joystick*>(entry.second));
 }
 
 size_t SdlInputSource::pending() const {

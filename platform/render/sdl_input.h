@@ -19,6 +19,11 @@ KeyCode KeyCodeFromSdl(int sdlKeycode);
 
 class SdlInputSource : public IInputSource {
  public:
+  SdlInputSource() = default;
+  ~SdlInputSource() override;
+  SdlInputSource(const SdlInputSource&) = delete;
+  SdlInputSource& operator=(const SdlInputSource&) = delete;
+
   // Height of the window in pixels (to flip y) and its size for touches.
   void SetWindowSize(int width, int height);
   // Converts one SDL event; events that are not input are ignored.
@@ -37,6 +42,8 @@ class SdlInputSource : public IInputSource {
   int height_ = 1;
   Vector2 mouse_;
   bool has_mouse_ = false;
+  std::map<int, std::pair<int, void*>> joysticks_;  // instance id -> (engine index, SDL joystick)
+  int next_joystick_ = 0;
 };
 
 }  // namespace ostrel::render
