@@ -98,6 +98,7 @@ TEST(StopwatchTest, StartStopResetRestart) {
   fake.AdvanceMilliseconds(4);
   EXPECT_EQ(watch.ElapsedMilliseconds(), 15);
   EXPECT_DOUBLE_EQ(watch.ElapsedSeconds(), 0.015);
+  EXPECT_EQ(watch.Elapsed(), TimeSpan::FromMilliseconds(15));
 
   watch.Restart();
   EXPECT_TRUE(watch.IsRunning());

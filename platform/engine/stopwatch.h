@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/engine/date_time.h"
+
 namespace ostrel {
 
 class Stopwatch {
@@ -28,6 +30,7 @@ class Stopwatch {
   // Whole milliseconds (floored).
   int64_t ElapsedMilliseconds() const;
   double ElapsedSeconds() const;
+  TimeSpan Elapsed() const { return TimeSpan(ElapsedTicks()); }
 
  private:
   int64_t ElapsedNanoseconds() const;
