@@ -370,9 +370,6 @@ const Names& InvariantNames() {
   return names;
 }
 
-bool IsInvariant(std::string_view culture) {
-  return culture.empty() || culture == "iv" || culture == "invariant";
-}
 
 icu::Locale LocaleOf(std::string_view culture) {
   UErrorCode status = U_ZERO_ERROR;
@@ -385,6 +382,17 @@ std::string ToUtf8(const icu::UnicodeString& text) {
   std::string out;
   text.toUTF8String(out);
   return out;
+}
+
+// A culture ICU has no data for (it would fall back to its root names,
+// "M01" and the like) is read as the invariant one.
+bool IsInvariant(std::string_view culture) {
+  if (culture.empty() || culture == "iv" || culture == "invariant") return true;
+  const icu::Locale locale = LocaleOf(culture);
+  if (locale.getLanguage()[0] == '\0') return true;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DateFormatSymbols symbols(locale, status);
+  return U_FAILURE(status) || status == U_USING_DEFAULT_WARNING;
 }
 
 Names CultureNames(std::string_view culture) {

@@ -249,6 +249,9 @@ TEST(DateTimeTest, CultureNamesAndPatternsComeFromIcu) {
   EXPECT_NE(german.find("13:04:07"), std::string::npos) << german;
   EXPECT_EQ(DateTime::ParseExact("5 juin 2009", "d MMMM yyyy", DateTimeStyles::None, "fr-FR"),
             Make(2009, 6, 5));
+  // A culture without data reads as the invariant one.
+  EXPECT_EQ(dt.ToString("MMMM", "qq-ZZ"), "June");
+  EXPECT_EQ(dt.ToString("d", "not a culture"), "06/05/2009");
 }
 
 TEST(DateTimeTest, ParseExactReadsEachLetter) {
