@@ -52,7 +52,7 @@ size_t CharLength(std::string_view text, size_t pos) {
 // Conditionals whose condition is an expression rather than a group, written
 // "(?(expr)yes|no)" as the platform's patterns do, become "(?(?=expr)...)",
 // the look-ahead they stand for.
-std::string TranslateConditionals(std::string_view pattern) {
+std::string TranslateConditionals(std::string_view pattern, std::vector<size_t>* insertedAt) {
   std::vector<std::string> names;
   auto skipEscape = [&](size_t i) {
     if (i + 1 < pattern.size() && pattern[i + 1] == 'Q') {
@@ -138,7 +138,10 @@ std::string TranslateConditionals(std::string_view pattern) {
         }
       }
       out += "(?(";
-      if (j < pattern.size() && !isGroupCondition(pattern.substr(i + 3, j - i - 3))) out += "?=";
+      if (j < pattern.size() && !isGroupCondition(pattern.substr(i + 3, j - i - 3))) {
+        insertedAt->push_back(out.size());
+        out += "?=";
+      }
       i += 3;
       continue;
     }
@@ -167,11 +170,17 @@ Regex::Regex(std::string_view pattern, RegexOptions options, uint32_t matchLimit
   if (bits & static_cast<unsigned>(RegexOptions::IgnorePatternWhitespace)) flags |= PCRE2_EXTENDED;
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
-  const std::string translated = TranslateConditionals(pattern_);
+  std::vector<size_t> insertedAt;
+  const std::string translated = TranslateConditionals(pattern_, &insertedAt);
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()), translated.size(), flags,
                                    &errorCode, &errorOffset, nullptr);
   if (code == nullptr) {
-    error_ = ErrorText(errorCode) + " at offset " + std::to_string(errorOffset);
+    // The offset in the caller's pattern, before the look-aheads went in.
+    size_t offset = errorOffset;
+    for (size_t at : insertedAt) {
+      if (at < errorOffset) offset -= std::min<size_t>(2, errorOffset - at);
+    }
+    error_ = ErrorText(errorCode) + " at offset " + std::to_string(offset);
     return;
   }
   auto compiled = std::make_shared<Code>();

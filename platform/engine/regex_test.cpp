@@ -114,6 +114,8 @@ TEST(RegexTest, BadPatternsAreErrorValues) {
   EXPECT_EQ(bad.Split("a b", &status), (std::vector<std::string>{"a b"}));
   EXPECT_TRUE(log.Contains(LogType::Error, "invalid pattern"));
   for (const char* pattern : {"[a-", "*x", "(?<=a+)b", "\\"}) EXPECT_FALSE(Regex(pattern).ok()) << pattern;
+  // Offsets count in the pattern as written, also after an expression conditional.
+  EXPECT_NE(Regex("(?(a)b|c)(").error().find("offset 10"), std::string::npos) << Regex("(?(a)b|c)(").error();
 }
 
 TEST(RegexTest, CatastrophicBacktrackingIsStopped) {
