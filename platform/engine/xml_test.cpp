@@ -145,6 +145,18 @@ TEST(XmlTest, MalformedDocumentsReportWhere) {
   EXPECT_TRUE(XmlDocument::Parse("<a/>", nullptr));
 }
 
+TEST(XmlTest, DeepDocumentsNeitherCrashNorOverflow) {
+  std::string text;
+  constexpr int kDepth = 200000;
+  for (int i = 0; i < kDepth; ++i) text += "<n>";
+  text += "deep";
+  for (int i = 0; i < kDepth; ++i) text += "</n>";
+  auto document = XmlDocument::Parse(text);
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->Root().InnerText(), "deep");
+  EXPECT_EQ(document->ToString(false).size(), std::string("<?xml version=\"1.0\"?>\n").size() + text.size());
+}
+
 TEST(XmlTest, EntitiesFromADocumentTypeAreNeverExpanded) {
   const std::string secretPath = ::testing::TempDir() + "/xml_test_secret.txt";
   ASSERT_TRUE(File::WriteAllText(secretPath, "TOP-SECRET"));
