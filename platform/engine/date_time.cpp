@@ -810,7 +810,14 @@ bool ParsePattern(Reader& in, std::string_view format, const Names& names, Parse
         continue;
       default:
         count = 1;
-        if (!in.Literal(format.substr(i, 1))) return false;
+        if (!in.Literal(format.substr(i, 1))) {
+          // "ss.FFF" also reads "05": the point goes with an empty fraction.
+          if (ch == '.' && i + 1 < format.size() && format[i + 1] == 'F') {
+            count += RepeatCount(format, i + 1);
+            break;
+          }
+          return false;
+        }
         break;
     }
     i += count;

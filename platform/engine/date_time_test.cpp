@@ -275,6 +275,7 @@ TEST(DateTimeTest, ParseExactReadsEachLetter) {
       {"2024-03-05 9:5:3", "yyyy-MM-dd H:m:s", Make(2024, 3, 5, 9, 5, 3), U},
       {"2024-03-05 10:00:00.25", "yyyy-MM-dd HH:mm:ss.FFF", Make(2024, 3, 5, 10, 0, 0, 250), U},
       {"2024-03-05 10:00:00.", "yyyy-MM-dd HH:mm:ss.FFF", Make(2024, 3, 5, 10), U},
+      {"2024-03-05 10:00:00", "yyyy-MM-dd HH:mm:ss.FFF", Make(2024, 3, 5, 10), U},
       {"2024-03-05 10:00:00.007", "yyyy-MM-dd HH:mm:ss.fff", Make(2024, 3, 5, 10, 0, 0, 7), U},
       {"2024-03-05T10:00:00 'x'", "yyyy-MM-dd'T'HH:mm:ss \\'x\\'", Make(2024, 3, 5, 10), U},
       {"2024-03-05 10:00 +05:30", "yyyy-MM-dd HH:mm zzz", Make(2024, 3, 5, 5, 30), DateTimeKind::Local},
@@ -352,6 +353,8 @@ TEST(DateTimeTest, ParseExactRejectsWhatDoesNotMatch) {
       {"Monday 2024-03-05", "dddd yyyy-MM-dd"},  // it was a Tuesday
       {"5 Mrz 2024", "d MMM yyyy"},
       {"2024-03-05 10:00:00.1", "yyyy-MM-dd HH:mm:ss.ff"},
+      {"2024-03-05 10:00:00", "yyyy-MM-dd HH:mm:ss.fff"},  // only F may be missing
+      {"2024-03-05 10:00:00.1234", "yyyy-MM-dd HH:mm:ss.FFF"},
       {"2024-03-05 10:00 +15:00", "yyyy-MM-dd HH:mm zzz"},
       {"2024-03-05 10:00 0200", "yyyy-MM-dd HH:mm zzz"},
       {"2024-03-05T10:00:00Z", "o"},       // "o" needs the seven digits
