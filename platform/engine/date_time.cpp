@@ -275,6 +275,23 @@ DateTime DateTime::FromUnixTimeMilliseconds(int64_t ms) {
   return DateTime(Clock::UnixMillisecondsToTicks(ms), DateTimeKind::Utc);
 }
 
+DateTime DateTime::FromSystemTime(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const int64_t nanoseconds = duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+  const int64_t ticks = FloorDiv(nanoseconds, 100);
+  if (ticks > kMaxTicks - kUnixEpochTicks) return DateTime(kMaxTicks, DateTimeKind::Utc);
+  return DateTime(kUnixEpochTicks + ticks, DateTimeKind::Utc);  // the constructor clamps below
+}
+
+std::chrono::system_clock::time_point DateTime::ToSystemTime() const {
+  using namespace std::chrono;
+  const int64_t ticks = (kind_ == DateTimeKind::Local ? ToUniversalTime().ticks_ : ticks_) - kUnixEpochTicks;
+  constexpr int64_t kLimit = INT64_MAX / 100;
+  if (ticks >= kLimit) return system_clock::time_point::max();
+  if (ticks <= -kLimit) return system_clock::time_point::min();
+  return system_clock::time_point(duration_cast<system_clock::duration>(nanoseconds(ticks * 100)));
+}
+
 DateTime DateTime::UtcNow() { return DateTime(Clock::UtcNowTicks(), DateTimeKind::Utc); }
 DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
 DateTime DateTime::Today() { return Now().Date(); }

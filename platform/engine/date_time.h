@@ -7,6 +7,7 @@
 // come from ICU's data for that culture. A bad pattern throws FormatError, as
 // every format string does; parsing never throws.
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -113,6 +114,12 @@ class DateTime {
   static constexpr DateTime UnixEpoch() { return DateTime(kUnixEpochTicks, DateTimeKind::Utc); }
   static DateTime FromUnixTimeSeconds(int64_t seconds);
   static DateTime FromUnixTimeMilliseconds(int64_t milliseconds);
+  // A system-clock instant (file times, for example) as a UTC date, floored
+  // to whole ticks; clamped to the range of dates.
+  static DateTime FromSystemTime(std::chrono::system_clock::time_point time);
+  // The instant (a local time is converted first); clamped to what the
+  // system clock can hold (about the years 1678 to 2262).
+  std::chrono::system_clock::time_point ToSystemTime() const;
 
   // From Clock.
   static DateTime UtcNow();

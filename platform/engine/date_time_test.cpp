@@ -80,6 +80,16 @@ TEST(DateTimeTest, PartsOfKnownDates) {
   }
   EXPECT_EQ(DateTime::FromUnixTimeMilliseconds(1'735'689'599'999).Ticks(), 638'712'863'999'990'000);
   EXPECT_EQ(DateTime::FromUnixTimeMilliseconds(1).Kind(), DateTimeKind::Utc);
+
+  using std::chrono::system_clock;
+  const auto instant = system_clock::time_point(std::chrono::seconds(1'700'000'000)) + std::chrono::nanoseconds(1'234'567'899);
+  const DateTime fromSystem = DateTime::FromSystemTime(instant);
+  EXPECT_EQ(fromSystem.Ticks(), Clock::UnixSecondsToTicks(1'700'000'001) + 2'345'678);
+  EXPECT_EQ(fromSystem.Kind(), DateTimeKind::Utc);
+  EXPECT_EQ(fromSystem.ToSystemTime(), instant - std::chrono::nanoseconds(99));
+  EXPECT_EQ(DateTime::FromSystemTime(system_clock::time_point(std::chrono::nanoseconds(-1))).Ticks(), kUnixEpochTicks - 1);
+  EXPECT_EQ(DateTime::MaxValue().ToSystemTime(), system_clock::time_point::max());
+  EXPECT_EQ(DateTime::MinValue().ToSystemTime(), system_clock::time_point::min());
 }
 
 TEST(DateTimeTest, DatesThatDoNotExistAreRefused) {

@@ -90,7 +90,6 @@ std::string ColorExtension::ToHex(const ostrel::Color& color, bool includeAlpha)
 }
 
 LocalDateTime LocalDateTime::FromDateTime(const ostrel::DateTime& dateTime) {
-  using namespace std::chrono;
   LocalDateTime out;
   out.local = dateTime.ToLocalTime();
   out.year = out.local.Year();
@@ -100,13 +99,8 @@ LocalDateTime LocalDateTime::FromDateTime(const ostrel::DateTime& dateTime) {
   out.minute = out.local.Minute();
   out.second = out.local.Second();
   out.millisecond = out.local.Millisecond();
-  // The system clock counts nanoseconds: dates past its range clamp to it.
-  const int64_t unixTicks = out.local.ToUniversalTime().Ticks() - ostrel::kUnixEpochTicks;
-  constexpr int64_t kLimit = INT64_MAX / 100;
-  out.utc = unixTicks >= kLimit    ? system_clock::time_point::max()
-            : unixTicks <= -kLimit ? system_clock::time_point::min()
-                                   : system_clock::time_point(duration_cast<system_clock::duration>(
-                                         duration<int64_t, std::ratio<1, 10'000'000>>(unixTicks)));
+  // From the instant itself: a local time that occurs twice would not say which.
+  out.utc = dateTime.ToSystemTime();
   return out;
 }
 
