@@ -138,6 +138,19 @@ TEST(StopwatchTest, ReadsLiveWithinOneFrameAndIgnoresFrameTime) {
   EXPECT_EQ(watch.ElapsedMilliseconds(), 100);
 }
 
+TEST(StopwatchTest, AClockThatStepsOnEachReadShowsTheStepAfterARestart) {
+  FakeClock fake;
+  fake.SetMonotonicStepPerRead(61'000'000);
+  Stopwatch watch = Stopwatch::StartNew();
+  for (int check = 0; check < 3; ++check) {
+    EXPECT_EQ(watch.ElapsedMilliseconds(), 61);
+    watch.Restart();
+  }
+  fake.SetMonotonicStepPerRead(0);
+  watch.Restart();
+  EXPECT_EQ(watch.ElapsedMilliseconds(), 0);
+}
+
 TEST(StopwatchTest, AClockThatGoesBackReadsAsZeroRun) {
   Stopwatch watch;
   {

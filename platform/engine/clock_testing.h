@@ -19,7 +19,8 @@ class FakeClock final : public ClockSource {
   FakeClock& operator=(const FakeClock&) = delete;
 
   int64_t UtcNowTicks() override { return utc_.load(); }
-  int64_t MonotonicNanoseconds() override { return monotonic_.load(); }
+  // Each read first moves the clock on by the step (0 by default).
+  int64_t MonotonicNanoseconds() override { return monotonic_ += step_.load(); }
 
   void SetUtcTicks(int64_t ticks) { utc_ = ticks; }
   // Moves both clocks forward.
@@ -27,10 +28,15 @@ class FakeClock final : public ClockSource {
   void AdvanceNanoseconds(int64_t nanoseconds);
   // Moves only the monotonic clock (a stopwatch test that must not touch the date).
   void AdvanceMonotonicNanoseconds(int64_t nanoseconds) { monotonic_ += nanoseconds; }
+  // Makes every monotonic read pass this much time: a stopwatch restarted
+  // and read at once then always shows the step (61 ms shows a frame overrun
+  // at every check).
+  void SetMonotonicStepPerRead(int64_t nanoseconds) { step_ = nanoseconds; }
 
  private:
   std::atomic<int64_t> utc_;
   std::atomic<int64_t> monotonic_{0};
+  std::atomic<int64_t> step_{0};
   ClockSource* previous_;
 };
 
