@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ostrel::audio {
@@ -266,6 +267,41 @@ void Mixer::Apply(Command& c) {
   c.clip.reset();
 }
 
+namespace {
+
+// The inner loop over a run of frames in which the voice reads frames idx and
+// idx + 1 inside the clip and both ramps move without reaching their ends.
+template <int Channels, bool Ramping>
+void MixRun(const float* data, double& position, double pitch, float& env, float envStep, float& gain,
+            float gainStep, float* out, int count) {
+  double pos = position;
+  float e = env, g = gain;
+  for (int i = 0; i < count; ++i) {
+    const int64_t idx = static_cast<int64_t>(pos);
+    const float frac = static_cast<float>(pos - static_cast<double>(idx));
+    const float* a = data + idx * Channels;
+    if constexpr (Ramping) {  // as Ramp::Next: step, then use
+      e += envStep;
+      g += gainStep;
+    }
+    const float k = e * g;
+    if constexpr (Channels == 1) {
+      const float m = (a[0] + (a[1] - a[0]) * frac) * k;
+      out[2 * i] += m;
+      out[2 * i + 1] += m;
+    } else {
+      out[2 * i] += (a[0] + (a[2] - a[0]) * frac) * k;
+      out[2 * i + 1] += (a[1] + (a[3] - a[1]) * frac) * k;
+    }
+    pos += pitch;
+  }
+  position = pos;
+  env = e;
+  gain = g;
+}
+
+}  // namespace
+
 // Mixes `frames` frames of the voice into the stereo buffer; marks it for
 // removal (clip reset) when it ends.
 void Mixer::MixVoice(Voice& v, float* out, int frames) {
@@ -274,17 +310,45 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   const int channels = clip.channels();
   const float* data = clip.data().data();
   const double pitch = v.pitch;
-  for (int i = 0; i < frames; ++i) {
-    const float env = v.envelope.Next();
-    if (env == 0.0f && v.envelope.remaining == 0) {
+  int i = 0;
+  while (i < frames) {
+    if (v.envelope.value == 0.0f && v.envelope.remaining == 0) {
       if (v.stopping) {
         v.clip.reset();
         return;
       }
       if (v.paused) return;  // holds its place in silence
     }
+    // Fast run: frames whose next frame is still inside the clip, and no ramp ends.
+    const double room = static_cast<double>(length - 1) - v.position;
+    int run = room > 0.0 ? static_cast<int>(std::min<double>(std::ceil(room / pitch) - 1.0, frames - i)) : 0;
+    const bool ramping = v.envelope.remaining > 0 || v.gain.remaining > 0;
+    if (ramping) {
+      int rampLeft = INT32_MAX;
+      if (v.envelope.remaining > 0) rampLeft = std::min(rampLeft, v.envelope.remaining - 1);
+      if (v.gain.remaining > 0) rampLeft = std::min(rampLeft, v.gain.remaining - 1);
+      run = std::min(run, rampLeft);
+    }
+    if (run > 0) {
+      float* dst = out + 2 * i;
+      const float es = v.envelope.remaining > 0 ? v.envelope.step : 0.0f;
+      const float gs = v.gain.remaining > 0 ? v.gain.step : 0.0f;
+      if (channels == 1) {
+        if (ramping) MixRun<1, true>(data, v.position, pitch, v.envelope.value, es, v.gain.value, gs, dst, run);
+        else MixRun<1, false>(data, v.position, pitch, v.envelope.value, es, v.gain.value, gs, dst, run);
+      } else {
+        if (ramping) MixRun<2, true>(data, v.position, pitch, v.envelope.value, es, v.gain.value, gs, dst, run);
+        else MixRun<2, false>(data, v.position, pitch, v.envelope.value, es, v.gain.value, gs, dst, run);
+      }
+      if (v.envelope.remaining > 0) v.envelope.remaining -= run;
+      if (v.gain.remaining > 0) v.gain.remaining -= run;
+      i += run;
+      continue;
+    }
+    // One frame the careful way: the clip's end, a loop's wrap, or a ramp's last step.
+    const float env = v.envelope.Next();
     const float g = v.gain.Next() * env;
-    const int64_t idx = static_cast<int64_t>(v.position);
+    const int64_t idx = std::min<int64_t>(static_cast<int64_t>(v.position), length - 1);
     const float frac = static_cast<float>(v.position - static_cast<double>(idx));
     int64_t nextIdx = idx + 1;
     bool haveNext = true;
@@ -301,6 +365,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
     }
     out[2 * i] += l * g;
     out[2 * i + 1] += r * g;
+    ++i;
     v.position += pitch;
     if (v.position >= static_cast<double>(length)) {
       if (!v.loop) {
