@@ -23,8 +23,7 @@ void BundleFetch::Start() {
     return;
   }
   staging_ = BundleCache::NewStagingPath(info_);
-  request_ = BundleSettings::NewRequest(url_);
-  request_->timeout = timeout_;
+  request_ = BundleSettings::NewRequest(url_, timeout_);
   request_->SetDownloadToFile(staging_);
   request_->SendWebRequest();
 }

@@ -72,8 +72,9 @@ void BundleSettings::SetAttemptTimeouts(std::vector<int> seconds) {
   settings().timeouts = std::move(seconds);
 }
 
-std::shared_ptr<WebRequest> BundleSettings::NewRequest(const std::string& url) {
+std::shared_ptr<WebRequest> BundleSettings::NewRequest(const std::string& url, int timeoutSeconds) {
   auto request = WebRequest::Get(url);
+  request->timeout = timeoutSeconds;
   if (!settings().caFile.empty()) request->SetCACertificateFile(settings().caFile);
   if (settings().hook) settings().hook(*request);
   return request;

@@ -44,9 +44,9 @@ class BundleSettings {
   static std::vector<int> AttemptTimeouts();
   static void SetAttemptTimeouts(std::vector<int> seconds);
 
-  // A GET request with the settings applied (CA file). The hook, when set,
-  // sees every request before it is sent.
-  static std::shared_ptr<WebRequest> NewRequest(const std::string& url);
+  // A GET request with the settings applied (CA file) and the time-out in
+  // whole seconds. The hook, when set, sees every request before it is sent.
+  static std::shared_ptr<WebRequest> NewRequest(const std::string& url, int timeoutSeconds);
   static void SetRequestHook(std::function<void(WebRequest&)> hook);
 
   // Every setting back to its default.
