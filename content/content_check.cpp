@@ -39,14 +39,7 @@ bool LoadsAs(const std::type_info& kind, const std::string& path) {
   if (kind == typeid(RuntimeScriptableObject))
     return loaded(ostrel::Resources::Load<ostrel::ScriptableObject>(trimmed));
   if (kind == typeid(RuntimeFsmTemplate)) return loaded(ostrel::Resources::Load<ostrel::graphs::FsmTemplate>(trimmed));
-  if (kind == typeid(RuntimeAudioClip)) {
-    // A clip is the file's bytes in one of the played formats.
-    for (const char* extension : {".wav", ".ogg", ".mp3"}) {
-      std::error_code ec;
-      if (fs::is_regular_file(fs::path(ostrel::Application::dataPath()) / (trimmed + extension), ec)) return true;
-    }
-    return false;
-  }
+  if (kind == typeid(RuntimeAudioClip)) return loaded(ostrel::Resources::Load<ostrel::audio::AudioClip>(trimmed));
   return true;
 }
 
@@ -138,6 +131,7 @@ std::vector<ContentProblem> ContentChecker::CheckFolder(const std::string& dataF
   ostrel::RegisterTextureResourceLoader();
   ostrel::ObjectTemplate::RegisterResourceLoader();
   ostrel::graphs::FsmTemplate::RegisterResourceLoader();
+  ostrel::audio::RegisterAudioResourceLoader();
 
   // The English tables.
   std::set<std::string> keys;
