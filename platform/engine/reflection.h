@@ -271,7 +271,8 @@ template <class T>
 struct Tag {};
 
 // Never chosen: gives the ADL hook a declaration to find.
-void OstrelTypeInfo(struct NotReflectedTag) = delete;
+struct NotReflectedTag {};
+void OstrelTypeInfo(NotReflectedTag) = delete;
 
 template <class T>
 concept HasFieldList = requires { { OstrelTypeInfo(Tag<T>{}) } -> std::same_as<const TypeInfo&>; };
