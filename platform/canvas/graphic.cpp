@@ -8,7 +8,10 @@
 
 namespace ostrel::canvas {
 
-RectTransform* Graphic::rectTransform() const { return RectTransform::Of(gameObject()); }
+RectTransform* Graphic::rectTransform() const {
+  if (!rect_) rect_ = RectTransform::Of(gameObject());
+  return rect_.get();
+}
 
 CanvasRenderer* Graphic::canvasRenderer() const {
   if (auto* r = GetComponent<CanvasRenderer>()) return r;
@@ -26,7 +29,8 @@ void Graphic::Populate(DrawItem& item) const { item.texture = mainTexture(); }
 
 void Graphic::SetLayoutDirty() {
   if (gameObject() == nullptr) return;
-  if (auto* rt = GetComponent<RectTransform>()) LayoutRebuilder::MarkLayoutForRebuild(rt);
+  if (!rect_) rect_ = GetComponent<RectTransform>();
+  if (RectTransform* rt = rect_.get()) LayoutRebuilder::MarkLayoutForRebuild(rt);
 }
 
 void Graphic::OnRectTransformDimensionsChange() {}

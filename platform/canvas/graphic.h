@@ -56,6 +56,9 @@ class Graphic : public Behaviour, public IRectTransformListener {
 
   Color color_ = Color::white;
   Color tint_ = Color::white;
+
+ private:
+  mutable Ref<RectTransform> rect_;
 };
 
 class Image : public Graphic, public ILayoutElement {

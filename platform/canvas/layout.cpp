@@ -1,5 +1,7 @@
 #include "platform/canvas/layout.h"
 
+#include "platform/canvas/canvas_parts.h"
+
 #include <algorithm>
 #include <climits>
 #include <unordered_set>
@@ -16,9 +18,9 @@ template <typename Getter>
 float LayoutProperty(const RectTransform& rect, Getter get, float fallback) {
   float value = fallback;
   int best = INT_MIN;
-  for (ILayoutElement* e : rect.GetComponents<ILayoutElement>()) {
-    auto* c = dynamic_cast<Component*>(e);
-    if (c != nullptr && !c->isActiveAndEnabled()) continue;
+  for (const auto& part : rect.parts().elements) {
+    if (!part.live()) continue;
+    const ILayoutElement* e = part.part;
     const int priority = e->layoutPriority();
     if (priority < best) continue;
     const float v = get(*e);
@@ -33,14 +35,8 @@ float LayoutProperty(const RectTransform& rect, Getter get, float fallback) {
   return value;
 }
 
-template <typename T>
-bool HasEnabled(const GameObject* go) {
-  for (T* t : go->GetComponents<T>()) {
-    auto* c = dynamic_cast<Component*>(t);
-    if (c == nullptr || c->isActiveAndEnabled()) return true;
-  }
-  return false;
-}
+bool HasGroup(const RectTransform& rt) { return detail::Parts::AnyLive(rt.parts().groups); }
+bool HasController(const RectTransform& rt) { return detail::Parts::AnyLive(rt.parts().controllers); }
 
 struct RebuildState {
   std::vector<Ref<RectTransform>> dirty;
@@ -57,19 +53,18 @@ RebuildState& R() {
 void Calculate(RectTransform& rect, bool horizontal) {
   GameObject* go = rect.gameObject();
   if (go == nullptr || !go->activeInHierarchy()) return;
-  const auto elements = go->GetComponents<ILayoutElement>();
+  const auto elements = rect.parts().elements;
   if (elements.empty()) return;
-  if (HasEnabled<ILayoutGroup>(go)) {
-    for (Transform* child : rect.transform()->children())
-      if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) Calculate(*rt, horizontal);
+  if (HasGroup(rect)) {
+    const std::vector<RectTransform*> children = rect.childRects();
+    for (RectTransform* rt : children) Calculate(*rt, horizontal);
   }
-  for (ILayoutElement* e : elements) {
-    auto* c = dynamic_cast<Component*>(e);
-    if (c != nullptr && !c->isActiveAndEnabled()) continue;
+  for (const auto& e : elements) {
+    if (!e.live()) continue;
     if (horizontal)
-      e->CalculateLayoutInputHorizontal();
+      e.part->CalculateLayoutInputHorizontal();
     else
-      e->CalculateLayoutInputVertical();
+      e.part->CalculateLayoutInputVertical();
   }
 }
 
@@ -77,18 +72,18 @@ void Control(RectTransform& rect, bool horizontal) {
   GameObject* go = rect.gameObject();
   if (go == nullptr || !go->activeInHierarchy()) return;
   bool any = false;
-  for (ILayoutController* e : go->GetComponents<ILayoutController>()) {
-    auto* c = dynamic_cast<Component*>(e);
-    if (c != nullptr && !c->isActiveAndEnabled()) continue;
+  const auto controllers = rect.parts().controllers;
+  for (const auto& e : controllers) {
+    if (!e.live()) continue;
     any = true;
     if (horizontal)
-      e->SetLayoutHorizontal();
+      e.part->SetLayoutHorizontal();
     else
-      e->SetLayoutVertical();
+      e.part->SetLayoutVertical();
   }
   if (!any) return;
-  for (Transform* child : rect.transform()->children())
-    if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) Control(*rt, horizontal);
+  const std::vector<RectTransform*> children = rect.childRects();
+  for (RectTransform* rt : children) Control(*rt, horizontal);
 }
 
 void Rebuild(RectTransform& root) {
@@ -149,7 +144,10 @@ void LayoutElement::SetLayoutPriority(int v) {
 
 // --- Groups ------------------------------------------------------------------
 
-RectTransform* HorizontalOrVerticalLayoutGroup::Rect() const { return GetComponent<RectTransform>(); }
+RectTransform* HorizontalOrVerticalLayoutGroup::Rect() const {
+  if (!rect_ && gameObject() != nullptr) rect_ = GetComponent<RectTransform>();
+  return rect_.get();
+}
 
 void HorizontalOrVerticalLayoutGroup::SetDirty() {
   if (gameObject() == nullptr) return;
@@ -186,16 +184,13 @@ void HorizontalOrVerticalLayoutGroup::SetPadding(const RectOffset& p) {
 
 void HorizontalOrVerticalLayoutGroup::CollectChildren() {
   children_.clear();
-  for (Transform* child : transform()->children()) {
-    GameObject* go = child->gameObject();
-    if (!go->activeInHierarchy()) continue;
-    auto* rt = go->GetComponent<RectTransform>();
-    if (rt == nullptr) continue;
+  RectTransform* self = Rect();
+  if (self == nullptr) return;
+  for (RectTransform* rt : self->childRects()) {
+    if (!rt->gameObject()->activeInHierarchy()) continue;
     bool ignored = false;
-    for (ILayoutIgnorer* ig : go->GetComponents<ILayoutIgnorer>()) {
-      auto* c = dynamic_cast<Component*>(ig);
-      if ((c == nullptr || c->isActiveAndEnabled()) && ig->ignoreLayout()) ignored = true;
-    }
+    for (const auto& ig : rt->parts().ignorers)
+      if (ig.live() && ig.part->ignoreLayout()) ignored = true;
     if (!ignored) children_.push_back(rt);
   }
   if (reverse_) std::reverse(children_.begin(), children_.end());
@@ -334,10 +329,10 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
   RectTransform* root = rect;
   for (;;) {
     RectTransform* parent = root->parentRectTransform();
-    if (parent == nullptr || !HasEnabled<ILayoutGroup>(parent->gameObject())) break;
+    if (parent == nullptr || !HasGroup(*parent)) break;
     root = parent;
   }
-  if (root == rect && !HasEnabled<ILayoutController>(root->gameObject())) return;
+  if (root == rect && !HasController(*root)) return;
   RebuildState& s = R();
   const int64_t id = root->GetInstanceID();
   if (s.rebuilding && s.doneThisPass.count(id) != 0) return;  // its own pass set the sizes

@@ -173,6 +173,7 @@ class HorizontalOrVerticalLayoutGroup : public Behaviour,
   bool expand_width_ = true, expand_height_ = true;
   bool reverse_ = false;
   std::vector<RectTransform*> children_;  // valid during one rebuild
+  mutable Ref<RectTransform> rect_;
   float total_min_[2] = {0, 0}, total_preferred_[2] = {0, 0}, total_flexible_[2] = {0, 0};
 };
 

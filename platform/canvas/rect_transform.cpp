@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/canvas_parts.h"
+#include "platform/canvas/graphic.h"
 #include "platform/canvas/layout.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
@@ -22,9 +25,64 @@ RectTransform* RectTransform::Of(GameObject* go) {
   return go->AddComponent<RectTransform>();
 }
 
+RectTransform::RectTransform() = default;
+RectTransform::~RectTransform() = default;
+
+const detail::Parts& RectTransform::parts() const {
+  if (!parts_) parts_ = std::make_unique<detail::Parts>();
+  detail::Parts& p = *parts_;
+  GameObject* go = gameObject();
+  bool valid = go != nullptr && p.componentCount == go->componentCount();
+  if (valid)
+    for (const Ref<Component>& r : p.alive)
+      if (!r) valid = false;
+  if (valid || go == nullptr) return p;
+  p = detail::Parts{};
+  p.componentCount = go->componentCount();
+  for (Component* c : go->GetAllComponents()) {
+    p.alive.emplace_back(c);
+    if (auto* i = dynamic_cast<ILayoutElement*>(c)) p.elements.push_back({c, i});
+    if (auto* i = dynamic_cast<ILayoutController*>(c)) p.controllers.push_back({c, i});
+    if (auto* i = dynamic_cast<ILayoutGroup*>(c)) p.groups.push_back({c, i});
+    if (auto* i = dynamic_cast<ILayoutIgnorer*>(c)) p.ignorers.push_back({c, i});
+    if (auto* i = dynamic_cast<IRectTransformListener*>(c)) p.listeners.push_back({c, i});
+    if (auto* i = dynamic_cast<Graphic*>(c)) p.graphics.push_back(i);
+    if (auto* i = dynamic_cast<CanvasGroup*>(c)) p.canvasGroups.push_back(i);
+    if (auto* i = dynamic_cast<Canvas*>(c); i && !p.canvas) p.canvas = i;
+    if (auto* i = dynamic_cast<Mask*>(c); i && !p.mask) p.mask = i;
+    if (auto* i = dynamic_cast<CanvasRenderer*>(c); i && !p.renderer) p.renderer = i;
+  }
+  return p;
+}
+
+const std::vector<RectTransform*>& RectTransform::childRects() const {
+  const auto& children = transform()->children();
+  bool valid = children.size() == children_for_.size();
+  for (size_t i = 0; valid && i < children.size(); ++i)
+    valid = children[i] == children_for_[i] && child_refs_[i] && child_refs_[i]->gameObject() == children[i]->gameObject();
+  if (!valid) {
+    children_for_.assign(children.begin(), children.end());
+    child_refs_.clear();
+    for (Transform* t : children) child_refs_.emplace_back(t->gameObject()->GetComponent<RectTransform>());
+  }
+  child_rects_.clear();
+  for (size_t i = 0; i < child_refs_.size(); ++i) {
+    RectTransform* rt = child_refs_[i].get();
+    // A child without a rect may get one later.
+    if (rt == nullptr && (rt = children[i]->gameObject()->GetComponent<RectTransform>()) != nullptr) child_refs_[i] = rt;
+    if (rt != nullptr) child_rects_.push_back(rt);
+  }
+  return child_rects_;
+}
+
 RectTransform* RectTransform::parentRectTransform() const {
   Transform* p = gameObject() ? transform()->parent() : nullptr;
-  return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+  if (p == nullptr) return nullptr;
+  if (parent_known_ && parent_for_ == p && parent_rect_) return parent_rect_.get();
+  parent_for_ = p;
+  parent_known_ = true;
+  parent_rect_ = p->gameObject()->GetComponent<RectTransform>();
+  return parent_rect_.get();
 }
 
 Rect RectTransform::parentRect() const {
@@ -138,11 +196,9 @@ void RectTransform::NotifySizeChange() {
   const Vector2 size = rect().size();
   if (size == notified_size_) return;
   notified_size_ = size;
-  for (auto* listener : gameObject()->GetComponents<IRectTransformListener>()) {
-    auto* c = dynamic_cast<Component*>(listener);
-    if (c != nullptr && !c->isActiveAndEnabled()) continue;
-    listener->OnRectTransformDimensionsChange();
-  }
+  const auto listeners = parts().listeners;
+  for (const auto& l : listeners)
+    if (l.live()) l.part->OnRectTransformDimensionsChange();
 }
 
 void RectTransform::Changed(bool shapeChanged) {
@@ -151,8 +207,8 @@ void RectTransform::Changed(bool shapeChanged) {
   if (!shapeChanged) return;
   NotifySizeChange();
   // Children are placed relative to this rect's corner, which moves with its size and pivot.
-  for (Transform* child : transform()->children())
-    if (auto* rt = child->gameObject()->GetComponent<RectTransform>()) rt->Changed(true);
+  const std::vector<RectTransform*> children = childRects();
+  for (RectTransform* rt : children) rt->Changed(true);
 }
 
 void RectTransform::OnEnable() {

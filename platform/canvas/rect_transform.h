@@ -9,9 +9,12 @@
 // IRectTransformListener hear when the rect's size changes.
 
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "platform/engine/bounds.h"
 #include "platform/engine/component.h"
+#include "platform/engine/object.h"
 #include "platform/engine/rect.h"
 #include "platform/engine/vector.h"
 
@@ -20,6 +23,10 @@ class Camera;
 }
 
 namespace ostrel::canvas {
+
+namespace detail {
+struct Parts;
+}
 
 class IRectTransformListener {
  public:
@@ -34,6 +41,13 @@ class RectTransform : public Component {
 
   // The object's rect transform, added when missing.
   static RectTransform* Of(GameObject* go);
+  RectTransform();
+  ~RectTransform() override;
+
+  // The canvas components of this object (see canvas_parts.h).
+  const detail::Parts& parts() const;
+  // The rect transforms of the children, in order.
+  const std::vector<RectTransform*>& childRects() const;
 
   Vector2 anchorMin() const { return anchor_min_; }
   Vector2 anchorMax() const { return anchor_max_; }
@@ -91,6 +105,14 @@ class RectTransform : public Component {
   Vector2 anchored_position_ = Vector2::zero;
   Vector2 size_delta_ = Vector2(100.0f, 100.0f);
   Vector2 notified_size_ = Vector2(-1.0f, -1.0f);
+
+  mutable std::unique_ptr<detail::Parts> parts_;
+  mutable const Transform* parent_for_ = nullptr;
+  mutable bool parent_known_ = false;
+  mutable Ref<RectTransform> parent_rect_;
+  mutable std::vector<const Transform*> children_for_;
+  mutable std::vector<Ref<RectTransform>> child_refs_;
+  mutable std::vector<RectTransform*> child_rects_;
 };
 
 // Conversions between screen points and rects. `camera` is the event camera

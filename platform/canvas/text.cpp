@@ -49,6 +49,7 @@ constexpr float kEpsilon = 1e-3f;
 void Text::Changed() {
   parsed_ = false;
   laid_ = false;
+  pref_width_valid_ = pref_height_valid_ = false;
   SetLayoutDirty();
 }
 
@@ -252,7 +253,7 @@ Text::Laid Text::Layout(const std::vector<Glyph>& glyphs, int size, float width,
 
 void Text::Ensure() const {
   Parse();
-  const Rect r = GetComponent<RectTransform>() ? GetComponent<RectTransform>()->rect() : Rect::zero;
+  const Rect r = rectTransform()->rect();
   if (laid_ && laid_for_ == r.size()) return;
   laid_ = true;
   laid_for_ = r.size();
@@ -345,18 +346,26 @@ Vector2 Text::GetPreferredValues(std::string_view text, float width) const {
 }
 
 float Text::preferredWidth() const {
-  Parse();
-  return Layout(glyphs_, font_size_, 0.0f, false).size.x;
+  if (!pref_width_valid_) {
+    Parse();
+    pref_width_ = Layout(glyphs_, font_size_, 0.0f, false).size.x;
+    pref_width_valid_ = true;
+  }
+  return pref_width_;
 }
 
 float Text::preferredHeight() const {
-  const auto* rt = GetComponent<RectTransform>();
-  return GetPreferredValues(rt ? rt->rect().width : 0.0f).y;
+  const float width = rectTransform()->rect().width;
+  if (!pref_height_valid_ || pref_height_for_ != width) {
+    pref_height_ = GetPreferredValues(width).y;
+    pref_height_for_ = width;
+    pref_height_valid_ = true;
+  }
+  return pref_height_;
 }
 
 int Text::FindIntersectingLink(const Vector2& screenPoint, const Camera* camera) const {
-  const auto* rt = GetComponent<RectTransform>();
-  if (rt == nullptr) return -1;
+  const RectTransform* rt = rectTransform();
   Vector2 local;
   if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, screenPoint, camera, local)) return -1;
   const Rect r = rt->rect();
@@ -379,8 +388,7 @@ std::string Text::LinkAt(const Vector2& screenPoint, const Camera* camera) const
 }
 
 void Text::Populate(DrawItem& item) const {
-  const RectTransform* rt = GetComponent<RectTransform>();
-  const Rect r = rt->rect();
+  const Rect r = rectTransform()->rect();
   const Matrix4x4 m = transform()->localToWorldMatrix();
   const float scale = transform()->lossyScale().x;
   const float lh = lineHeight();

@@ -136,6 +136,11 @@ class Text : public Graphic, public ILayoutElement {
   mutable std::vector<Line> lines_;
   mutable int final_size_ = 14;
   mutable float block_offset_ = 0.0f;
+  mutable bool pref_width_valid_ = false;
+  mutable float pref_width_ = 0.0f;
+  mutable bool pref_height_valid_ = false;
+  mutable float pref_height_for_ = 0.0f;
+  mutable float pref_height_ = 0.0f;
 };
 
 // A text with rich tags on by default, and the calls the SDK's screens use
