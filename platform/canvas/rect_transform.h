@@ -86,6 +86,8 @@ class RectTransform : public Component {
   // Writes the local position (x, y) of this rect and of its parents into
   // their transforms, so world queries through the Transform are current.
   void SyncTransform() const;
+  // The same for this rect only (parents already current).
+  void SyncSelf() const { WriteLocalPosition(); }
 
   // The size the listeners last heard (for tests).
   Vector2 notifiedSize() const { return notified_size_; }
