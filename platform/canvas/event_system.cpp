@@ -1,6 +1,7 @@
 #include "platform/canvas/event_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/graphic.h"
@@ -345,6 +346,16 @@ void EventSystem::ProcessKeys() {
   else if (Input::GetKeyDown(KeyCode::RightArrow)) axis.moveDir = MoveDirection::Right;
   else if (Input::GetKeyDown(KeyCode::UpArrow)) axis.moveDir = MoveDirection::Up;
   else if (Input::GetKeyDown(KeyCode::DownArrow)) axis.moveDir = MoveDirection::Down;
+  // The named axes move once each time they leave the rest position.
+  const Vector2 axes(horizontalAxis.empty() ? 0.0f : Input::GetAxisRaw(horizontalAxis),
+                     verticalAxis.empty() ? 0.0f : Input::GetAxisRaw(verticalAxis));
+  if (axis.moveDir == MoveDirection::None && axes != Vector2::zero && last_axes_ == Vector2::zero) {
+    if (std::fabs(axes.x) >= std::fabs(axes.y))
+      axis.moveDir = axes.x > 0 ? MoveDirection::Right : MoveDirection::Left;
+    else
+      axis.moveDir = axes.y > 0 ? MoveDirection::Up : MoveDirection::Down;
+  }
+  last_axes_ = axes;
   if (axis.moveDir != MoveDirection::None) {
     static const Vector2 vectors[] = {Vector2(-1, 0), Vector2(0, 1), Vector2(1, 0), Vector2(0, -1)};
     axis.moveVector = vectors[static_cast<int>(axis.moveDir)];

@@ -11,7 +11,9 @@
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/scroll_rect.h"
 #include "platform/canvas/selectable.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
 #include "platform/engine/time.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_tools.h"
@@ -267,6 +269,81 @@ TEST_F(EventSystemTest, TheWidgetTreeBelowACanvasTargetGetsNoPress) {
   EXPECT_EQ(log, std::vector<std::string>{});
   Click(At(150, 0));  // the widget, away from the canvas button
   EXPECT_EQ(log, std::vector<std::string>{"widget press"});
+}
+
+TEST_F(EventSystemTest, TouchesAndTheNamedAxes) {
+  Button* a = MakeButton(root, "a", {100, 40}, {-200, 0});
+  MakeButton(root, "b", {100, 40}, {200, 0});
+  const int f = nextFrame();
+  input->Tap(f, f + 1, 0, At(-200, 0));
+  engine.TickFrames(3, 0.02f);
+  EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+  EXPECT_EQ(events->currentSelectedGameObject(), a->gameObject());
+  // A finger drag past the threshold is no click.
+  input->Drag(nextFrame(), 6, 1, At(-200, 0), At(-200, 60));
+  engine.TickFrames(8, 0.02f);
+  EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+  // "d" is on the horizontal axis: one move per push.
+  const int g = nextFrame();
+  input->AtFrame(g, InputEvent::KeyDownEvent(KeyCode::D));
+  input->AtFrame(g + 3, InputEvent::KeyUpEvent(KeyCode::D));
+  engine.TickFrames(5, 0.02f);
+  EXPECT_EQ(events->currentSelectedGameObject()->name(), "b");
+}
+
+TEST_F(EventSystemTest, WorldCanvasesAreHitThroughTheirCamera) {
+  GameObject* camGo = GameObject::Create("camera");
+  Camera* cam = camGo->AddComponent<Camera>();
+  camGo->transform()->SetPosition(Vector3(0, 0, -10));
+  GameObject* worldGo = GameObject::Create("world");
+  RectTransform* worldRect = RectTransform::Of(worldGo);
+  Canvas* world = worldGo->AddComponent<Canvas>();
+  world->SetRenderMode(RenderMode::WorldSpace);
+  world->SetWorldCamera(cam);
+  worldRect->SetSizeDelta({400, 400});
+  worldRect->SetAnchoredPosition({0, 0});  // a world canvas keeps the place it is given
+  worldGo->transform()->SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
+  MakeButton(worldRect, "panel", {100, 100}, {0, 0});
+  Click(At(0, 0));
+  EXPECT_EQ(clicks, std::vector<std::string>{"panel"});
+  Click(At(400, 300));
+  EXPECT_EQ(clicks, std::vector<std::string>{"panel"});
+  const RaycastResult hit = EventSystem::Raycast(At(0, 0));
+  EXPECT_EQ(hit.camera.get(), cam);
+  EXPECT_NEAR(hit.worldPosition.z, 0.0f, 1e-4f);
+}
+
+TEST_F(EventSystemTest, TransitionsFollowTheState) {
+  Button* b = MakeButton(root, "b", {100, 40}, {0, 0});
+  auto* img = b->GetComponent<Image>();
+  b->colors.pressedColor = Color(0.5f, 0.5f, 0.5f, 1);
+  b->colors.disabledColor = Color(0.1f, 0.1f, 0.1f, 0.5f);
+  b->SetInteractable(false);
+  EXPECT_EQ(img->tint(), b->colors.disabledColor);
+  b->SetInteractable(true);
+  EXPECT_EQ(img->tint(), b->colors.normalColor);
+  const int f = nextFrame();
+  input->AtFrame(f, InputEvent::MouseMoveTo(At(0, 0)));
+  input->AtFrame(f, InputEvent::MouseDown(0, At(0, 0)));
+  engine.TickFrames(1, 0.02f);
+  EXPECT_EQ(img->tint(), b->colors.pressedColor);
+  input->AtFrame(nextFrame(), InputEvent::MouseUp(0, At(0, 0)));
+  engine.TickFrames(1, 0.02f);
+  EXPECT_EQ(img->tint(), b->colors.selectedColor);
+  // Sprite swap shows the state's sprite, and the own sprite again in the normal state.
+  auto tex = std::make_shared<Texture2D>(4, 4);
+  auto own = Sprite::Create(tex, Rect(0, 0, 4, 4));
+  auto off = Sprite::Create(tex, Rect(0, 0, 2, 2));
+  img->SetSprite(own);
+  b->transition = Selectable::Transition::SpriteSwap;
+  b->spriteState.disabledSprite = off;
+  b->SetInteractable(false);
+  EXPECT_EQ(img->overrideSprite(), off);
+  events->SetSelectedGameObject(nullptr);
+  input->AtFrame(nextFrame(), InputEvent::MouseMoveTo(At(600, 0)));
+  engine.TickFrames(1, 0.02f);
+  b->SetInteractable(true);
+  EXPECT_EQ(img->overrideSprite(), own);
 }
 
 }  // namespace
