@@ -13,46 +13,7 @@ namespace ostrel::canvas {
 
 namespace {
 
-// A 3x4 affine map, cheaper to compose than the engine's general matrix.
-struct Affine {
-  float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-  static Affine TRS(const Vector3& p, const Quaternion& q, const Vector3& s) {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    const float r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
-                           {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
-                           {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
-    Affine a;
-    const float sc[3] = {s.x, s.y, s.z};
-    const float pos[3] = {p.x, p.y, p.z};
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) a.m[i][j] = r[i][j] * sc[j];
-      a.m[i][3] = pos[i];
-    }
-    return a;
-  }
-  static Affine From(const Matrix4x4& mat) {
-    Affine a;
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 4; ++j) a.m[i][j] = mat(i, j);
-    return a;
-  }
-  Affine operator*(const Affine& b) const {
-    Affine o;
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 4; ++j) {
-        float v = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j];
-        if (j == 3) v += m[i][3];
-        o.m[i][j] = v;
-      }
-    }
-    return o;
-  }
-  Vector3 Apply(const Vector3& p) const {
-    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
-            m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
-            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
-  }
-};
+using detail::Affine;
 
 struct WalkState {
   float alpha = 1.0f;
@@ -77,14 +38,15 @@ bool Overlaps(const Rect& clip, const std::array<Vector3, 4>& c) {
   return x1 > clip.xMin() && x0 < clip.xMax() && y1 > clip.yMin() && y0 < clip.yMax();
 }
 
-void Walk(GameObject* go, const Canvas& root, const Affine& parentToWorld, WalkState state,
+void Walk(GameObject* go, const Canvas& root, const Rect& parentRect, const Affine& parentToWorld, WalkState state,
           std::vector<DrawItem>& out) {
   if (!go->activeInHierarchy()) return;
   const RectTransform* rt = go->GetComponent<RectTransform>();
   if (rt == nullptr) return;  // not part of the canvas tree
   const detail::Parts& parts = rt->parts();
   if (parts.canvas != nullptr && parts.canvas != &root && !parts.canvas->enabled()) return;
-  rt->SyncSelf();
+  rt->SyncSelfIn(parentRect);
+  const Rect own = rt->RectIn(parentRect);
   const Transform* t = go->transform();
   const Affine toWorld = parentToWorld * Affine::TRS(t->localPosition(), t->localRotation(), t->localScale());
   for (CanvasGroup* g : parts.canvasGroups) {
@@ -93,7 +55,8 @@ void Walk(GameObject* go, const Canvas& root, const Affine& parentToWorld, WalkS
   }
   Mask* mask = parts.mask != nullptr && parts.mask->enabled() ? parts.mask : nullptr;
   const bool culled = parts.renderer != nullptr && parts.renderer->cull();
-  const auto local = rt->GetLocalCorners();
+  const Vector3 local[4] = {Vector3(own.xMin(), own.yMin(), 0), Vector3(own.xMin(), own.yMax(), 0),
+                            Vector3(own.xMax(), own.yMax(), 0), Vector3(own.xMax(), own.yMin(), 0)};
   std::array<Vector3, 4> corners;
   for (size_t i = 0; i < 4; ++i) corners[i] = toWorld.Apply(local[i]);
   for (Graphic* g : parts.graphics) {
@@ -128,7 +91,7 @@ void Walk(GameObject* go, const Canvas& root, const Affine& parentToWorld, WalkS
     state.clip = state.clipped ? Intersect(state.clip, r) : r;
     state.clipped = true;
   }
-  for (RectTransform* child : rt->childRects()) Walk(child->gameObject(), root, toWorld, state, out);
+  for (RectTransform* child : rt->childRects()) Walk(child->gameObject(), root, own, toWorld, state, out);
 }
 
 }  // namespace
@@ -138,7 +101,9 @@ std::vector<DrawItem> CanvasDrawList::Build(const Canvas& rootCanvas) {
   if (!rootCanvas.isActiveAndEnabled()) return out;
   const Transform* parent = rootCanvas.transform()->parent();
   const Affine base = parent ? Affine::From(parent->localToWorldMatrix()) : Affine();
-  Walk(rootCanvas.gameObject(), rootCanvas, base, WalkState{}, out);
+  const RectTransform* rt = rootCanvas.GetComponent<RectTransform>();
+  if (rt == nullptr) return out;
+  Walk(rootCanvas.gameObject(), rootCanvas, rt->parentRect(), base, WalkState{}, out);
   return out;
 }
 
