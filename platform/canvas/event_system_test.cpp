@@ -188,6 +188,37 @@ TEST_F(EventSystemTest, ElasticContentReturnsAndClampedContentNeverPassesTheEdge
   EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.0f, 1e-4f);
 }
 
+TEST_F(EventSystemTest, TheWheelScrollsAndNormalisedPositionsMoveTheContent) {
+  RectTransform* view = AddRect(root, "view", {200, 200});
+  view->gameObject()->AddComponent<Image>();
+  auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
+  RectTransform* content = AddRect(view, "content", {200, 600});
+  content->SetPivot({0.5f, 1});
+  content->SetAnchors({0.5f, 1}, {0.5f, 1});
+  scroll->content = content;
+  scroll->horizontal = false;
+  scroll->movementType = ScrollRect::MovementType::Clamped;
+  scroll->scrollSensitivity = 30;
+  std::vector<Vector2> changes;
+  scroll->onValueChanged.Add([&changes](Vector2 v) { changes.push_back(v); });
+  EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1.0f, 1e-5f);  // at the top
+  const int f = nextFrame();
+  input->AtFrame(f, InputEvent::MouseMoveTo(At(0, 0)));
+  input->AtFrame(f + 1, InputEvent::Wheel(Vector2(0, -2)));  // toward the user: further down the list
+  engine.TickFrames(3, 0.02f);
+  EXPECT_NEAR(content->anchoredPosition().y, 60.0f, 1e-3f);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_NEAR(changes.back().y, 1.0f - 60.0f / 400.0f, 1e-4f);
+  input->AtFrame(nextFrame(), InputEvent::Wheel(Vector2(0, 10)));  // clamped at the top
+  engine.TickFrames(2, 0.02f);
+  EXPECT_NEAR(content->anchoredPosition().y, 0.0f, 1e-3f);
+  scroll->SetVerticalNormalizedPosition(0.25f);
+  EXPECT_NEAR(content->anchoredPosition().y, 300.0f, 1e-3f);
+  scroll->SetVelocity({0, 500});
+  scroll->StopMovement();
+  EXPECT_EQ(scroll->velocity(), Vector2::zero);
+}
+
 TEST_F(EventSystemTest, PressSelectsEmptySpaceClearsAndSubmitGoesToTheSelection) {
   Button* a = MakeButton(root, "a", {100, 40}, {-200, 0});
   Button* b = MakeButton(root, "b", {100, 40}, {200, 0});
