@@ -342,6 +342,19 @@ TEST_F(EventSystemTest, WorldCanvasesAreHitThroughTheirCamera) {
   const RaycastResult hit = EventSystem::Raycast(At(0, 0));
   EXPECT_EQ(hit.camera.get(), cam);
   EXPECT_NEAR(hit.worldPosition.z, 0.0f, 1e-4f);
+
+  // A camera canvas covers its camera's viewport: here the right half of the screen.
+  GameObject* sideGo = GameObject::Create("side camera");
+  Camera* side = sideGo->AddComponent<Camera>();
+  side->SetRect(Rect(0.5f, 0, 0.5f, 1));
+  Canvas* camCanvas = MakeCanvas("camera canvas", 20);
+  camCanvas->SetRenderMode(RenderMode::ScreenSpaceCamera);
+  camCanvas->SetWorldCamera(side);
+  EXPECT_EQ(camCanvas->GetComponent<RectTransform>()->rect().size(), Vector2(960, 1080));
+  MakeButton(camCanvas->GetComponent<RectTransform>(), "right", {100, 100}, {0, 0});
+  clicks.clear();
+  Click({1440, 540});
+  EXPECT_EQ(clicks, std::vector<std::string>{"right"});
 }
 
 TEST_F(EventSystemTest, TransitionsFollowTheState) {
