@@ -246,7 +246,8 @@ Json Write(const std::shared_ptr<Object>& asset) {
   return out;
 }
 
-std::shared_ptr<Object> Read(const Json& json, const std::type_info& type, const std::string& path) {
+std::shared_ptr<Object> Read(const Json& json, const std::type_info& type, const std::string& path,
+                             TypedLoader load) {
   if (json.is_null()) return nullptr;
   if (!json.is_object()) ThrowJsonTypeError(path, "asset reference", json);
   static constexpr std::string_view kKeys[] = {"asset"};
@@ -269,7 +270,13 @@ std::shared_ptr<Object> Read(const Json& json, const std::type_info& type, const
     if (!live) throw JsonError(where, "unknown asset \"" + name + "\"");
     return live;
   }
-  std::shared_ptr<Object> asset = Load(type, name);
+  std::shared_ptr<Object> asset;
+  if (load != nullptr) {
+    asset = load(name);
+    if (asset) RememberPath(asset, name);
+  } else {
+    asset = Load(type, name);
+  }
   if (!asset) throw JsonError(where, "unknown asset \"" + name + "\"");
   return asset;
 }

@@ -4,7 +4,8 @@
 // {"asset": "<resource path>"} and resolved when the template loads, so that
 // an unknown path fails the load with a TemplateError naming it.
 //
-// Paths resolve, in order, through the code-built assets registered here
+// Data assets (content models) load through Resources by their own type.
+// Other paths resolve, in order, through the code-built assets registered here
 // (the hex mesh), then the typed loaders of Resources: meshes, materials and
 // clips from JSON files (formats below), textures from images, templates
 // through ObjectTemplate::Load.
@@ -26,6 +27,8 @@
 
 #include "platform/engine/object.h"
 #include "platform/engine/reflection.h"
+#include "platform/engine/resources.h"
+#include "platform/engine/scriptable_object.h"
 
 namespace ostrel {
 
@@ -53,8 +56,11 @@ std::string PathOf(const Object* asset);
 void RememberPath(const std::shared_ptr<Object>& asset, std::string path);
 
 Json Write(const std::shared_ptr<Object>& asset);
-// Throws JsonError for a malformed value or an unknown path.
-std::shared_ptr<Object> Read(const Json& json, const std::type_info& type, const std::string& path);
+using TypedLoader = std::shared_ptr<Object> (*)(std::string_view path);
+// Throws JsonError for a malformed value or an unknown path. `load` (when
+// given) loads the path instead of the built-in table.
+std::shared_ptr<Object> Read(const Json& json, const std::type_info& type, const std::string& path,
+                             TypedLoader load = nullptr);
 
 }  // namespace asset_fields
 
@@ -66,7 +72,11 @@ struct JsonCodec<std::shared_ptr<T>> {
     return asset_fields::Write(std::static_pointer_cast<Object>(std::const_pointer_cast<std::remove_const_t<T>>(asset)));
   }
   static void Read(const Json& json, std::shared_ptr<T>& asset, const std::string& path) {
-    std::shared_ptr<Object> loaded = asset_fields::Read(json, typeid(T), path);
+    asset_fields::TypedLoader load = nullptr;
+    // Data assets (content models) load through their own type.
+    if constexpr (std::is_base_of_v<ScriptableObject, T>)
+      load = [](std::string_view p) { return std::static_pointer_cast<Object>(Resources::Load<T>(p)); };
+    std::shared_ptr<Object> loaded = asset_fields::Read(json, typeid(T), path, load);
     if (!loaded) {
       asset.reset();
       return;
