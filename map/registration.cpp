@@ -19,6 +19,19 @@
 namespace MOSK::Common {
 // Pools in templates: the copied template, the first count and growth.
 OSTREL_FIELDS(PrefabPool, Prefab, Size, GrowIfEmpty)
+
+// The tile's material tween in templates.
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<TweenMaterialProperty>) {
+  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<TweenMaterialProperty>()
+                                           .Field("_mat", &TweenMaterialProperty::_mat)
+                                           .Field("PropertyName", &TweenMaterialProperty::PropertyName)
+                                           .Field("from", &TweenMaterialProperty::from)
+                                           .Field("to", &TweenMaterialProperty::to)
+                                           .Field("duration", &ostrel::ui::UITweener::duration)
+                                           .Field("delay", &ostrel::ui::UITweener::delay)
+                                           .Build();
+  return info;
+}
 }  // namespace MOSK::Common
 
 namespace MOSK::VARN {
@@ -44,6 +57,8 @@ void RegisterMapComponents() {
     ComponentRegistry::Register<Token3DPool>();
     ComponentRegistry::Register<Token3DManager>();
     ComponentRegistry::Register<MapTileManager>();
+    if (!ComponentRegistry::Contains(ostrel::TypeName<Common::TweenMaterialProperty>()))
+      ComponentRegistry::Register<Common::TweenMaterialProperty>();
     if (!ComponentRegistry::Contains(ostrel::TypeName<Common::PrefabPool>()))
       ComponentRegistry::Register<Common::PrefabPool>();
   });

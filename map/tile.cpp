@@ -108,6 +108,16 @@ void TileSpace::Reset() {
 
 Tile::Tile() { _outsideEdges.reserve(64); }
 
+void Tile::Awake() {
+  if (auto* tween = GetComponent<Common::TweenMaterialProperty>()) {
+    ostrel::Ref<Tile> self(this);
+    ostrel::Ref<Common::TweenMaterialProperty> ref(tween);
+    tween->AddOnFinished([self, ref] {
+      if (self && ref && ref->direction() == ostrel::ui::UITweener::Direction::Reverse) self->OnTweenHideFinished();
+    });
+  }
+}
+
 void Tile::NotifyCoordsChanged() { ++s_coordsEpoch; }
 
 int32_t Tile::Id() const { return Model ? Model->HashId : 0; }

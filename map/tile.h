@@ -70,6 +70,8 @@ class Tile : public ostrel::Behaviour {
   int32_t LocalRotations = 0;
 
   Tile();
+  // Hooks the end of a backward material tween to OnTweenHideFinished.
+  void Awake() override;
   void OnDestroy() override;
 
   // The model's HashId; 0 without a model.
