@@ -265,6 +265,10 @@ TEST(TileBucketTest, BoundsAreFreshAfterResetAndAMove) {
   EXPECT_NEAR(tile->Bounds().center.x, -4.0f, 1e-4f);
   EXPECT_NEAR(tile->Bounds().center.y, 2.0f, 1e-4f);
   EXPECT_NEAR(tile->BoundingSphere().w, 1.0f, 1e-4f);
+  // Without authored edges the sphere is empty where the tile stands.
+  tile->Edges.clear();
+  tile->Reset();
+  EXPECT_EQ(tile->BoundingSphere(), ostrel::Vector4(-4, 2, 0, 0));
 }
 
 TEST(TileCloudTest, TheDissipateClipReturnsTheCloud) {
