@@ -5,7 +5,9 @@
 #include <unordered_set>
 
 #include "content/globals.h"
+#include "content/asset_loader.h"
 #include "content/services.h"
+#include "content/ui_localization_packet.h"
 #include "content/text_hash.h"
 #include "foundation/version.h"
 #include "platform/engine/component_registry.h"
@@ -43,7 +45,7 @@ int ProductModel::CompareTo(const ProductModel* other) const {
   if (coreA || coreB) return coreA == coreB ? 0 : (coreA ? -1 : 1);
   if (Type != other->Type) return static_cast<int>(Type) < static_cast<int>(other->Type) ? -1 : 1;
   return ostrel::CompareCulture(ostrel::ui::Localization::Get(NameKey), ostrel::ui::Localization::Get(other->NameKey),
-                                ostrel::ui::Localization::language());
+                                CollationLocale(ostrel::ui::Localization::language()));
 }
 
 // ---- CampaignModel ----
@@ -233,6 +235,8 @@ void RegisterContentTypes() {
     ostrel::ComponentRegistry::Register<CampaignMapLocation>();
     ostrel::ComponentRegistry::Register<CampaignMapPath>();
     ostrel::ComponentRegistry::Register<RandomEncounter>();
+    ostrel::ComponentRegistry::Register<UILocalizationPacket>();
+    ostrel::ComponentRegistry::Register<AssetLoader>();
   });
 }
 
