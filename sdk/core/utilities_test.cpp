@@ -53,6 +53,14 @@ TEST(DateTimeExtensionTest, MillisecondsSinceEpochInLocalTime) {
   expectLocal(later, 1, 0);
   EXPECT_EQ(later.utc - zero.utc, seconds(1));
   expectLocal(DateTimeExtension::UnixTimeStampToDateTime({}, 1616000000250.0), 1616000000, 250);
+  expectLocal(DateTimeExtension::UnixTimeStampToDateTime({}, -1500), -2, 500);
+  const LocalDateTime stamped = DateTimeExtension::UnixTimeStampToDateTime({}, 1616000000250.0);
+  EXPECT_EQ(stamped.local.Kind(), ostrel::DateTimeKind::Local);
+  EXPECT_EQ(stamped.local.ToUnixTimeMilliseconds(), 1616000000250);
+  // Not a number, or past the calendar: a neutral or clamped date, no overflow.
+  expectLocal(DateTimeExtension::UnixTimeStampToDateTime({}, std::nan("")), 0, 0);
+  EXPECT_EQ(DateTimeExtension::UnixTimeStampToDateTime({}, 1e300).year, 9999);
+  EXPECT_EQ(DateTimeExtension::UnixTimeStampToDateTime({}, 1e300).utc, system_clock::time_point::max());
 }
 
 TEST(ScreenExtensionTest, DiagonalWithDensityFallback) {
