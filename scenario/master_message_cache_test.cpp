@@ -1,0 +1,216 @@
+#include "scenario/master_message_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/log_capture.h"
+#include "scenario/save_records.h"
+
+namespace MOSK::VARN {
+namespace {
+
+namespace fs = std::filesystem;
+using ostrel::LogCapture;
+using ostrel::LogType;
+
+TEST(MessageLineTest, LinesBothWays) {
+  auto key = MasterMessageCache::CompressKey("UI_PHASE_HERO", 5, 2, 0);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(*key, "[5|2|UI_PHASE_HERO|0]\n");
+  auto back = MasterMessageCache::DecompressMessage(*key);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->AdventureId, 5);
+  EXPECT_EQ(back->Round, 2);
+  EXPECT_EQ(back->Key, "UI_PHASE_HERO");
+  EXPECT_TRUE(back->Inserts.empty());
+  EXPECT_FALSE(MasterMessageCache::CompressKey("", 1, 1, 0).has_value());
+  EXPECT_FALSE(MasterMessageCache::DecompressMessage("").has_value());
+
+  CompressedMessage m;
+  m.Key = "UI_THREAT_UP";
+  m.Inserts = {CompressedInsert{1, 4, "", 0}};
+  const std::string line = *MasterMessageCache::CompressMessage(m, 12, 3, 9);
+  EXPECT_EQ(line, "[12|3|UI_THREAT_UP|1|1|4||0]\n");
+  const std::string objective = *MasterMessageCache::CompressMessage(m, -1, -1, 0);
+  EXPECT_EQ(objective.rfind("[-1|-1|", 0), 0u);
+  EXPECT_EQ(objective.substr(objective.size() - 2), "]\n");
+
+  // Texts with the separators, a backslash and a line feed survive.
+  CompressedMessage tricky;
+  tricky.AdventureId = 1;
+  tricky.Round = 0;
+  tricky.Key = "K|EY]";
+  tricky.Inserts = {CompressedInsert{10, -7, "a|b]c\\d\ne", 255}, CompressedInsert{2, 0, "", 1}};
+  const std::string escaped = MessageLine::Format(tricky);
+  EXPECT_EQ(escaped, "[1|0|K\\|EY\\]|2|10|-7|a\\|b\\]c\\\\d\\ne|255|2|0||1]\n");
+  auto read = MessageLine::Parse(escaped);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->Key, "K|EY]");
+  ASSERT_EQ(read->Inserts.size(), 2u);
+  EXPECT_EQ(read->Inserts[0].TextData, "a|b]c\\d\ne");
+  EXPECT_EQ(read->Inserts[0].IntData, -7);
+  EXPECT_EQ(read->Inserts[0].ExtraData, 255);
+  EXPECT_EQ(read->Inserts[1].ExtraData, 1);
+
+  // An old line with a lone backslash before another character reads as before.
+  auto old = MessageLine::Parse("[2|1|KEY|1|10|0|C:\\dir|0]");
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->Inserts[0].TextData, "C:\\dir");
+}
+
+TEST(MessageLineTest, MalformedLinesAreRejected) {
+  for (const char* bad : {"[3|x|UI_PHASE_HERO|0]", "3|1|K|0]", "[3|1|K|0", "[3|1|K|1]", "[3|1|K|2|1|4||0]",
+                          "[3|1|K|1|1|4||256]", "[3|1|K|1|1|4||-1]", "[3|1|K|1|1|99999999999||0]",
+                          "[99999999999|1|K|0]", "[3|1|K|0|1|4||0]", "[3|1|K|1|1|4||0|]", "[3|1|K|0]trailing",
+                          "[3|1|K|17]", "[3|1|K|-1]", "[3|1|K|x]", "[|1|K|0]", "[3|1|K|1|a|4||0]", "[3|1"}) {
+    EXPECT_FALSE(MessageLine::Parse(bad).has_value()) << bad;
+  }
+  EXPECT_TRUE(MessageLine::Parse("[3|1|K|0]\r\n").has_value());
+}
+
+class MessageLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("log_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    path = (dir / "slot" / "LogA.txt").string();
+    game.CurrentAdventureId = 3;
+    cache.SetSaveGameSource([this] { return &game; });
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void WriteFile(const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  std::string ReadFile() const {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // (adventure, page index, message count) of every page.
+  static std::vector<std::tuple<int, int, size_t>> Pages(const MasterMessageCache& c) {
+    std::vector<std::tuple<int, int, size_t>> out;
+    for (const LogPage& p : c.fullLog().AllPages) {
+      size_t n = 0;
+      for (const auto& [round, list] : p.MessagesByRound) n += list.size();
+      out.emplace_back(p.AdventureId, p.PageIndex, n);
+    }
+    return out;
+  }
+
+  fs::path dir;
+  std::string path;
+  SerializedGame game;
+  MasterMessageCache cache;
+  LogCapture log;
+};
+
+TEST_F(MessageLogTest, FilePagesByRunsOfAnAdventureAndSkipsBadLines) {
+  WriteFile(
+      "[3|1|A|0]\n[3|1|B|0]\n[3|x|UI_PHASE_HERO|0]\n[3|2|C|0]\n[7|1|D|0]\n[7|1|K|2|1|4||0]\n[7|1|K|1|1|4||256]\n"
+      "[7|1|K|1|1|99999999999||0]\n[3|1|E|0]\n");
+  cache.Load(path);
+  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 3}, {7, 1, 1}, {3, 2, 1}}));
+  EXPECT_EQ(log.Count(LogType::Error), 4u);
+  EXPECT_TRUE(log.Contains(LogType::Error, "Unable to parse log message, skipping..."));
+  EXPECT_EQ(cache.GetPageRoundCount(0), 2);
+  EXPECT_EQ(cache.GetPageRoundCount(-1), 1);
+  EXPECT_EQ(cache.GetPageRoundCount(9), 0);
+  ASSERT_NE(cache.GetMessages(3, 0, 2), nullptr);
+  EXPECT_EQ(*cache.GetMessages(3, 0, 2), std::vector<std::string>{"C"});
+  EXPECT_EQ(cache.GetMessages(7, -1, 1), nullptr);  // the last page is adventure 3's
+  EXPECT_NE(cache.GetMessages(3, -1, 1), nullptr);
+  EXPECT_EQ(cache.GetMessages(3, 5, 1), nullptr);
+}
+
+TEST_F(MessageLogTest, PagesInMemoryEqualThoseOfAReopenedFile) {
+  // Adventure 3, first play; then 7; then 3 again.
+  ASSERT_TRUE(cache.OpenLogStream(path, true));
+  cache.AddFirstPage(3);
+  cache.AddMessage("A", 3, 1, 0);
+  cache.AddMessage("B", 3, 2, 0);
+  game.CompletedAdventureIds = {3};
+  game.CurrentAdventureId = 7;
+  cache.AddFirstPage(7);
+  cache.AddMessage("C", 7, 1, 0);
+  game.CompletedAdventureIds = {3, 7};
+  game.CurrentAdventureId = 3;
+  cache.AddFirstPage(3);
+  cache.AddMessage("D", 3, 1, 0);
+  const auto before = Pages(cache);
+  EXPECT_EQ(before, (std::vector<std::tuple<int, int, size_t>>{{3, 1, 2}, {7, 1, 1}, {3, 2, 1}}));
+  ASSERT_TRUE(cache.FlushLogStream());
+  EXPECT_EQ(ReadFile(), "[3|1|A|0]\n[3|2|B|0]\n[7|1|C|0]\n[3|1|D|0]\n");
+  cache.Reload(path);
+  EXPECT_EQ(Pages(cache), before);
+}
+
+TEST_F(MessageLogTest, StreamRules) {
+  // Lines queued while closed reach the file after open and flush, and stay in memory.
+  cache.AddMessage("EARLY", 3, 1, 0);
+  EXPECT_FALSE(cache.IsStreamOpen());
+  ASSERT_TRUE(cache.OpenLogStream(path, true));
+  EXPECT_EQ(cache.PageCount(), 1);
+  EXPECT_EQ(cache.pendingLines().size(), 1u);
+  ASSERT_TRUE(cache.FlushLogStream());
+  EXPECT_EQ(ReadFile(), "[3|1|EARLY|0]\n");
+  EXPECT_TRUE(cache.pendingLines().empty());
+  EXPECT_EQ(cache.PageCount(), 1);
+
+  // A second open keeps the first stream.
+  EXPECT_FALSE(cache.OpenLogStream(path, true));
+  EXPECT_TRUE(log.Contains(LogType::Error, "Cannot open stream while another stream is currently open"));
+  EXPECT_TRUE(cache.IsStreamOpen());
+
+  // Closing without flush drops the pending lines and the memory.
+  cache.AddMessage("LOST", 3, 1, 0);
+  cache.CloseLogStream(false);
+  EXPECT_EQ(cache.PageCount(), 0);
+  EXPECT_FALSE(cache.IsStreamOpen());
+  EXPECT_EQ(ReadFile(), "[3|1|EARLY|0]\n");
+
+  // A flush without a stream drops them too.
+  cache.AddMessage("DROPPED", 3, 1, 0);
+  EXPECT_TRUE(cache.FlushLogStream());
+  EXPECT_TRUE(cache.pendingLines().empty());
+
+  // Queued during a closed spell (the cloud sync): taken in by the reopening, written by the next flush.
+  cache.AddMessage("DURING", 3, 2, 0);
+  ASSERT_TRUE(cache.OpenLogStream(path, true));
+  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 2}}));
+  ASSERT_TRUE(cache.FlushLogStream());
+  EXPECT_EQ(ReadFile(), "[3|1|EARLY|0]\n[3|2|DURING|0]\n");
+  cache.CloseLogStream(true);
+
+  // Opening without append empties the file.
+  ASSERT_TRUE(cache.OpenLogStream(path, false));
+  cache.CloseLogStream(true);
+  EXPECT_EQ(ReadFile(), "");
+}
+
+TEST_F(MessageLogTest, TornLastLineIsEndedBeforeTheNextAppend) {
+  WriteFile("[3|1|A|0]\n[3|1|TOR");
+  ASSERT_TRUE(cache.OpenLogStream(path, true));
+  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 1}}));
+  cache.AddMessage("NEXT", 3, 1, 0);
+  ASSERT_TRUE(cache.FlushLogStream());
+  cache.CloseLogStream(true);
+  EXPECT_EQ(ReadFile(), "[3|1|A|0]\n[3|1|TOR\n[3|1|NEXT|0]\n");
+  cache.Load(path);
+  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 2}}));
+}
+
+TEST_F(MessageLogTest, WithoutASaveGameMessagesGoToPageOneWithAnError) {
+  MasterMessageCache unbound;
+  unbound.AddMessage("X", 4, 1, 0);
+  EXPECT_EQ(Pages(unbound), (std::vector<std::tuple<int, int, size_t>>{{4, 1, 1}}));
+  EXPECT_TRUE(log.Contains(LogType::Error, "No save game is bound to the message log"));
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
