@@ -166,7 +166,7 @@ class ICameraController {
 
 // --- Sound cues ---------------------------------------------------------------------------
 
-enum class RestAreaTypes : int { Forest = 0, Dungeon = 1 };
+
 
 class IScenarioAudio : public MOSK::Common::IAudioCues {
  public:
