@@ -6,6 +6,7 @@
 
 #include "content/globals.h"
 #include "content/services.h"
+#include "content/ui_localization_packet.h"
 #include "content/text_hash.h"
 #include "foundation/version.h"
 #include "platform/engine/component_registry.h"
@@ -233,6 +234,7 @@ void RegisterContentTypes() {
     ostrel::ComponentRegistry::Register<CampaignMapLocation>();
     ostrel::ComponentRegistry::Register<CampaignMapPath>();
     ostrel::ComponentRegistry::Register<RandomEncounter>();
+    ostrel::ComponentRegistry::Register<UILocalizationPacket>();
   });
 }
 
