@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "foundation/moskdebug.h"
+#include "content/localization_packet.h"
 #include "platform/widgets/localization.h"
 #include "scenario/save_records.h"
 
@@ -62,13 +63,6 @@ int FullLog::GetPageRoundCount(int pageIndex) const {
 
 MasterMessageCache::MasterMessageCache() { _pendingMessages.reserve(kMessageGroupStartingCapacity); }
 
-MasterMessageCache::Resolver& MasterMessageCache::TextResolver() {
-  static Resolver resolver = [](const CompressedMessage& m) -> std::optional<std::string> {
-    return ostrel::ui::Localization::Get(m.Key);
-  };
-  return resolver;
-}
-
 int MasterMessageCache::CurrentPageIndex(int adventureId) const {
   const SerializedGame* game = save_game_ ? save_game_() : nullptr;
   if (game == nullptr) {
@@ -93,52 +87,41 @@ void MasterMessageCache::AddMessage(const std::string& key, int adventureId, int
   _pendingMessages.push_back(std::move(*line));
 }
 
-void MasterMessageCache::AddMessage(const CompressedMessage& message, int adventureId, int round, int extraInfo) {
-  std::optional<std::string> line = CompressMessage(message, adventureId, round, extraInfo);
+void MasterMessageCache::AddMessage(const IA_LocalizationPacket* messagePacket, int adventureId, int round,
+                                    int extraInfo) {
+  std::optional<std::string> line = CompressMessage(messagePacket, adventureId, round, extraInfo);
   if (!line) return;
-  CompressedMessage placed = message;
-  placed.AdventureId = adventureId;
-  placed.Round = round;
-  std::optional<std::string> text = TextResolver()(placed);
-  AddText(adventureId, CurrentPageIndex(adventureId), round, text.value_or(message.Key));
+  AddText(adventureId, CurrentPageIndex(adventureId), round, messagePacket->LocalizedValue);
   _pendingMessages.push_back(std::move(*line));
 }
 
 std::optional<std::string> MasterMessageCache::CompressKey(const std::string& messageKey, int index1, int index2,
                                                            int /*extraInfo*/) {
-  if (messageKey.empty()) return std::nullopt;
-  CompressedMessage m;
-  m.AdventureId = index1;
-  m.Round = index2;
-  m.Key = messageKey;
-  return MessageLine::Format(m);
+  return MessageLine::CompressKey(messageKey, index1, index2);
 }
 
-std::optional<std::string> MasterMessageCache::CompressMessage(const CompressedMessage& message, int index1,
+std::optional<std::string> MasterMessageCache::CompressMessage(const IA_LocalizationPacket* messagePacket, int index1,
                                                                int index2, int /*extraInfo*/) {
-  CompressedMessage m = message;
-  m.AdventureId = index1;
-  m.Round = index2;
-  return MessageLine::Format(m);
+  return MessageLine::CompressMessage(messagePacket, index1, index2);
 }
 
-std::optional<CompressedMessage> MasterMessageCache::DecompressMessage(std::string_view compressedMessage) {
-  if (compressedMessage.empty()) return std::nullopt;
-  return MessageLine::Parse(compressedMessage);
+std::optional<MOSK::Common::LogEntry> MasterMessageCache::DecompressMessage(std::string_view compressedMessage) {
+  return MessageLine::DecompressMessage(compressedMessage);
 }
 
 void MasterMessageCache::TakeLine(const std::string& line, std::map<int, int>& pageCounts,
                                   std::optional<int>& previous) {
   if (line.empty()) return;
-  std::optional<CompressedMessage> m = DecompressMessage(line);
-  std::optional<std::string> text = m ? TextResolver()(*m) : std::nullopt;
-  if (!text) {
+  std::optional<MOSK::Common::LogEntry> entry = DecompressMessage(line);
+  if (!entry) {
     MOSKDebug::LogError("Unable to parse log message, skipping...", MOSKDebug::StackTraceLogType::None);
     return;
   }
-  if (!previous || *previous != m->AdventureId) ++pageCounts[m->AdventureId];
-  AddText(m->AdventureId, pageCounts[m->AdventureId], m->Round, std::move(*text));
-  previous = m->AdventureId;
+  std::string text = entry->ResolveLocalization();
+  const int adventureId = entry->PrimaryIndex;
+  if (!previous || *previous != adventureId) ++pageCounts[adventureId];
+  AddText(adventureId, pageCounts[adventureId], entry->SecondaryIndex, std::move(text));
+  previous = adventureId;
 }
 
 bool MasterMessageCache::ReadFileIntoMemory(const std::string& filePath, std::map<int, int>& pageCounts,

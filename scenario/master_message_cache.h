@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "platform/engine/file.h"
-#include "scenario/message_line.h"
+#include "content/log_entry.h"
+#include "content/message_line.h"
 
 namespace MOSK::VARN {
 
 struct SerializedGame;
+class IA_LocalizationPacket;
 
 class LogPage {
  public:
@@ -50,29 +52,27 @@ class MasterMessageCache {
  public:
   static constexpr int kMessageGroupStartingCapacity = 64;
 
-  // Resolves a decoded line to its display text; nullopt when it does not resolve.
-  using Resolver = std::function<std::optional<std::string>(const CompressedMessage&)>;
   // The session's bound save game, or null.
   using SaveGameSource = std::function<const SerializedGame*()>;
 
   MasterMessageCache();
 
   void SetSaveGameSource(SaveGameSource source) { save_game_ = std::move(source); }
-  // The text of a line in the current language (the default resolves keys and inserts).
-  static Resolver& TextResolver();
 
   // Adds the key's text to the page of the adventure's current play and round,
   // and queues its line.
   void AddMessage(const std::string& key, int adventureId, int round, int extraInfo);
-  // The same for an already decoded message (the localization packets' form).
-  void AddMessage(const CompressedMessage& message, int adventureId, int round, int extraInfo);
+  // The same for a resolved packet: its text, and its line.
+  void AddMessage(const IA_LocalizationPacket* messagePacket, int adventureId, int round, int extraInfo);
 
+  // The line codec is the content library's (extraInfo does not enter a line).
   // The line of a key without inserts; nullopt for an empty key.
   static std::optional<std::string> CompressKey(const std::string& messageKey, int index1, int index2, int extraInfo);
-  static std::optional<std::string> CompressMessage(const CompressedMessage& message, int index1, int index2,
-                                                    int extraInfo);
+  // Nullopt for no packet.
+  static std::optional<std::string> CompressMessage(const IA_LocalizationPacket* messagePacket, int index1,
+                                                    int index2, int extraInfo);
   // Nullopt for an empty or malformed text.
-  static std::optional<CompressedMessage> DecompressMessage(std::string_view compressedMessage);
+  static std::optional<MOSK::Common::LogEntry> DecompressMessage(std::string_view compressedMessage);
 
   // Rebuilds the memory from the file and the pending lines, then opens the
   // file for appending (emptied first when append is false). False when the

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/localization_packet.h"
 #include "platform/engine/log_capture.h"
 #include "scenario/save_records.h"
 
@@ -16,59 +17,36 @@ namespace fs = std::filesystem;
 using ostrel::LogCapture;
 using ostrel::LogType;
 
-TEST(MessageLineTest, LinesBothWays) {
+// The line codec itself is the content library's (and tested there); these
+// pin what the log hands to it and takes from it.
+TEST(MessageLogLinesTest, KeysPacketsAndEntries) {
   auto key = MasterMessageCache::CompressKey("UI_PHASE_HERO", 5, 2, 0);
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(*key, "[5|2|UI_PHASE_HERO|0]\n");
   auto back = MasterMessageCache::DecompressMessage(*key);
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->AdventureId, 5);
-  EXPECT_EQ(back->Round, 2);
-  EXPECT_EQ(back->Key, "UI_PHASE_HERO");
-  EXPECT_TRUE(back->Inserts.empty());
+  EXPECT_EQ(back->PrimaryIndex, 5);
+  EXPECT_EQ(back->SecondaryIndex, 2);
+  EXPECT_EQ(back->MessageKey, "UI_PHASE_HERO");
+  EXPECT_EQ(back->InsertCount(), 0);
   EXPECT_FALSE(MasterMessageCache::CompressKey("", 1, 1, 0).has_value());
   EXPECT_FALSE(MasterMessageCache::DecompressMessage("").has_value());
+  EXPECT_FALSE(MasterMessageCache::CompressMessage(nullptr, 1, 1, 0).has_value());
 
-  CompressedMessage m;
-  m.Key = "UI_THREAT_UP";
-  m.Inserts = {CompressedInsert{1, 4, "", 0}};
-  const std::string line = *MasterMessageCache::CompressMessage(m, 12, 3, 9);
-  EXPECT_EQ(line, "[12|3|UI_THREAT_UP|1|1|4||0]\n");
-  const std::string objective = *MasterMessageCache::CompressMessage(m, -1, -1, 0);
-  EXPECT_EQ(objective.rfind("[-1|-1|", 0), 0u);
-  EXPECT_EQ(objective.substr(objective.size() - 2), "]\n");
+  auto one = MasterMessageCache::DecompressMessage("[12|3|UI_THREAT_UP|1|1|4||0]\n");
+  ASSERT_TRUE(one.has_value());
+  ASSERT_EQ(one->InsertCount(), 1);
+  EXPECT_EQ(one->InsertTypes[0], 1);
+  EXPECT_EQ(one->IntInsertData[0], 4);
+  EXPECT_EQ(one->StringInsertData[0], "");
+  EXPECT_EQ(one->ExtraData[0], 0);
 
-  // Texts with the separators, a backslash and a line feed survive.
-  CompressedMessage tricky;
-  tricky.AdventureId = 1;
-  tricky.Round = 0;
-  tricky.Key = "K|EY]";
-  tricky.Inserts = {CompressedInsert{10, -7, "a|b]c\\d\ne", 255}, CompressedInsert{2, 0, "", 1}};
-  const std::string escaped = MessageLine::Format(tricky);
-  EXPECT_EQ(escaped, "[1|0|K\\|EY\\]|2|10|-7|a\\|b\\]c\\\\d\\ne|255|2|0||1]\n");
-  auto read = MessageLine::Parse(escaped);
-  ASSERT_TRUE(read.has_value());
-  EXPECT_EQ(read->Key, "K|EY]");
-  ASSERT_EQ(read->Inserts.size(), 2u);
-  EXPECT_EQ(read->Inserts[0].TextData, "a|b]c\\d\ne");
-  EXPECT_EQ(read->Inserts[0].IntData, -7);
-  EXPECT_EQ(read->Inserts[0].ExtraData, 255);
-  EXPECT_EQ(read->Inserts[1].ExtraData, 1);
-
-  // An old line with a lone backslash before another character reads as before.
-  auto old = MessageLine::Parse("[2|1|KEY|1|10|0|C:\\dir|0]");
-  ASSERT_TRUE(old.has_value());
-  EXPECT_EQ(old->Inserts[0].TextData, "C:\\dir");
-}
-
-TEST(MessageLineTest, MalformedLinesAreRejected) {
-  for (const char* bad : {"[3|x|UI_PHASE_HERO|0]", "3|1|K|0]", "[3|1|K|0", "[3|1|K|1]", "[3|1|K|2|1|4||0]",
-                          "[3|1|K|1|1|4||256]", "[3|1|K|1|1|4||-1]", "[3|1|K|1|1|99999999999||0]",
-                          "[99999999999|1|K|0]", "[3|1|K|0|1|4||0]", "[3|1|K|1|1|4||0|]", "[3|1|K|0]trailing",
-                          "[3|1|K|17]", "[3|1|K|-1]", "[3|1|K|x]", "[|1|K|0]", "[3|1|K|1|a|4||0]", "[3|1"}) {
-    EXPECT_FALSE(MessageLine::Parse(bad).has_value()) << bad;
-  }
-  EXPECT_TRUE(MessageLine::Parse("[3|1|K|0]\r\n").has_value());
+  IA_LocalizationPacket objective("OBJ_FIND", LocalizationFilterType::RawText);
+  objective.GetInsert(0).RawText = "the | well";
+  objective.ResolveArguments();
+  const std::string line = *MasterMessageCache::CompressMessage(&objective, -1, -1, 0);
+  EXPECT_EQ(line.rfind("[-1|-1|OBJ_FIND|", 0), 0u);
+  EXPECT_EQ(line.substr(line.size() - 2), "]\n");
 }
 
 class MessageLogTest : public ::testing::Test {

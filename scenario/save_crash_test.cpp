@@ -192,8 +192,8 @@ TEST(SaveCrashTest, SlotSurvivesKillsAtRandomMoments) {
   std::set<int> logged;
   std::string line;
   while (std::getline(log, line)) {
-    auto m = MessageLine::Parse(line);
-    if (m && m->Key.rfind("SAVE_", 0) == 0) logged.insert(std::atoi(m->Key.c_str() + 5));
+    auto m = MasterMessageCache::DecompressMessage(line);
+    if (m && m->MessageKey.rfind("SAVE_", 0) == 0) logged.insert(std::atoi(m->MessageKey.c_str() + 5));
   }
   for (int n : completed) ASSERT_TRUE(logged.count(n)) << "LogA.txt lacks the line of completed save " << n;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "content/localization_packet.h"
 #include "foundation/widgets/interface_services.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/vector.h"
@@ -48,8 +49,8 @@ struct MessageAdditionalInfo {
 
 // One choice of a multiple-choice message.
 struct MessageChoiceItem {
-  // The label's localization key.
-  std::string Localization;
+  // The label.
+  ::LocalizationPacket Localization;
   bool HasDependencies = false;
   // The graph bool that gates the choice (may be missing).
   std::shared_ptr<ostrel::graphs::FsmVariable<bool>> Requirement;

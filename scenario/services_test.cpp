@@ -31,9 +31,9 @@ TEST(ScenarioServicesTest, NothingRegisteredTakesTheNeutralPathWithOneWarning) {
   EXPECT_EQ(decision, false);  // cancelled
   std::string chosen;
   MessageChoiceItem cancel;
-  cancel.Localization = "UI_CANCEL";
+  cancel.Localization.Key = "UI_CANCEL";
   EXPECT_TRUE(ScenarioServices::ShowMultipleChoiceMessage(nullptr, "which?", {}, cancel,
-                                                          [&](const MessageChoiceItem& c) { chosen = c.Localization; }));
+                                                          [&](const MessageChoiceItem& c) { chosen = c.Localization.Key; }));
   EXPECT_EQ(chosen, "UI_CANCEL");
   EXPECT_FALSE(ScenarioServices::IsShowingMessage());
   EXPECT_FALSE(ScenarioServices::IsShowingMessage());
@@ -66,12 +66,12 @@ TEST(ScenarioServicesTest, FakePopupAnswersFromItsQueueAndRefusesWhileShowing) {
   EXPECT_FALSE(ui->IsShowingMessage());
 
   MessageChoiceItem a, b, gated;
-  a.Localization = "A";
-  b.Localization = "B";
-  gated.Localization = "G";
+  a.Localization.Key = "A";
+  b.Localization.Key = "B";
+  gated.Localization.Key = "G";
   gated.HasDependencies = true;  // no requirement: not offered
   ASSERT_TRUE(popup->ShowMultipleChoiceMessage("Q2", {}, {a, gated, b}, std::nullopt,
-                                               [&](const MessageChoiceItem& c) { got.push_back(c.Localization); },
+                                               [&](const MessageChoiceItem& c) { got.push_back(c.Localization.Key); },
                                                nullptr));
   engine.Tick(0.02f);
   EXPECT_EQ(got.back(), "B");
