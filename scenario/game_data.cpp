@@ -83,7 +83,8 @@ void GameData::Shutdown() {
   if (!IsRegisteredCopy()) return;
   if (ContentServices::GameData() == this) ContentServices::SetGameData(nullptr);
   GameSerializer::OwnedProductIds() = nullptr;
-  if (MessageCache) MessageCache->CloseLogStream(true);
+  // Lines of play that no save has covered are not written: the log stays in step with SavedGameA.
+  if (MessageCache) MessageCache->CloseLogStream(false);
 }
 
 void GameData::Initialize(std::shared_ptr<SerializedGame> data) {
@@ -178,14 +179,18 @@ ostrel::Routine GameData::CoroutineSave(bool writeToDisk, bool saveBackup) {
   if (ok && writeToDisk) ok = WriteSaveFiles(index, *record, saveBackup, streamWasOpen);
   _lastSaveSucceeded = ok;
   if (ok) {
+    // The routine may be run by another component; the session must still be there when it resumes.
+    const ostrel::Ref<GameData> self(this);
     try {
       auto cloud = CoroutineUpdateCloudSlot(index, record->SlotGUID);
       co_await std::move(cloud);
     } catch (const std::exception& e) {
+      if (!self) co_return;
       MOSKDebug::LogError(std::string("Cloud sync of the slot failed: ") + e.what());
       if (!MessageCache->IsStreamOpen())
         MessageCache->OpenLogStream(SaveLoadUtility::GetLogFilePath(index, false), true);
     }
+    if (!self) co_return;
   }
   _isSaving = false;
 }
@@ -194,8 +199,10 @@ ostrel::Routine GameData::CoroutineUpdateCloudSlot(int saveIndex, std::string sl
   ICloudSaveController* cloud = ScenarioServices::CloudSaveOrWarn();
   if (cloud == nullptr || !cloud->IsInitialized() || !cloud->CanSyncFiles()) co_return;
   MessageCache->CloseLogStream(false);
+  const ostrel::Ref<GameData> self(this);
   auto sync = cloud->CoroutineSyncCloudSlot(saveIndex, std::move(slotGUID));
   co_await std::move(sync);
+  if (!self) co_return;
   MessageCache->OpenLogStream(SaveLoadUtility::GetLogFilePath(saveIndex, false), true);
 }
 

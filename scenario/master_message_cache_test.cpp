@@ -8,6 +8,7 @@
 
 #include "content/localization_packet.h"
 #include "platform/engine/log_capture.h"
+#include "platform/widgets/localization.h"
 #include "scenario/save_records.h"
 
 namespace MOSK::VARN {
@@ -169,6 +170,33 @@ TEST_F(MessageLogTest, StreamRules) {
   ASSERT_TRUE(cache.OpenLogStream(path, false));
   cache.CloseLogStream(true);
   EXPECT_EQ(ReadFile(), "");
+}
+
+TEST_F(MessageLogTest, PacketTextsWithSeparatorsSurviveTheFile) {
+  ostrel::ui::Localization::Reset();
+  ostrel::ui::Localization::LoadCSV("KEY,English\nPARTY,The party {0} rests.\n");
+  ostrel::ui::Localization::SetLanguage("English");
+  IA_LocalizationPacket packet("PARTY", LocalizationFilterType::RawText);
+  packet.GetInsert(0).RawText = "Bar|Keep]\\\nEnd";
+  packet.ResolveArguments();
+  ASSERT_TRUE(cache.OpenLogStream(path, true));
+  cache.AddMessage(&packet, 3, 1, 0);
+  cache.AddMessage("AFTER", 3, 1, 0);
+  ASSERT_TRUE(cache.FlushLogStream());
+  cache.CloseLogStream(false);
+  cache.Load(path);
+  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 2}}));
+  EXPECT_EQ(log.Count(LogType::Error), 0u);
+  std::istringstream lines(ReadFile());
+  std::string first;
+  std::getline(lines, first);
+  auto entry = MasterMessageCache::DecompressMessage(first);
+  ASSERT_TRUE(entry.has_value());
+  ASSERT_EQ(entry->InsertCount(), 1);
+  EXPECT_EQ(entry->StringInsertData[0], "Bar|Keep]\\\nEnd");
+  ASSERT_NE(cache.GetMessages(3, 0, 1), nullptr);
+  EXPECT_EQ(cache.GetMessages(3, 0, 1)->front(), "The party Bar|Keep]\\\nEnd rests.");
+  ostrel::ui::Localization::Reset();
 }
 
 TEST_F(MessageLogTest, TornLastLineIsEndedBeforeTheNextAppend) {
