@@ -79,7 +79,9 @@ class SaveLoadUtility {
   // The backup must read as a whole record carrying the main file's GUID (when
   // the main file reads); otherwise nothing is touched and false is returned.
   // LogB.txt replaces LogA.txt first, then SavedGameB replaces SavedGameA, each
-  // atomically, so a crash in between leaves a readable main save.
+  // atomically, so a crash in between leaves a readable main save. The message
+  // log's stream must not be open on the slot (a replaced LogA.txt would take
+  // no further lines).
   static bool RestoreSlotFromBackup(int index);
 
   // The folder name as a slot index: surrounding white space and a sign are

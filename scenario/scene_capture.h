@@ -228,7 +228,9 @@ class GlobalVariablesSerializer {
 
   // Once per run: the starting values of the bool, int, string and Vector3 globals.
   static void StoreGlobalDefaults();
-  // Back to the stored values; float globals keep theirs.
+  // Back to the stored values; float globals keep theirs. For the moves to the
+  // title screen only: on the move from the game to the rest scene it would
+  // reset the campaign's lore, party name and tutorial flag before the backup save.
   static void RestoreGlobalDefaults();
   static bool HasStoredGlobalsDefaults();
 

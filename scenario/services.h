@@ -27,6 +27,9 @@ class FsmVariable;
 
 namespace MOSK::VARN {
 
+class Hero;
+class TileModel;
+
 // --- Message popups -----------------------------------------------------------
 
 enum class PopupCenterOn : int { Top = 0, Bottom = 1, Center = 2, Porthole = 3, OutsideIcon = 4 };
@@ -119,6 +122,26 @@ class INewRoundVisual {
   virtual void Hide(bool tween) = 0;
 };
 
+// The tile label shown over a tapped tile.
+class ITileCallout {
+ public:
+  virtual ~ITileCallout() = default;
+  // Shows the model's id and box mark at the world position.
+  virtual void Load(const TileModel* tileModel, const ostrel::Vector3& worldPosition) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+};
+
+// The hero menu.
+class IHeroMenuDialog {
+ public:
+  virtual ~IHeroMenuDialog() = default;
+  // Fills the menu for the current party.
+  virtual void Load() = 0;
+  // Shows a last-stand test of the damage type for the hero.
+  virtual void PerformLastStand(Hero* hero, int testType) = 0;
+};
+
 // The heads-up display root, as the scenario uses it.
 class IUIGame : public MOSK::Common::IUIGameServices {
  public:
@@ -127,6 +150,8 @@ class IUIGame : public MOSK::Common::IUIGameServices {
   virtual IMessagePopup* MessageDialogTutorialGameScene() = 0;
   virtual IThreatMeter* ThreatMeter() = 0;
   virtual INewRoundVisual* RoundVisual() = 0;
+  virtual ITileCallout* TileCallout() = 0;
+  virtual IHeroMenuDialog* HeroMenuDialog() = 0;
   // True while one of the three message dialogs shows or the spawn animation runs.
   virtual bool IsShowingMessage() const = 0;
   virtual bool IsLocked() const = 0;
@@ -145,8 +170,8 @@ class IUIGame : public MOSK::Common::IUIGameServices {
   virtual void SetLoadingScreenMessage(const std::string& key) = 0;
   // The full-screen cover: forward covers, backward uncovers; the routine ends with the tween.
   virtual ostrel::Routine PlaySceneTransition(bool forward) = 0;
-  // Fills the hero menu for the current party.
-  virtual void LoadHeroMenu() = 0;
+  // "Small", "Default" or "Large" text in the six message popups.
+  virtual void SetMessageFontSize(const std::string& fontsize) = 0;
 };
 
 // --- Cameras --------------------------------------------------------------------------

@@ -241,7 +241,16 @@ ostrel::Routine FakeUIGame::PlaySceneTransition(bool forward) {
   Note(std::string("ui.transitionDone ") + (forward ? "forward" : "backward"));
 }
 
-void FakeUIGame::LoadHeroMenu() { Note("ui.heroMenu"); }
+void FakeUIGame::SetMessageFontSize(const std::string& fontsize) {
+  fontSize = fontsize;
+  Note("ui.fontSize " + fontsize);
+}
+
+void FakeTileCallout::Load(const TileModel*, const ostrel::Vector3&) { Note("tileCallout.load"); }
+void FakeTileCallout::Show() { Note("tileCallout.show"); }
+void FakeTileCallout::Hide() { Note("tileCallout.hide"); }
+void FakeHeroMenu::Load() { Note("heroMenu.load"); }
+void FakeHeroMenu::PerformLastStand(Hero*, int testType) { Note("heroMenu.lastStand " + std::to_string(testType)); }
 
 // --- Camera -----------------------------------------------------------------------------
 

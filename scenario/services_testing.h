@@ -87,6 +87,19 @@ class FakeRoundVisual : public INewRoundVisual {
   std::string title;
 };
 
+class FakeTileCallout : public ITileCallout {
+ public:
+  void Load(const TileModel* tileModel, const ostrel::Vector3& worldPosition) override;
+  void Show() override;
+  void Hide() override;
+};
+
+class FakeHeroMenu : public IHeroMenuDialog {
+ public:
+  void Load() override;
+  void PerformLastStand(Hero* hero, int testType) override;
+};
+
 // UI_Game with its three message dialogs (components on the same object).
 class FakeUIGame : public ostrel::Behaviour, public IUIGame {
  public:
@@ -99,6 +112,8 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_; }
   IThreatMeter* ThreatMeter() override { return &threatMeter; }
   INewRoundVisual* RoundVisual() override { return &roundVisual; }
+  ITileCallout* TileCallout() override { return &tileCallout; }
+  IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu; }
   bool IsShowingMessage() const override;
   bool IsLocked() const override { return locked_; }
   void SetIsLocked(bool locked) override;
@@ -113,7 +128,7 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   void SetInputBlocker(bool on) override;
   void SetLoadingScreenMessage(const std::string& key) override;
   ostrel::Routine PlaySceneTransition(bool forward) override;
-  void LoadHeroMenu() override;
+  void SetMessageFontSize(const std::string& fontsize) override;
 
   FakeMessagePopup* main() const { return main_; }
   FakeMessagePopup* enemy() const { return enemy_; }
@@ -121,6 +136,9 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
 
   FakeThreatMeter threatMeter;
   FakeRoundVisual roundVisual;
+  FakeTileCallout tileCallout;
+  FakeHeroMenu heroMenu;
+  std::string fontSize;
   std::string objective;
   std::vector<std::string> rules;
   bool autoSaving = false;
