@@ -211,6 +211,17 @@ void SaveLoadUtility::UpgradeAllSaveFiles() {
   }
 }
 
+std::shared_ptr<SerializedGame> SaveLoadUtility::LoadSaveGame(int index, bool isBackupFile) {
+  const std::string path = GetFilePath(index, isBackupFile);
+  std::string error;
+  std::optional<SerializedGame> game = ReadWholeRecord(path, &error);
+  if (!game) {
+    MOSKDebug::LogError("Unable to read the saved game " + path + ": " + error);
+    return nullptr;
+  }
+  return std::make_shared<SerializedGame>(std::move(*game));
+}
+
 bool SaveLoadUtility::RestoreSlotFromBackup(int index) {
   const std::string backupPath = GetFilePath(index, true);
   std::string error;

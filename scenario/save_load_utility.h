@@ -15,9 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
 #include "platform/engine/reflection.h"
 
 namespace MOSK::VARN {
+
+struct SerializedGame;
 
 class SaveLoadUtility {
  public:
@@ -74,6 +78,10 @@ class SaveLoadUtility {
   static SerializedSaveDataInfo GetSaveDataInfo(int slotIndex, bool isBackupFile);
   static std::optional<std::string> GetSaveSlotGUID(int slotIndex, bool isBackupFile);
   static int64_t GetSaveSlotTimestamp(int slotIndex, bool isBackupFile);
+
+  // The whole record of a save file, for resuming it; null, with the path and
+  // the reason logged, for a file that is missing, not JSON or wrongly typed.
+  static std::shared_ptr<SerializedGame> LoadSaveGame(int index, bool isBackupFile);
 
   // Replaces the slot's main files by its backup, for the saved-games screen.
   // The backup must read as a whole record carrying the main file's GUID (when

@@ -116,6 +116,17 @@ TEST_F(SaveSlotsTest, BadSlotIsLoggedAndSkippedInTheListing) {
   EXPECT_TRUE(log.Contains(LogType::Error, "Skipping save slot 1"));
 }
 
+TEST_F(SaveSlotsTest, LoadingASaveGameRejectsBadFilesWithTheirPath) {
+  Slot("0", "abc");
+  auto game = S::LoadSaveGame(0, false);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->SlotGUID, "abc");
+  RawSlotFile(1, "SavedGameA", R"({"CampaignId": [1]})");
+  EXPECT_EQ(S::LoadSaveGame(1, false), nullptr);
+  EXPECT_TRUE(log.Contains(LogType::Error, "Unable to read the saved game " + S::GetFilePath(1, false) + ": CampaignId"));
+  EXPECT_EQ(S::LoadSaveGame(2, true), nullptr);
+}
+
 TEST_F(SaveSlotsTest, ChecksumsInFileOrder) {
   RawSlotFile(0, "SavedGameA", "a");
   RawSlotFile(0, "SavedGameB", "b");
