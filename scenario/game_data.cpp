@@ -71,18 +71,11 @@ void GameData::Initialize() {
   MessageCache->SetSaveGameSource([] { return GameData::Game() ? GameData::Game()->SerializedGame.get() : nullptr; });
   _randPlayerIndices.reserve(4);
   ContentServices::SetGameData(this);
-  GameSerializer::OwnedProductIds() = [] {
-    std::vector<int> ids;
-    for (const auto& product : UserCollectionManager::GetProducts(true, true))
-      if (product) ids.push_back(product->Id());
-    return ids;
-  };
 }
 
 void GameData::Shutdown() {
   if (!IsRegisteredCopy()) return;
   if (ContentServices::GameData() == this) ContentServices::SetGameData(nullptr);
-  GameSerializer::OwnedProductIds() = nullptr;
   // Lines of play that no save has covered are not written: the log stays in step with SavedGameA.
   if (MessageCache) MessageCache->CloseLogStream(false);
 }

@@ -285,6 +285,7 @@ TEST_F(GameDataTest, BackupFilesAreWrittenOnlyWhenAsked) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->SlotGUID, record->SlotGUID);
   EXPECT_EQ(read->CurrentScene, Scene::Rest);
+  EXPECT_EQ(read->ProductIds, std::vector<int>{0});  // the owned core set
 
   data->MessageCache->AddMessage("SECOND", 3, 2, 0);
   RunSave(false);

@@ -1,5 +1,6 @@
 #include "scenario/game_serializer.h"
 
+#include "content/user_collection.h"
 #include "foundation/moskdebug.h"
 #include "scenario/session_links.h"
 
@@ -30,18 +31,14 @@ MOSK::Common::SceneSerializer* GameSerializer::GetCurrentSceneSerializer() {
   return SessionLinks::Current().CurrentScene() == VARN::Scene::Game ? &Adventure.Scene : nullptr;
 }
 
-std::function<std::vector<int>()>& GameSerializer::OwnedProductIds() {
-  static std::function<std::vector<int>()> source;
-  return source;
-}
-
 VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {
   VARN::SerializedGame* game = SerializedGame.get();
   if (game == nullptr) return nullptr;
   game->Timestamp = LocalNowTicks();
   game->GlobalVarData = Globals.Save();
   game->ProductIds.clear();
-  if (const auto& owned = OwnedProductIds()) game->ProductIds = owned();
+  for (const auto& product : UserCollectionManager::GetProducts(true, true))
+    if (product) game->ProductIds.push_back(product->Id());
   if (currentScene == VARN::Scene::Game) {
     game->AdventureData = Adventure.Save();
     game->CurrentAdventureId = SessionLinks::Current().CurrentAdventureId();

@@ -41,10 +41,6 @@ class GameSerializer {
   VARN::SerializedGame* Save(Scene currentScene);
   // Globals, binding, and in the game scene the adventure.
   void Load(std::shared_ptr<VARN::SerializedGame> serializedGame, Scene sceneToLoad);
-
-  // The owned products' ids (the user collection's, downloadable content
-  // included); empty until the collection registers its answer.
-  static std::function<std::vector<int>()>& OwnedProductIds();
 };
 
 }  // namespace MOSK::VARN

@@ -162,11 +162,9 @@ class GameSerializerTest : public ::testing::Test {
     SessionLinks::Current() = SessionLinks{};
     SessionLinks::Current().currentAdventureId = [] { return 12; };
     SessionLinks::Current().captureAdventure = [this](SerializedAdventure& a) { a.ThreatMax = ++captures; };
-    GameSerializer::OwnedProductIds() = [] { return std::vector<int>{1, 4}; };
   }
   void TearDown() override {
     SessionLinks::Current() = SessionLinks{};
-    GameSerializer::OwnedProductIds() = nullptr;
   }
   int captures = 0;
 };
@@ -179,7 +177,7 @@ TEST_F(GameSerializerTest, RestKeepsAndGameReplacesTheAdventureRecord) {
   auto* rest = serializer.Save(Scene::Rest);
   EXPECT_EQ(rest->AdventureData.ThreatMax, 99);
   EXPECT_EQ(rest->CurrentScene, Scene::Rest);
-  EXPECT_EQ(rest->ProductIds, (std::vector<int>{1, 4}));
+  EXPECT_TRUE(rest->ProductIds.empty());  // refilled from the (here empty) collection
   EXPECT_EQ(rest->CurrentAdventureId, -1);
   EXPECT_GT(rest->Timestamp, 0);
   auto* game = serializer.Save(Scene::Game);
