@@ -4,6 +4,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
+#include "sdk/core/core_application.h"
 
 namespace varn {
 
@@ -21,6 +22,11 @@ class StartupLog : public ostrel::Behaviour {
 void BuildStart(ostrel::Scene&) {
   ostrel::GameObject* root = ostrel::GameObject::Create("Application");
   root->AddComponent<StartupLog>();
+  // The SDK's shell. Until the online services supply NetworkParameters its
+  // initialisation stops after installing the key-value store.
+  KelvaneNet::Foundation::CoreApplicationOptions shell;
+  shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
+  KelvaneNet::Foundation::BuildCoreApplication(shell);
 }
 
 }  // namespace
