@@ -110,10 +110,18 @@ LogRecorder::LogRecorder() {
   Utils::KelvLogger::SetGlobalLogLevel(Utils::KelvLogger::Severity::Trace);
   Utils::KelvLogger::SetSink([this](ostrel::LogType type, const std::string& line) {
     Console::Item item = Console::Item::CreateItem(line, "", type);
+    // The message as written, brackets included: everything after "[module] ".
+    std::string message = item.KelvLoggerMessage();
+    size_t at = 0;
+    for (int i = 0; i < 3 && at != std::string::npos; ++i) {
+      at = line.find(']', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at != std::string::npos) message = line.substr(at < line.size() && line[at] == ' ' ? at + 1 : at);
     std::lock_guard lock(mutex_);
     const std::string severity = Utils::KelvLogger::SeverityName(item.Severity());
-    lines_.push_back(severity + " [" + item.KelvLoggerModule() + "] " + item.KelvLoggerMessage());
-    byModule_.emplace_back(item.KelvLoggerModule(), severity + " " + item.KelvLoggerMessage());
+    lines_.push_back(severity + " [" + item.KelvLoggerModule() + "] " + message);
+    byModule_.emplace_back(item.KelvLoggerModule(), severity + " " + message);
   });
 }
 
