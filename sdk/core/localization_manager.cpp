@@ -82,7 +82,23 @@ void LocalizationManager::_LoadXliffFiles() {
       return;
     }
   }
-  xliffFiles = ostrel::Resources::LoadAll<ostrel::TextAsset>(kResourceFolder);
+  // A resource that is not well-formed XML, or has no file element, is
+  // skipped with an Error rather than taken for a file of no language.
+  for (auto& asset : ostrel::Resources::LoadAll<ostrel::TextAsset>(kResourceFolder)) {
+    if (!asset) continue;
+    const std::string uri = std::string(kResourceFolder) + "/" + asset->name();
+    ostrel::XmlError error;
+    auto document = ostrel::XmlDocument::Parse(asset->text(), &error, uri);
+    if (!document) {
+      KelvLogger::Error(kModule, "Skipping the XLIFF file " + uri + ": " + error.message);
+      continue;
+    }
+    if (!FirstElementNamed(document->Root(), "file")) {
+      KelvLogger::Error(kModule, "Skipping the XLIFF file " + uri + ": it has no file element");
+      continue;
+    }
+    xliffFiles.push_back(std::move(asset));
+  }
 }
 
 void LocalizationManager::_InitLanguage() {

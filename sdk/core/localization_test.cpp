@@ -186,13 +186,17 @@ TEST_F(ManagerTest, FilesOfOneLanguageMergeWithTheFirstWinning) {
   Write("Localization/b_fr.xlf", Xliff("fr-FR", {{"Shared", "second"}, {"OnlyB", "b"}}));
   Write("Localization/c_en.xlf", Xliff("en-US", {{"Shared", "english"}, {"EnOnly", "e"}}));
   Write("Localization/d_broken.xlf", "<xliff><file target-language=\"fr-FR\">");
+  Write("Localization/e_nofile.xlf", "<xliff version=\"1.2\"><body/></xliff>");
   KeyValueStore::SetString("CurrentLanguage", "fr_FR");
   const std::vector<Language> supported{Language::en_US, Language::fr_FR};
   LocalizationManager manager(&supported);
   EXPECT_EQ(manager.GetLocalizedText("Shared"), "Shared");  // before Init: the key, silently
   log_.Clear();
   manager.Init();
-  EXPECT_EQ(manager.xliffFiles.size(), 4u);
+  EXPECT_EQ(manager.xliffFiles.size(), 3u);
+  EXPECT_TRUE(log_.Contains("Error [LocalizationManager] Skipping the XLIFF file Localization/d_broken: XML error"));
+  EXPECT_TRUE(log_.Contains(
+      "Error [LocalizationManager] Skipping the XLIFF file Localization/e_nofile: it has no file element"));
   EXPECT_EQ(manager.GetLocalizedText("Shared"), "premier");
   EXPECT_EQ(manager.GetLocalizedText("OnlyB"), "b");
   EXPECT_TRUE(manager.HasTranslationInCurrentLanguage("OnlyA"));
@@ -241,11 +245,14 @@ TEST_F(ManagerTest, TheCsvTablesFolderIsNeverRead) {
   EXPECT_EQ(manager.GetLocalizedText("Hello"), "Hello");
   EXPECT_FALSE(log_.Contains("Unable to read the XLIFF file"));
 
-  // Without the exact-case rule the case-insensitive lookup would take them.
+  // Without the exact-case rule the case-insensitive lookup takes that folder:
+  // the table is at least refused as XLIFF, but the trap is read.
   LocalizationManager::SetExactCaseFolder(false);
   LocalizationManager loose(nullptr);
   loose.Init();
-  EXPECT_EQ(loose.xliffFiles.size(), 2u);
+  EXPECT_EQ(loose.xliffFiles.size(), 1u);
+  EXPECT_TRUE(log_.Contains("Skipping the XLIFF file Localization/ui"));
+  EXPECT_EQ(loose.GetLocalizedText("Hello"), "from the wrong folder");
 }
 
 // --- Editing ------------------------------------------------------------------------------------
