@@ -350,7 +350,10 @@ void CoreApplicationDelegate::DisplayCommunityHubDebugContent() {
   CoreApplication* app = CoreApplication::Instance();
   ICommunityHubLauncher* launcher = app ? app->CommunityHubLauncher() : nullptr;
   if (launcher == nullptr) {
-    KelvLogger::Error(_kModuleName, "No CommunityHubLauncher to show the debug pages");
+    // Once only: the console shows its page on every Error line, and this
+    // line would otherwise ask for the page again within the same drain.
+    if (!_reportedMissingLauncher) KelvLogger::Error(_kModuleName, "No CommunityHubLauncher to show the debug pages");
+    _reportedMissingLauncher = true;
     return;
   }
   _communityHubDebugContents =

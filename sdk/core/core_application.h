@@ -189,6 +189,7 @@ class CoreApplicationDelegate : public ostrel::Behaviour {
   int _debugToolsClickCount = 0;
   std::unique_ptr<std::vector<std::shared_ptr<CommunityHubContent>>> _communityHubDebugContents;
   std::shared_ptr<CommunityHubContent> _consoleContent;
+  bool _reportedMissingLauncher = false;
 };
 
 // What the shell's builder puts on the object besides the three own

@@ -15,6 +15,7 @@
 #include "platform/engine/screen.h"
 #include "platform/engine/temp_files.h"
 #include "platform/engine/thread_pool.h"
+#include "sdk/core/console.h"
 #include "sdk/core/event_manager.h"
 #include "sdk/core/kelv_tester.h"
 #include "sdk/core/key_value_store.h"
@@ -467,6 +468,27 @@ TEST_F(ShellTest, DebugPagesAndTheConsolePage) {
   delegate->ToggleCommunityHubDebugContent();
   EXPECT_EQ(*sdk_.log, (std::vector<std::string>{"Hub.RemoveContent(Console)"}));
   EXPECT_FALSE(delegate->IsCommunityHubDebugContentDisplayed());
+}
+
+TEST_F(ShellTest, AnErrorWithoutAHubLauncherDoesNotFeedItself) {
+  auto parameters = ostrel::ScriptableObject::CreateInstance<DebugToolsParameters>();
+  parameters->enableConsole = true;
+  parameters->showConsoleOnError = true;
+  CoreApplicationOptions options = sdk_.Options(true, false);
+  options.debugToolsParameters = parameters;
+  CoreApplication* shell = BuildCoreApplication(options);
+  // The shell's lines go to the engine log, where the console hears them.
+  Utils::KelvLogger::SetSink({});
+  ostrel::LogCapture engineLog;
+  ostrel::Debug::LogError("first failure");
+  engine_.TickFrames(3, 0.016f);
+  ostrel::Debug::LogError("second failure");
+  engine_.TickFrames(3, 0.016f);
+  EXPECT_EQ(engineLog.Count(ostrel::LogType::Error), 3u);
+  Console* console = shell->CoreApplicationDelegate()->Console();
+  ASSERT_NE(console, nullptr);
+  EXPECT_LT(console->Size(), 10);
+  EXPECT_FALSE(shell->CoreApplicationDelegate()->IsCommunityHubDebugContentDisplayed());
 }
 
 TEST_F(ShellTest, FocusAndPauseFollowTheActiveFlag) {
