@@ -103,9 +103,10 @@ void CoreApplication::ExecuteCoroutine(ostrel::Routine routine, bool preferablyO
 
 std::string CoreApplication::GetUserAgent() {
   // " Android/" stays whatever the platform: the backend reads it.
-  return WithoutBlanks(ostrel::Application::productName()) + "/" + ostrel::Application::version() + " Android/" +
-         ostrel::RuntimePlatformName(ostrel::Application::platform()) + "-" + OsVersionNumber() + " Ostrel/" +
-         ostrel::Application::engineVersion();
+  // The operating system's platform identifier is the one the .NET runtime
+  // reports on every POSIX system ("Unix"), with the kernel's version number.
+  return WithoutBlanks(ostrel::Application::productName()) + "/" + ostrel::Application::version() +
+         " Android/Unix-" + OsVersionNumber() + " Ostrel/" + ostrel::Application::engineVersion();
 }
 
 std::string CoreApplication::GetUserAgentLite() { return Utils::UniqueId::DefaultUserAgentLite(); }

@@ -299,8 +299,12 @@ TEST_F(ShellTest, UserAgents) {
   ostrel::Application::SetEngineVersion("2022.3.62");
   const std::string agent = CoreApplication::GetUserAgent();
   EXPECT_EQ(agent.rfind("MyGame/1.2 Android/", 0), 0u) << agent;
-  EXPECT_NE(agent.find(std::string(ostrel::RuntimePlatformName(ostrel::Application::platform())) + "-"),
-            std::string::npos);
+  // "Unix-" and a dotted version number.
+  const std::string rest = agent.substr(std::string("MyGame/1.2 Android/").size());
+  EXPECT_EQ(rest.rfind("Unix-", 0), 0u) << agent;
+  const std::string os = rest.substr(5, rest.find(' ') - 5);
+  EXPECT_FALSE(os.empty());
+  EXPECT_EQ(os.find_first_not_of("0123456789."), std::string::npos) << os;
   EXPECT_TRUE(agent.ends_with(" Ostrel/2022.3.62")) << agent;
   // The pass phrase's seed must not move.
   EXPECT_EQ(CoreApplication::GetUserAgentLite(), "MyGame/2022.3.62/1.2.4");
