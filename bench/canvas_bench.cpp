@@ -8,6 +8,7 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/draw_list.h"
+#include "platform/canvas/event_system.h"
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/layout.h"
 #include "platform/canvas/text.h"
@@ -127,5 +128,17 @@ void BM_DrawList500(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_DrawList500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+void BM_Raycast500(benchmark::State& state) {
+  Canvas500 c;
+  size_t hits = 0;
+  for (auto _ : state) hits = ostrel::canvas::EventSystem::RaycastAll(ostrel::Vector2(100, 900)).size();
+  state.counters["hits"] = static_cast<double>(hits);
+}
+BENCHMARK(BM_Raycast500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

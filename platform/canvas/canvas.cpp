@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/canvas/canvas_parts.h"
 #include "platform/canvas/layout.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/debug.h"
@@ -216,17 +217,27 @@ void CanvasScaler::OnDisable() {
 
 CanvasGroup::Combined CanvasGroup::Of(const GameObject* go) {
   Combined c;
-  for (const Transform* t = go ? go->transform() : nullptr; t != nullptr; t = t->parent()) {
+  auto apply = [&c](const std::vector<CanvasGroup*>& groups) {
     bool stop = false;
-    for (CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
+    for (CanvasGroup* g : groups) {
       if (!g->enabled()) continue;
       c.alpha *= g->alpha;
       c.interactable = c.interactable && g->interactable;
       c.blocksRaycasts = c.blocksRaycasts && g->blocksRaycasts;
       if (g->ignoreParentGroups) stop = true;
     }
-    if (stop) break;
+    return stop;
+  };
+  const Transform* t = go ? go->transform() : nullptr;
+  // Along the rect chain the groups are already looked up.
+  const RectTransform* rt = go ? go->GetComponent<RectTransform>() : nullptr;
+  while (rt != nullptr) {
+    if (apply(rt->parts().canvasGroups)) return c;
+    t = rt->transform()->parent();
+    rt = rt->parentRectTransform();
   }
+  for (; t != nullptr; t = t->parent())
+    if (apply(t->gameObject()->GetComponents<CanvasGroup>())) break;
   return c;
 }
 

@@ -275,6 +275,17 @@ TEST_F(ControlsTest, SliderClampsStepsAndFollowsThePointer) {
   EXPECT_EQ(slider->value(), 3.0f);
   slider->SetValueWithoutNotify(5);
   EXPECT_EQ(values, (std::vector<float>{3, 10, 3, 4, 3}));
+  // A drag follows the pointer at once (no drag threshold), right to left now.
+  values.clear();
+  const int f = nextFrame();
+  input->AtFrame(f, InputEvent::MouseMoveTo(At(60, 0)));
+  input->AtFrame(f, InputEvent::MouseDown(0, At(60, 0)));
+  input->AtFrame(f + 1, InputEvent::MouseMoveTo(At(64, 0)));
+  input->AtFrame(f + 2, InputEvent::MouseMoveTo(At(-100, 0)));
+  input->AtFrame(f + 3, InputEvent::MouseUp(0, At(-100, 0)));
+  engine.TickFrames(4, 0.02f);
+  EXPECT_EQ(values, (std::vector<float>{2, 10}));
+  EXPECT_FLOAT_EQ(fill->anchorMin().x, 0.0f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/canvas/canvas.h"
+#include "platform/canvas/canvas_parts.h"
 #include "platform/canvas/graphic.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
@@ -11,6 +12,8 @@
 namespace ostrel::canvas {
 
 namespace {
+
+using detail::Affine;
 
 struct WalkState {
   float alpha = 1.0f;
@@ -35,49 +38,72 @@ bool Overlaps(const Rect& clip, const std::array<Vector3, 4>& c) {
   return x1 > clip.xMin() && x0 < clip.xMax() && y1 > clip.yMin() && y0 < clip.yMax();
 }
 
-void Walk(GameObject* go, const Canvas& root, WalkState state, std::vector<DrawItem>& out) {
+void Walk(GameObject* go, const Canvas& root, const Rect& parentRect, const Affine& parentToWorld, WalkState state,
+          std::vector<DrawItem>& out) {
   if (!go->activeInHierarchy()) return;
-  if (auto* c = go->GetComponent<Canvas>(); c != nullptr && c != &root && !c->enabled()) return;
-  for (CanvasGroup* g : go->GetComponents<CanvasGroup>()) {
+  const RectTransform* rt = go->GetComponent<RectTransform>();
+  if (rt == nullptr) return;  // not part of the canvas tree
+  const detail::Parts& parts = rt->parts();
+  if (parts.canvas != nullptr && parts.canvas != &root && !parts.canvas->enabled()) return;
+  rt->SyncSelfIn(parentRect);
+  const Rect own = rt->RectIn(parentRect);
+  const Transform* t = go->transform();
+  const Affine toWorld = parentToWorld * Affine::TRS(t->localPosition(), t->localRotation(), t->localScale());
+  for (CanvasGroup* g : parts.canvasGroups) {
     if (!g->enabled()) continue;
     state.alpha = g->ignoreParentGroups ? g->alpha : state.alpha * g->alpha;
   }
-  Mask* mask = go->GetComponent<Mask>();
-  if (mask != nullptr && !mask->enabled()) mask = nullptr;
-  for (Graphic* g : go->GetComponents<Graphic>()) {
-    if (!g->enabled()) continue;
+  Mask* mask = parts.mask != nullptr && parts.mask->enabled() ? parts.mask : nullptr;
+  const bool culled = parts.renderer != nullptr && parts.renderer->cull();
+  const Vector3 local[4] = {Vector3(own.xMin(), own.yMin(), 0), Vector3(own.xMin(), own.yMax(), 0),
+                            Vector3(own.xMax(), own.yMax(), 0), Vector3(own.xMax(), own.yMin(), 0)};
+  std::array<Vector3, 4> corners;
+  for (size_t i = 0; i < 4; ++i) corners[i] = toWorld.Apply(local[i]);
+  for (Graphic* g : parts.graphics) {
+    if (!g->enabled() || culled) continue;
     if (mask != nullptr && !mask->showMaskGraphic) continue;
-    if (const auto* cr = go->GetComponent<CanvasRenderer>(); cr != nullptr && cr->cull()) continue;
+    if (state.clipped && !Overlaps(state.clip, corners)) continue;
+    Color c = g->color() * g->tint();
+    c.a *= state.alpha;
+    if (c.a <= 0.0f) continue;
     DrawItem item;
     item.graphic = g;
     item.canvas = const_cast<Canvas*>(&root);
     item.renderMode = root.renderMode();
     item.camera = root.renderMode() == RenderMode::ScreenSpaceOverlay ? nullptr : root.worldCamera();
     item.sortingOrder = root.sortingOrder();
-    item.corners = g->rectTransform()->GetWorldCorners();
-    Color c = g->color() * g->tint();
-    c.a *= state.alpha;
+    item.corners = corners;
     item.color = c;
     item.clipped = state.clipped;
     item.clipRect = state.clip;
-    if (state.clipped && !Overlaps(state.clip, item.corners)) continue;
-    if (item.color.a <= 0.0f) continue;
     g->Populate(item);
     out.push_back(std::move(item));
   }
   if (mask != nullptr) {
-    const Rect r = mask->ClipRect();
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const Vector3& p : corners) {
+      x0 = std::min(x0, p.x);
+      x1 = std::max(x1, p.x);
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+    const Rect r = Rect::MinMaxRect(x0, y0, x1, y1);
     state.clip = state.clipped ? Intersect(state.clip, r) : r;
     state.clipped = true;
   }
-  for (Transform* child : go->transform()->children()) Walk(child->gameObject(), root, state, out);
+  for (RectTransform* child : rt->childRects()) Walk(child->gameObject(), root, own, toWorld, state, out);
 }
 
 }  // namespace
 
 std::vector<DrawItem> CanvasDrawList::Build(const Canvas& rootCanvas) {
   std::vector<DrawItem> out;
-  if (rootCanvas.isActiveAndEnabled()) Walk(rootCanvas.gameObject(), rootCanvas, WalkState{}, out);
+  if (!rootCanvas.isActiveAndEnabled()) return out;
+  const Transform* parent = rootCanvas.transform()->parent();
+  const Affine base = parent ? Affine::From(parent->localToWorldMatrix()) : Affine();
+  const RectTransform* rt = rootCanvas.GetComponent<RectTransform>();
+  if (rt == nullptr) return out;
+  Walk(rootCanvas.gameObject(), rootCanvas, rt->parentRect(), base, WalkState{}, out);
   return out;
 }
 

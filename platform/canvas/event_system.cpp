@@ -1,8 +1,10 @@
 #include "platform/canvas/event_system.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/canvas/canvas.h"
+#include "platform/canvas/canvas_parts.h"
 #include "platform/canvas/graphic.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/input.h"
@@ -19,40 +21,84 @@ std::vector<Ref<EventSystem>>& Systems() {
   return s;
 }
 
-// Collects raycast targets under the point in drawing order.
-void CollectHits(GameObject* go, const Canvas& root, const Camera* camera, const Vector2& point,
-                 std::vector<const Mask*>& masks, std::vector<RaycastResult>& out) {
+// Collects raycast targets under the point in drawing order. Screen-space
+// canvases are tested on corners composed top-down; a canvas seen through a
+// camera casts its ray against each rect.
+struct HitWalk {
+  const Canvas& root;
+  const Camera* camera;
+  Vector2 point;
+  std::vector<std::array<Vector3, 4>> maskQuads;  // screen space
+  std::vector<const Mask*> masks;                 // through the camera
+  std::vector<RaycastResult>& out;
+};
+
+void CollectHits(const RectTransform& rt, const Rect& parentRect, const detail::Affine& parentToWorld, HitWalk& w) {
+  GameObject* go = rt.gameObject();
   if (!go->activeInHierarchy()) return;
-  if (auto* c = go->GetComponent<Canvas>(); c != nullptr && c != &root && !c->enabled()) return;
-  bool blocks = true;
-  for (CanvasGroup* g : go->GetComponents<CanvasGroup>())
-    if (g->enabled() && !g->blocksRaycasts) blocks = false;
+  const detail::Parts& parts = rt.parts();
+  if (parts.canvas != nullptr && parts.canvas != &w.root && !parts.canvas->enabled()) return;
   // A group that lets rays through does so for its whole subtree.
-  if (!blocks) return;
-  const Mask* mask = go->GetComponent<Mask>();
-  if (mask != nullptr && !mask->enabled()) mask = nullptr;
-  for (Graphic* g : go->GetComponents<Graphic>()) {
-    if (!g->enabled() || !g->raycastTarget) continue;
-    if (const auto* cr = go->GetComponent<CanvasRenderer>(); cr != nullptr && cr->cull()) continue;
-    const RectTransform* rt = go->GetComponent<RectTransform>();
-    if (rt == nullptr || !RectTransformUtility::RectangleContainsScreenPoint(*rt, point, camera)) continue;
-    bool inside = true;
-    for (const Mask* m : masks)
-      if (!m->Contains(point, camera)) inside = false;
-    if (mask != nullptr && !mask->Contains(point, camera)) inside = false;
-    if (!inside) continue;
+  for (CanvasGroup* g : parts.canvasGroups)
+    if (g->enabled() && !g->blocksRaycasts) return;
+  rt.SyncSelfIn(parentRect);
+  const Rect own = rt.RectIn(parentRect);
+  const Transform* t = go->transform();
+  const detail::Affine toWorld =
+      parentToWorld * detail::Affine::TRS(t->localPosition(), t->localRotation(), t->localScale());
+  std::array<Vector3, 4> quad;
+  if (w.camera == nullptr) {
+    const Vector3 local[4] = {Vector3(own.xMin(), own.yMin(), 0), Vector3(own.xMin(), own.yMax(), 0),
+                              Vector3(own.xMax(), own.yMax(), 0), Vector3(own.xMax(), own.yMin(), 0)};
+    for (size_t i = 0; i < 4; ++i) quad[i] = toWorld.Apply(local[i]);
+  }
+  const Mask* mask = parts.mask != nullptr && parts.mask->enabled() ? parts.mask : nullptr;
+  const bool culled = parts.renderer != nullptr && parts.renderer->cull();
+  bool inside = false, tested = false;
+  for (Graphic* g : parts.graphics) {
+    if (!g->enabled() || !g->raycastTarget || culled) continue;
+    if (!tested) {
+      tested = true;
+      if (w.camera == nullptr) {
+        inside = detail::QuadContains(quad, w.point);
+        for (const auto& m : w.maskQuads)
+          if (!detail::QuadContains(m, w.point)) inside = false;
+      } else {
+        inside = RectTransformUtility::RectangleContainsScreenPoint(rt, w.point, w.camera);
+        for (const Mask* m : w.masks)
+          if (!m->Contains(w.point, w.camera)) inside = false;
+      }
+    }
+    if (!inside) break;
     RaycastResult r;
     r.gameObject = go;
     r.graphic = g;
-    r.canvas = const_cast<Canvas*>(&root);
-    r.camera = const_cast<Camera*>(camera);
-    r.screenPosition = point;
-    RectTransformUtility::ScreenPointToWorldPointInRectangle(*rt, point, camera, r.worldPosition);
-    out.push_back(std::move(r));
+    r.canvas = const_cast<Canvas*>(&w.root);
+    r.camera = const_cast<Camera*>(w.camera);
+    r.screenPosition = w.point;
+    if (w.camera == nullptr)
+      r.worldPosition = Vector3(w.point.x, w.point.y, quad[0].z);
+    else
+      RectTransformUtility::ScreenPointToWorldPointInRectangle(rt, w.point, w.camera, r.worldPosition);
+    w.out.push_back(std::move(r));
   }
-  if (mask != nullptr) masks.push_back(mask);
-  for (Transform* child : go->transform()->children()) CollectHits(child->gameObject(), root, camera, point, masks, out);
-  if (mask != nullptr) masks.pop_back();
+  if (mask != nullptr) {
+    if (w.camera == nullptr) {
+      // Points outside a mask reach nothing below it.
+      if (!detail::QuadContains(quad, w.point)) return;
+      w.maskQuads.push_back(quad);
+    } else {
+      if (!mask->Contains(w.point, w.camera)) return;
+      w.masks.push_back(mask);
+    }
+  }
+  for (RectTransform* child : rt.childRects()) CollectHits(*child, own, toWorld, w);
+  if (mask != nullptr) {
+    if (w.camera == nullptr)
+      w.maskQuads.pop_back();
+    else
+      w.masks.pop_back();
+  }
 }
 
 GameObject* FindCommonRoot(GameObject* a, GameObject* b) {
@@ -136,8 +182,12 @@ std::vector<RaycastResult> EventSystem::RaycastAll(const Vector2& point) {
     const Camera* camera = c->eventCamera();
     if (c->renderMode() == RenderMode::WorldSpace && camera == nullptr) continue;
     std::vector<RaycastResult> hits;
-    std::vector<const Mask*> masks;
-    CollectHits(c->gameObject(), *c, camera, point, masks, hits);
+    const RectTransform* rt = c->GetComponent<RectTransform>();
+    if (rt == nullptr) continue;
+    HitWalk walk{*c, camera, point, {}, {}, hits};
+    const Transform* parent = c->transform()->parent();
+    const detail::Affine base = parent ? detail::Affine::From(parent->localToWorldMatrix()) : detail::Affine();
+    CollectHits(*rt, rt->parentRect(), base, walk);
     all.insert(all.end(), std::make_move_iterator(hits.rbegin()), std::make_move_iterator(hits.rend()));
   }
   return all;
@@ -345,6 +395,16 @@ void EventSystem::ProcessKeys() {
   else if (Input::GetKeyDown(KeyCode::RightArrow)) axis.moveDir = MoveDirection::Right;
   else if (Input::GetKeyDown(KeyCode::UpArrow)) axis.moveDir = MoveDirection::Up;
   else if (Input::GetKeyDown(KeyCode::DownArrow)) axis.moveDir = MoveDirection::Down;
+  // The named axes move once each time they leave the rest position.
+  const Vector2 axes(horizontalAxis.empty() ? 0.0f : Input::GetAxisRaw(horizontalAxis),
+                     verticalAxis.empty() ? 0.0f : Input::GetAxisRaw(verticalAxis));
+  if (axis.moveDir == MoveDirection::None && axes != Vector2::zero && last_axes_ == Vector2::zero) {
+    if (std::fabs(axes.x) >= std::fabs(axes.y))
+      axis.moveDir = axes.x > 0 ? MoveDirection::Right : MoveDirection::Left;
+    else
+      axis.moveDir = axes.y > 0 ? MoveDirection::Up : MoveDirection::Down;
+  }
+  last_axes_ = axes;
   if (axis.moveDir != MoveDirection::None) {
     static const Vector2 vectors[] = {Vector2(-1, 0), Vector2(0, 1), Vector2(1, 0), Vector2(0, -1)};
     axis.moveVector = vectors[static_cast<int>(axis.moveDir)];

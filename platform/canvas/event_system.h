@@ -201,6 +201,7 @@ class EventSystem : public Behaviour {
   bool selecting_ = false;
   std::vector<std::pair<int, PointerEventData>> pointers_;
   int processed_frame_ = -1;
+  Vector2 last_axes_;
 };
 
 }  // namespace ostrel::canvas

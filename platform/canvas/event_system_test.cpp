@@ -11,7 +11,9 @@
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/scroll_rect.h"
 #include "platform/canvas/selectable.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
 #include "platform/engine/time.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_tools.h"
@@ -186,6 +188,37 @@ TEST_F(EventSystemTest, ElasticContentReturnsAndClampedContentNeverPassesTheEdge
   EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0.0f, 1e-4f);
 }
 
+TEST_F(EventSystemTest, TheWheelScrollsAndNormalisedPositionsMoveTheContent) {
+  RectTransform* view = AddRect(root, "view", {200, 200});
+  view->gameObject()->AddComponent<Image>();
+  auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
+  RectTransform* content = AddRect(view, "content", {200, 600});
+  content->SetPivot({0.5f, 1});
+  content->SetAnchors({0.5f, 1}, {0.5f, 1});
+  scroll->content = content;
+  scroll->horizontal = false;
+  scroll->movementType = ScrollRect::MovementType::Clamped;
+  scroll->scrollSensitivity = 30;
+  std::vector<Vector2> changes;
+  scroll->onValueChanged.Add([&changes](Vector2 v) { changes.push_back(v); });
+  EXPECT_NEAR(scroll->verticalNormalizedPosition(), 1.0f, 1e-5f);  // at the top
+  const int f = nextFrame();
+  input->AtFrame(f, InputEvent::MouseMoveTo(At(0, 0)));
+  input->AtFrame(f + 1, InputEvent::Wheel(Vector2(0, -2)));  // toward the user: further down the list
+  engine.TickFrames(3, 0.02f);
+  EXPECT_NEAR(content->anchoredPosition().y, 60.0f, 1e-3f);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_NEAR(changes.back().y, 1.0f - 60.0f / 400.0f, 1e-4f);
+  input->AtFrame(nextFrame(), InputEvent::Wheel(Vector2(0, 10)));  // clamped at the top
+  engine.TickFrames(2, 0.02f);
+  EXPECT_NEAR(content->anchoredPosition().y, 0.0f, 1e-3f);
+  scroll->SetVerticalNormalizedPosition(0.25f);
+  EXPECT_NEAR(content->anchoredPosition().y, 300.0f, 1e-3f);
+  scroll->SetVelocity({0, 500});
+  scroll->StopMovement();
+  EXPECT_EQ(scroll->velocity(), Vector2::zero);
+}
+
 TEST_F(EventSystemTest, PressSelectsEmptySpaceClearsAndSubmitGoesToTheSelection) {
   Button* a = MakeButton(root, "a", {100, 40}, {-200, 0});
   Button* b = MakeButton(root, "b", {100, 40}, {200, 0});
@@ -267,6 +300,94 @@ TEST_F(EventSystemTest, TheWidgetTreeBelowACanvasTargetGetsNoPress) {
   EXPECT_EQ(log, std::vector<std::string>{});
   Click(At(150, 0));  // the widget, away from the canvas button
   EXPECT_EQ(log, std::vector<std::string>{"widget press"});
+}
+
+TEST_F(EventSystemTest, TouchesAndTheNamedAxes) {
+  Button* a = MakeButton(root, "a", {100, 40}, {-200, 0});
+  MakeButton(root, "b", {100, 40}, {200, 0});
+  const int f = nextFrame();
+  input->Tap(f, f + 1, 0, At(-200, 0));
+  engine.TickFrames(3, 0.02f);
+  EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+  EXPECT_EQ(events->currentSelectedGameObject(), a->gameObject());
+  // A finger drag past the threshold is no click.
+  input->Drag(nextFrame(), 6, 1, At(-200, 0), At(-200, 60));
+  engine.TickFrames(8, 0.02f);
+  EXPECT_EQ(clicks, std::vector<std::string>{"a"});
+  // "d" is on the horizontal axis: one move per push.
+  const int g = nextFrame();
+  input->AtFrame(g, InputEvent::KeyDownEvent(KeyCode::D));
+  input->AtFrame(g + 3, InputEvent::KeyUpEvent(KeyCode::D));
+  engine.TickFrames(5, 0.02f);
+  EXPECT_EQ(events->currentSelectedGameObject()->name(), "b");
+}
+
+TEST_F(EventSystemTest, WorldCanvasesAreHitThroughTheirCamera) {
+  GameObject* camGo = GameObject::Create("camera");
+  Camera* cam = camGo->AddComponent<Camera>();
+  camGo->transform()->SetPosition(Vector3(0, 0, -10));
+  GameObject* worldGo = GameObject::Create("world");
+  RectTransform* worldRect = RectTransform::Of(worldGo);
+  Canvas* world = worldGo->AddComponent<Canvas>();
+  world->SetRenderMode(RenderMode::WorldSpace);
+  world->SetWorldCamera(cam);
+  worldRect->SetSizeDelta({400, 400});
+  worldRect->SetAnchoredPosition({0, 0});  // a world canvas keeps the place it is given
+  worldGo->transform()->SetLocalScale(Vector3(0.01f, 0.01f, 0.01f));
+  MakeButton(worldRect, "panel", {100, 100}, {0, 0});
+  Click(At(0, 0));
+  EXPECT_EQ(clicks, std::vector<std::string>{"panel"});
+  Click(At(400, 300));
+  EXPECT_EQ(clicks, std::vector<std::string>{"panel"});
+  const RaycastResult hit = EventSystem::Raycast(At(0, 0));
+  EXPECT_EQ(hit.camera.get(), cam);
+  EXPECT_NEAR(hit.worldPosition.z, 0.0f, 1e-4f);
+
+  // A camera canvas covers its camera's viewport: here the right half of the screen.
+  GameObject* sideGo = GameObject::Create("side camera");
+  Camera* side = sideGo->AddComponent<Camera>();
+  side->SetRect(Rect(0.5f, 0, 0.5f, 1));
+  Canvas* camCanvas = MakeCanvas("camera canvas", 20);
+  camCanvas->SetRenderMode(RenderMode::ScreenSpaceCamera);
+  camCanvas->SetWorldCamera(side);
+  EXPECT_EQ(camCanvas->GetComponent<RectTransform>()->rect().size(), Vector2(960, 1080));
+  MakeButton(camCanvas->GetComponent<RectTransform>(), "right", {100, 100}, {0, 0});
+  clicks.clear();
+  Click({1440, 540});
+  EXPECT_EQ(clicks, std::vector<std::string>{"right"});
+}
+
+TEST_F(EventSystemTest, TransitionsFollowTheState) {
+  Button* b = MakeButton(root, "b", {100, 40}, {0, 0});
+  auto* img = b->GetComponent<Image>();
+  b->colors.pressedColor = Color(0.5f, 0.5f, 0.5f, 1);
+  b->colors.disabledColor = Color(0.1f, 0.1f, 0.1f, 0.5f);
+  b->SetInteractable(false);
+  EXPECT_EQ(img->tint(), b->colors.disabledColor);
+  b->SetInteractable(true);
+  EXPECT_EQ(img->tint(), b->colors.normalColor);
+  const int f = nextFrame();
+  input->AtFrame(f, InputEvent::MouseMoveTo(At(0, 0)));
+  input->AtFrame(f, InputEvent::MouseDown(0, At(0, 0)));
+  engine.TickFrames(1, 0.02f);
+  EXPECT_EQ(img->tint(), b->colors.pressedColor);
+  input->AtFrame(nextFrame(), InputEvent::MouseUp(0, At(0, 0)));
+  engine.TickFrames(1, 0.02f);
+  EXPECT_EQ(img->tint(), b->colors.selectedColor);
+  // Sprite swap shows the state's sprite, and the own sprite again in the normal state.
+  auto tex = std::make_shared<Texture2D>(4, 4);
+  auto own = Sprite::Create(tex, Rect(0, 0, 4, 4));
+  auto off = Sprite::Create(tex, Rect(0, 0, 2, 2));
+  img->SetSprite(own);
+  b->transition = Selectable::Transition::SpriteSwap;
+  b->spriteState.disabledSprite = off;
+  b->SetInteractable(false);
+  EXPECT_EQ(img->overrideSprite(), off);
+  events->SetSelectedGameObject(nullptr);
+  input->AtFrame(nextFrame(), InputEvent::MouseMoveTo(At(600, 0)));
+  engine.TickFrames(1, 0.02f);
+  b->SetInteractable(true);
+  EXPECT_EQ(img->overrideSprite(), own);
 }
 
 }  // namespace

@@ -90,8 +90,9 @@ Rect RectTransform::parentRect() const {
   return p ? p->rect() : Rect::zero;
 }
 
-Rect RectTransform::rect() const {
-  const Rect pr = parentRect();
+Rect RectTransform::rect() const { return RectIn(parentRect()); }
+
+Rect RectTransform::RectIn(const Rect& pr) const {
   const Vector2 size(pr.width * (anchor_max_.x - anchor_min_.x) + size_delta_.x,
                      pr.height * (anchor_max_.y - anchor_min_.y) + size_delta_.y);
   return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
@@ -177,8 +178,7 @@ void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float 
   Changed(shape);
 }
 
-void RectTransform::WriteLocalPosition() const {
-  const Rect pr = parentRect();
+void RectTransform::WriteLocalPositionIn(const Rect& pr) const {
   const Vector2 ref = Lerp2(anchor_min_, anchor_max_, pivot_);
   const Vector2 p(pr.x + pr.width * ref.x + anchored_position_.x, pr.y + pr.height * ref.y + anchored_position_.y);
   Transform* t = transform();

@@ -70,6 +70,8 @@ class RectTransform : public Component {
 
   // In local space, relative to the pivot.
   Rect rect() const;
+  // The rect for a given parent rect (walks that go top-down pass it along).
+  Rect RectIn(const Rect& parentRect) const;
   // The parent's rect (zero for a root).
   Rect parentRect() const;
   RectTransform* parentRectTransform() const;
@@ -86,6 +88,9 @@ class RectTransform : public Component {
   // Writes the local position (x, y) of this rect and of its parents into
   // their transforms, so world queries through the Transform are current.
   void SyncTransform() const;
+  // The same for this rect only (parents already current).
+  void SyncSelf() const { WriteLocalPositionIn(parentRect()); }
+  void SyncSelfIn(const Rect& parentRect) const { WriteLocalPositionIn(parentRect); }
 
   // The size the listeners last heard (for tests).
   Vector2 notifiedSize() const { return notified_size_; }
@@ -96,7 +101,8 @@ class RectTransform : public Component {
 
  private:
   void Changed(bool shapeChanged);
-  void WriteLocalPosition() const;
+  void WriteLocalPosition() const { WriteLocalPositionIn(parentRect()); }
+  void WriteLocalPositionIn(const Rect& parentRect) const;
   void NotifySizeChange();
 
   Vector2 anchor_min_ = Vector2(0.5f, 0.5f);

@@ -389,15 +389,18 @@ std::string Text::LinkAt(const Vector2& screenPoint, const Camera* camera) const
 
 void Text::Populate(DrawItem& item) const {
   const Rect r = rectTransform()->rect();
-  const Matrix4x4 m = transform()->localToWorldMatrix();
-  const float scale = transform()->lossyScale().x;
+  // The item's corners already place the rect in the world; runs follow them.
+  const Vector3 origin = item.corners[0];
+  const Vector3 across = r.width != 0.0f ? (item.corners[3] - item.corners[0]) * (1.0f / r.width) : Vector3::zero;
+  const Vector3 up = r.height != 0.0f ? (item.corners[1] - item.corners[0]) * (1.0f / r.height) : Vector3::zero;
+  const float scale = across.magnitude() > 0.0f ? across.magnitude() : transform()->lossyScale().x;
   const float lh = lineHeight();
   const int size = finalFontSize();
   for (const Line& line : lines()) {
     for (const Run& run : line.runs) {
       TextRun out;
       out.text = run.text;
-      out.origin = m.MultiplyPoint3x4(Vector3(r.xMin() + run.x, r.yMax() - line.y, 0.0f));
+      out.origin = origin + across * run.x + up * (r.height - line.y);
       out.width = run.width;
       out.lineHeight = lh;
       out.scale = scale;

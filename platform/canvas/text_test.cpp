@@ -81,6 +81,7 @@ TEST_F(TextTest, WrappingAndPreferredSizes) {
   EXPECT_EQ(t->GetPreferredValues(100).y, 20.0f);
   EXPECT_EQ(t->GetPreferredValues(50).y, 30.0f);
   EXPECT_EQ(t->GetPreferredValues(0).y, 10.0f);  // no width: one line
+  EXPECT_EQ(t->GetPreferredValues("aaaa bbbb", 30.0f), Vector2(20, 20));  // another text, same settings
   ASSERT_EQ(t->lines().size(), 2u);
   EXPECT_EQ(t->lines()[1].runs[0].text, "eeee ffff");
   // A word longer than the line is split.
