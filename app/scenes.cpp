@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
 #include "scenario/game_data.h"
+#include "sdk/core/core_application.h"
 
 namespace varn {
 
@@ -26,6 +27,11 @@ void BuildStart(ostrel::Scene&) {
   ostrel::GameObject* session = ostrel::GameObject::Create("GameData");
   ostrel::Object::DontDestroyOnLoad(session);
   session->AddComponent<MOSK::VARN::GameData>();
+  // The SDK's shell. Until the online services supply NetworkParameters its
+  // initialisation stops after installing the key-value store.
+  KelvaneNet::Foundation::CoreApplicationOptions shell;
+  shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
+  KelvaneNet::Foundation::BuildCoreApplication(shell);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/utf.h"
 #include "sdk/core/key_value_store.h"
-#include "sdk/core/sdk_services.h"
+#include "sdk/core/core_application.h"
 #include "sdk/core/string_cipher.h"
 
 namespace KelvaneNet::Utils {
@@ -18,13 +18,17 @@ namespace {
 
 using Foundation::KeyValueStore;
 
-class FixedAgent : public Foundation::IUserAgentSource {
+// The short user agent is the shell's: product name, engine and SDK versions.
+class FixedAgent {
  public:
-  explicit FixedAgent(std::string agent) : agent_(std::move(agent)) {}
-  std::string GetUserAgentLite() const override { return agent_; }
+  FixedAgent(std::string product, std::string engine) : product_(std::move(product)), engine_(std::move(engine)) {}
+  void Install() const {
+    ostrel::Application::SetProductName(product_);
+    ostrel::Application::SetEngineVersion(engine_);
+  }
 
  private:
-  std::string agent_;
+  std::string product_, engine_;
 };
 
 TEST(UniqueIdShuffleTest, BytesAndBack) {
@@ -81,17 +85,21 @@ class UniqueIdTest : public testing::Test {
     ostrel::PlayerPrefs::SetFile(File());
     ostrel::PlayerPrefs::DeleteAll();
     KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
-    Foundation::SdkServices::SetUserAgent(&agent_);
+    product_ = ostrel::Application::productName();
+    engine_ = ostrel::Application::engineVersion();
+    agent_.Install();
   }
   void TearDown() override {
-    Foundation::SdkServices::SetUserAgent(nullptr);
+    ostrel::Application::SetProductName(product_);
+    ostrel::Application::SetEngineVersion(engine_);
     KeyValueStore::ResetInstance();
     ostrel::PlayerPrefs::SetFile("");
     std::filesystem::remove_all(dir_);
   }
   std::string File() const { return (dir_ / "prefs.json").string(); }
 
-  FixedAgent agent_{"VARN/1.0.0/1.2.4"};
+  FixedAgent agent_{"VARN", "1.0.0"};
+  std::string product_, engine_;
   std::filesystem::path dir_;
 };
 
@@ -115,12 +123,13 @@ TEST_F(UniqueIdTest, StableAcrossCallsAndRestartsAndNewAfterDeleteAll) {
   EXPECT_EQ(StringCipher::Decrypt(token, UniqueId::GetUniqueId()), "refresh");
 
   // Another short user agent gives another pass phrase over the same seed text.
-  FixedAgent updated("VARN/1.0.1/1.2.4");
-  Foundation::SdkServices::SetUserAgent(&updated);
+  FixedAgent updated("VARN", "1.0.1");
+  updated.Install();
+  EXPECT_EQ(Foundation::CoreApplication::GetUserAgentLite(), "VARN/1.0.1/1.2.4");
   std::string other = UniqueId::GetUniqueId();
   EXPECT_NE(other, first);
   EXPECT_EQ(StringCipher::Decrypt(token, other), std::nullopt);
-  Foundation::SdkServices::SetUserAgent(&agent_);
+  agent_.Install();
 
   KeyValueStore::DeleteAll();
   std::string fresh = UniqueId::GetUniqueId();
@@ -150,8 +159,8 @@ TEST_F(UniqueIdTest, GoldenPassPhraseOfAFixedDeviceProfile) {
   const std::string engine = ostrel::Application::engineVersion();
   ostrel::Application::SetProductName("Varn Companion");
   ostrel::Application::SetEngineVersion("2022.3.62");
-  Foundation::SdkServices::SetUserAgent(nullptr);
   EXPECT_EQ(UniqueId::DefaultUserAgentLite(), "VarnCompanion/2022.3.62/1.2.4");
+  EXPECT_EQ(Foundation::CoreApplication::GetUserAgentLite(), UniqueId::DefaultUserAgentLite());
 
   // The seed text made at installation from a known GUID and seed.
   const std::u16string seedText =
