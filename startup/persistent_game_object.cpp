@@ -4,6 +4,7 @@
 
 #include "content/language_support.h"
 #include "content/models.h"
+#include "content/user_collection.h"
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
 #include "platform/bundles/bundle_cache.h"
@@ -46,7 +47,7 @@ std::shared_ptr<ostrel::AsyncOperation> MOSKAnalytics::Initialize() { return std
 void PersistentGameObject::Initialize() {
   ostrel::Object::DontDestroyOnLoad(gameObject());
   MOSKAnalytics::Initialize();
-  StartupServices::InitializeCollection(_database);
+  UserCollectionManager::Initialize(_database);
   const std::string language = PreferredLanguage();
   ForceDynamicFont = language == "zh" || language == "ko";
 }
@@ -113,7 +114,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
   std::vector<Entry> entries;
   entries.push_back({"Localization/Main/LanguageSupport.asset", "Localization/Main/Main_" + languageCode + ".bytes",
                      "localization/main/" + languageCode});
-  for (CampaignModel* campaign : StartupServices::GetCampaigns(false, true)) {
+  for (const auto& campaign : UserCollectionManager::GetCampaigns(false, true)) {
     if (!campaign || campaign->Id() <= 0) continue;
     const std::string& code = campaign->AssetBundleCode;
     entries.push_back({ostrel::Format("Localization/{0}/LanguageSupport.asset", code),
@@ -317,7 +318,7 @@ ostrel::Routine PersistentGameObject::CoroutineStart() {
   if (auto services = StartupServices::InitializeEngineServices()) co_await services;
 
   // 7. Collection, saves, first scenes.
-  StartupServices::LoadUserCollection();
+  UserCollectionManager::LoadUserCollection();
   StartupServices::UpgradeAllSaveFiles();
   auto scenes = CoroutineLoadStartingScenes();
   co_await std::move(scenes);
