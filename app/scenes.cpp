@@ -4,6 +4,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
+#include "startup/start_scene.h"
 
 namespace varn {
 
@@ -18,13 +19,22 @@ class StartupLog : public ostrel::Behaviour {
   }
 };
 
-void BuildStart(ostrel::Scene&) {
+void BuildStart(ostrel::Scene& scene) {
   ostrel::GameObject* root = ostrel::GameObject::Create("Application");
   root->AddComponent<StartupLog>();
+  MOSK::VARN::BuildStartScene(&scene);
 }
+
+// Stand-ins until the interface and the front end register their scenes.
+void BuildEmpty(ostrel::Scene&) {}
 
 }  // namespace
 
-void RegisterScenes() { ostrel::SceneRegistry::Register(kStartScene, BuildStart, 0); }
+void RegisterScenes() {
+  ostrel::SceneRegistry::Register(kStartScene, BuildStart, 0);
+  for (const char* name : {"UI", "MapRoom", "Titlescreen"}) {
+    if (!ostrel::SceneRegistry::Contains(name)) ostrel::SceneRegistry::Register(name, BuildEmpty);
+  }
+}
 
 }  // namespace varn

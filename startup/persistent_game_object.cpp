@@ -283,10 +283,13 @@ ostrel::Routine PersistentGameObject::CoroutineStart() {
     downloader->routineOwner = ostrel::Ref<ostrel::Behaviour>(this);
     const std::string key = AssetsDownloader::CachedManifestKey();
     if (key.empty() || !MOSKPlayerPrefs::HasKey(key)) {
+      ostrel::Debug::Log("First start of this version: caching the shipped asset bundles");
       if (!ostrel::bundles::BundleCache::Clear()) MOSKDebug::LogError("Cache could not be cleared properly.");
       auto shipped = downloader->CoroutineDownloadAssetBundles(true);
       co_await std::move(shipped);
       if (downloader->Failed()) co_return;
+    } else {
+      ostrel::Debug::Log("The shipped asset bundles of this version are cached");
     }
     auto server = downloader->CoroutineDownloadAssetBundles(false);
     co_await std::move(server);

@@ -16,7 +16,7 @@ std::set<std::string>& logged() {
 
 void Missing(const std::string& what) {
   if (!logged().insert(what).second) return;
-  ostrel::Debug::LogWarning("Start-up: no " + what + " is registered; skipped");
+  ostrel::Debug::Log("Start-up: no " + what + " is registered; skipped");
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void StartupServices::ShowTitleMenu() {
     return;
   }
   // Logged every time: it is the one visible end of the start-up sequence.
-  ostrel::Debug::LogWarning("Start-up: no front end is registered to show the title menu");
+  ostrel::Debug::Log("Start-up: no front end is registered to show the title menu");
 }
 
 void StartupServices::MapVisual(bool show) {
