@@ -298,6 +298,92 @@ TEST_F(StartupSequenceTest, InputDelayAndJustStarted) {
   EXPECT_FALSE(app->JustStarted());
 }
 
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace narration_test {
+class TestClip : public ostrel::Object {
+ public:
+  explicit TestClip(std::string name) : Object(std::move(name)) {}
+};
+}  // namespace narration_test
+OSTREL_TYPE_NAME(narration_test::TestClip, "NarrationTest.TestClip");
+
+namespace MOSK::VARN {
+namespace {
+
+// Runs a routine of the application object to its end.
+bool RunRoutine(ostrel::Engine& engine, PersistentGameObject* app, std::function<ostrel::Routine()> make) {
+  bool done = false;
+  app->StartCoroutine([](std::function<ostrel::Routine()> m, bool* d) -> ostrel::Routine {
+    auto r = m();
+    co_await std::move(r);
+    *d = true;
+  }(std::move(make), &done));
+  return RunFrames(engine, [&] { return done; });
+}
+
+TEST_F(StartupSequenceTest, NarrationAndCampaignLanguageSupport) {
+  ostrel::Resources::RegisterLoader<narration_test::TestClip>(
+      {".mp3"}, [](const std::string& path, const std::vector<uint8_t>&) {
+        return std::make_shared<narration_test::TestClip>(path);
+      });
+  auto set = ShippedSet();
+  set.push_back({"narration/Demo/en", TextEntries({{"Audio/Narration/Demo/en/intro.mp3", "ID3"}}), {}});
+  ostrel::bundles::testing::WriteBundleFolder(env.shipped(), set);
+  ASSERT_TRUE(Boot());
+  auto* a = app();
+  using Clip = narration_test::TestClip;
+  EXPECT_EQ(a->GetNarrationClip<Clip>("Demo", "en", "intro"), nullptr);  // not loaded yet
+  ASSERT_TRUE(RunRoutine(engine, a, [a] { return a->CoroutineLoadNarrationClip("Demo", "en", "intro"); }));
+  auto clip = a->GetNarrationClip<Clip>("Demo", "en", "intro");
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->name(), "Audio/Narration/Demo/en/intro.mp3");
+  ASSERT_TRUE(RunRoutine(engine, a, [a] { return a->CoroutineLoadNarrationClip("Demo", "en", "other"); }));
+  EXPECT_EQ(a->GetNarrationClip<Clip>("Demo", "en", "other"), nullptr);
+  ostrel::LogCapture log;
+  ASSERT_TRUE(RunRoutine(engine, a, [a] { return a->CoroutineLoadNarrationClip("Demo", "fr", "intro"); }));
+  EXPECT_TRUE(log.Contains(LogType::Error, "Unable to load fallback asset: Audio/Narration/Demo/fr/intro.mp3"));
+
+  // The language-support bundle stays open after the start.
+  EXPECT_TRUE(a->IsCurrentLanguageSupportedForCampaign(campaigns[0].get()));   // DEMO, English
+  EXPECT_FALSE(a->IsCurrentLanguageSupportedForCampaign(campaigns[3].get()));  // THREE: no asset
+  EXPECT_FALSE(a->IsCurrentLanguageSupportedForCampaign(nullptr));
+  Localization::SetLanguage("French");
+  EXPECT_TRUE(a->IsCurrentLanguageSupportedForCampaign(campaigns[0].get()));
+  EXPECT_FALSE(a->IsCurrentLanguageSupportedForCampaign(campaigns[2].get()));  // TWO: English only
+
+  services.calls.clear();
+  a->ChangeAudioManagerLanguage(ostrel::SystemLanguage::English);  // already English
+  EXPECT_TRUE(services.calls.empty());
+}
+
+TEST_F(StartupSequenceTest, StartingScenesFromTheTitleScreenAndFromOtherScenes) {
+  ostrel::LogCapture quiet;
+  auto* a = CreatePersistentGameObject(database.get());
+  engine.TickFrames(3, 0.016f);  // no bundles anywhere: the sequence stops at once
+  services.calls.clear();
+  SceneManager::LoadSceneAsync("Titlescreen", ostrel::LoadSceneMode::Single);
+  engine.TickFrames(3, 0.016f);
+  ASSERT_EQ(SceneManager::GetActiveScene()->name(), "Titlescreen");
+  ASSERT_TRUE(RunRoutine(engine, a, [a] { return a->CoroutineLoadStartingScenes(); }));
+  EXPECT_TRUE(SceneManager::IsSceneLoaded("UI"));
+  EXPECT_TRUE(SceneManager::IsSceneLoaded("MapRoom"));
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"SetSceneTransitionerPanelAlpha(1)", "MapVisual(false)",
+                                                      "SetBlur(false)", "PostEffect(false)", "PostEffect(true)",
+                                                      "ShowTitleMenu"}));
+
+  ostrel::SceneRegistry::Register("Game", [](ostrel::Scene&) {});
+  SceneManager::LoadSceneAsync("Game", ostrel::LoadSceneMode::Single);
+  engine.TickFrames(3, 0.016f);
+  services.calls.clear();
+  ASSERT_TRUE(RunRoutine(engine, a, [a] { return a->CoroutineLoadStartingScenes(); }));
+  EXPECT_TRUE(SceneManager::IsSceneLoaded("UI"));
+  EXPECT_FALSE(SceneManager::IsSceneLoaded("MapRoom"));
+  EXPECT_TRUE(services.calls.empty());
+  ostrel::SceneRegistry::Unregister("Game");
+}
+
 TEST(UIStartupProcessTest, PercentagesAndTheDownloadPopup) {
   ostrel::Engine engine;
   struct Case {
