@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "content/globals.h"
+#include "content/asset_loader.h"
 #include "content/services.h"
 #include "content/ui_localization_packet.h"
 #include "content/text_hash.h"
@@ -235,6 +236,7 @@ void RegisterContentTypes() {
     ostrel::ComponentRegistry::Register<CampaignMapPath>();
     ostrel::ComponentRegistry::Register<RandomEncounter>();
     ostrel::ComponentRegistry::Register<UILocalizationPacket>();
+    ostrel::ComponentRegistry::Register<AssetLoader>();
   });
 }
 

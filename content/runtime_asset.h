@@ -19,9 +19,7 @@
 #include "platform/engine/texture.h"
 #include "platform/graphs/fsm_template.h"
 
-namespace ostrel::audio {
-class AudioClip;
-}  // namespace ostrel::audio
+#include "platform/audio/audio_clip.h"
 
 // What every kind shares, for tools that walk models.
 class RuntimeAssetBase {
