@@ -85,7 +85,7 @@ void PersistentGameObject::UnloadAssets() {
   _loadedLocalizedFiles.clear();
 }
 
-ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, IStartupAssetLoader** succeeded) {
+ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, AssetLoader** succeeded) {
   *succeeded = nullptr;
   if (AssetLoaderRemote) {
     auto load = AssetLoaderRemote->CoroutineLoadAssetBundles(0, {bundleName});
@@ -122,7 +122,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
                        ostrel::Format("localization/{0}/{1}", ostrel::ToLowerInvariant(code), languageCode)});
   }
 
-  IStartupAssetLoader* supports = nullptr;
+  AssetLoader* supports = nullptr;
   auto loadSupports = LoadFromEither(kLanguageSupports, &supports);
   co_await std::move(loadSupports);
   if (!supports) {
@@ -142,7 +142,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
     }
     if (!support->LanguagesSupported.IsLanguageSupported(languageCode)) continue;
 
-    IStartupAssetLoader* loader = nullptr;
+    AssetLoader* loader = nullptr;
     auto loadTable = LoadFromEither(entry.bundle, &loader);
     co_await std::move(loadTable);
     if (!loader) {
@@ -166,7 +166,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalizedLogo(std::string lan
   const std::string path = LogoAssetPath(languageCode);
   if (IsListed(path)) co_return;
   const std::string bundle = "textures/logo/" + languageCode;
-  IStartupAssetLoader* loader = nullptr;
+  AssetLoader* loader = nullptr;
   auto load = LoadFromEither(bundle, &loader);
   co_await std::move(load);
   if (!loader) {
@@ -180,7 +180,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalizedLogo(std::string lan
 }
 
 ostrel::Routine PersistentGameObject::CoroutineLoadLanguageSupportAsset() {
-  IStartupAssetLoader* loader = nullptr;
+  AssetLoader* loader = nullptr;
   auto load = LoadFromEither(kLanguageSupports, &loader);
   co_await std::move(load);
   if (!loader) MOSKDebug::LogError(std::string("Unable to load fallback assetbundle: ") + kLanguageSupports);
@@ -211,7 +211,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadNarrationClip(std::string cam
   const std::string path = NarrationAssetPath(campaignName, languageCode, clipname);
   if (IsListed(path)) co_return;
   const std::string bundle = NarrationBundleName(campaignName, languageCode);
-  IStartupAssetLoader* loader = nullptr;
+  AssetLoader* loader = nullptr;
   auto load = LoadFromEither(bundle, &loader);
   co_await std::move(load);
   if (!loader) {

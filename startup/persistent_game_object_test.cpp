@@ -265,7 +265,7 @@ TEST_F(StartupSequenceTest, NoManifestAnywhereStopsAndRetryLeavesOneApplicationO
   EXPECT_FALSE(first);
   EXPECT_EQ(ostrel::FindObjectsOfType<PersistentGameObject>(true).size(), 1u);
   EXPECT_EQ(ostrel::FindObjectsOfType<AssetsDownloader>(true).size(), 1u);
-  EXPECT_EQ(ostrel::FindObjectsOfType<BundleFolderLoader>(true).size(), 2u);
+  EXPECT_EQ(ostrel::FindObjectsOfType<AssetLoader>(true).size(), 2u);
   EXPECT_LE(ostrel::FindObjectsOfType<UIStartupProcess>(true).size(), 1u);
   EXPECT_TRUE(services.Called("ShowTitleMenu"));
 }

@@ -13,10 +13,10 @@ PersistentGameObject* CreatePersistentGameObject(VARN_Database* database, ostrel
   auto* object = ostrel::GameObject::Create("PersistentGameObject", scene);
   object->SetActive(false);
   object->AddComponent<AssetsDownloader>();
-  auto* remote = object->AddComponent<BundleFolderLoader>();
-  remote->LoadLocation = BundleFolderLoader::AssetBundleLoadLocation::StorableDir;
-  auto* shipped = object->AddComponent<BundleFolderLoader>();
-  shipped->LoadLocation = BundleFolderLoader::AssetBundleLoadLocation::ReadOnlyDir;
+  auto* remote = object->AddComponent<AssetLoader>();
+  remote->LoadLocation = AssetLoader::AssetBundleLoadLocation::StorableDir;
+  auto* shipped = object->AddComponent<AssetLoader>();
+  shipped->LoadLocation = AssetLoader::AssetBundleLoadLocation::ReadOnlyDir;
   auto* self = object->AddComponent<PersistentGameObject>();
   self->_database = database;
   self->AssetLoaderRemote = remote;
