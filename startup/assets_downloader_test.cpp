@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "foundation/moskplayerprefs.h"
+#include "foundation/version.h"
+#include "platform/engine/application.h"
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
 #include "platform/engine/file.h"
@@ -248,6 +250,28 @@ TEST_F(DownloadPassTest, MissingServerManifestFallsBackToTheCachedOne) {
   ASSERT_TRUE(RunPass(false));
   EXPECT_FALSE(downloader->Failed());
   EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "Assetbundles are missing from the server!"));
+}
+
+TEST_F(DownloadPassTest, AnUnusableVersionGetsNoServerPassAndNoCachedManifest) {
+  BundleServer server;
+  server.Offer({Table("en", "KEY,English\n")});
+  ostrel::bundles::testing::WriteBundleFolder(env.shipped(), {Table("en", "KEY,English\nA,shipped\n")});
+  ostrel::bundles::testing::TempFolder data;  // no "_version" in it
+  const std::string previous = ostrel::Application::dataPath();
+  ostrel::Application::SetDataPath(data.path());
+  Common::Version::ResetForTests();
+  ASSERT_EQ(Common::Version::RawVersion(), "err");
+  ostrel::LogCapture log;
+  ASSERT_TRUE(RunPass(true));  // the shipped bundles still serve
+  ASSERT_TRUE(RunPass(false));
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_EQ(server.server().RequestCount(), 0u);
+  EXPECT_EQ(AssetsDownloader::CachedManifestKey(), "");
+  EXPECT_FALSE(Common::MOSKPlayerPrefs::HasKey("CACHED_MANIFEST_err"));
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "The application version \"err\" is unusable"));
+  EXPECT_TRUE(File::Exists(Path::Combine(env.writable(), "manifest.json")));
+  ostrel::Application::SetDataPath(previous);
+  Common::Version::ResetForTests();
 }
 
 // ---------------------------------------------------------------------------
