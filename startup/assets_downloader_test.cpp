@@ -229,6 +229,15 @@ TEST_F(DownloadPassTest, OfflineFirstStartServesTheShippedManifest) {
   EXPECT_EQ(Common::MOSKPlayerPrefs::GetString(key), shippedManifest);
 }
 
+TEST_F(DownloadPassTest, ShippedFolderWithSpacesAndHashSigns) {
+  const std::string folder = Path::Combine(env.bundles().root(), "my shipped #1");
+  BundleSettings::SetReadOnlyFolder(folder);
+  const auto manifest = ostrel::bundles::testing::WriteBundleFolder(folder, {Table("en", "KEY,English\n")});
+  ASSERT_TRUE(RunPass(true));
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_TRUE(BundleCache::IsCached(manifest.bundles()[0]));
+}
+
 TEST_F(DownloadPassTest, NoManifestAnywhereShowsThePopup) {
   ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::NotReachable);
   ostrel::LogCapture log;
@@ -368,8 +377,9 @@ TEST(BundleDownloaderRulesTest, UrisTaskCountsAndSizes) {
   EXPECT_EQ(d.GetAbsoluteUri("manifest.json"), "https://cdn.example/varn/manifest.json");
   WebRequestBundleDownloader slash("https://cdn.example/varn/", 1);
   EXPECT_EQ(slash.GetAbsoluteUri("manifest.json"), "https://cdn.example/varn/manifest.json");
-  WebRequestBundleDownloader file("file:///opt/b", 1);
-  EXPECT_EQ(file.GetAbsolutePath("x.bundle"), "/opt/b/x.bundle");
+  WebRequestBundleDownloader file("file:///opt/my%20bundles", 1);
+  EXPECT_EQ(file.GetAbsolutePath("x y.bundle"), "/opt/my bundles/x y.bundle");
+  EXPECT_EQ(file.GetAbsoluteUri("x y.bundle"), "file:///opt/my%20bundles/x%20y.bundle");
 
   // The popup's size: whole megabytes, halves to even.
   const std::int64_t MB = 1 << 20;
