@@ -21,6 +21,17 @@ const bool* LanguageSupport::FlagOf(std::string_view language) const {
   return nullptr;
 }
 
+std::string CollationLocale(std::string_view language) {
+  static constexpr std::pair<const char*, const char*> kLocales[] = {
+      {"English", "en"},   {"Spanish", "es"}, {"French", "fr"},    {"German", "de"},   {"Italian", "it"},
+      {"Portuguese", "pt"}, {"Polish", "pl"}, {"Hungarian", "hu"}, {"Chinese", "zh"},  {"Czech", "cs"},
+      {"cz", "cs"},        {"Russian", "ru"}, {"Korean", "ko"},    {"Ukrainian", "uk"},
+  };
+  for (const auto& [name, locale] : kLocales)
+    if (language == name) return locale;
+  return std::string(language);
+}
+
 bool LanguageSupport::IsLanguageSupported(std::string_view language) const {
   if (language == "English" || language == "en") return true;
   const bool* flag = FlagOf(language);

@@ -5,6 +5,7 @@
 // offered. Languages are named by their English name or their code, compared
 // exactly ("cz" is the Czech code).
 
+#include <string>
 #include <string_view>
 
 #include "content/runtime_asset.h"
@@ -34,6 +35,10 @@ struct LanguageSupport {
 
   friend bool operator==(const LanguageSupport&, const LanguageSupport&) = default;
 };
+
+// The collation locale of a language name or code of the string tables
+// ("French" and "fr" give "fr"; Czech gives "cs"); other texts pass as they are.
+std::string CollationLocale(std::string_view language);
 
 OSTREL_FIELDS(LanguageSupport, Spanish, French, German, Italian, Portuguese, Polish, Hungarian, Chinese, Czech,
               Russian, Korean, Ukrainian)

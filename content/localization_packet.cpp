@@ -22,7 +22,8 @@ std::string LocalizationPacket::ToString() const { return "[LocalizationPacket]:
 
 int LocalizationPacket::CompareTo(const LocalizationPacket* otherPacket) const {
   if (otherPacket == nullptr) return 1;
-  return ostrel::CompareCulture(Localization::Get(Key), Localization::Get(otherPacket->Key), Localization::language());
+  return ostrel::CompareCulture(Localization::Get(Key), Localization::Get(otherPacket->Key),
+                                MOSK::VARN::CollationLocale(Localization::language()));
 }
 
 bool LocalizationPacket::IsValid(bool allowNull, std::string& errorMessage) const {

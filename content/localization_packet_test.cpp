@@ -247,6 +247,10 @@ TEST_F(LocalizationPacketTest, LanguageSupportNamesAndCodes) {
     EXPECT_EQ(french.IsLanguageSupported(r.language), r.supportedFrench) << r.language;
     EXPECT_EQ(french.IsLanguageUnsupported(r.language), r.unsupportedFrench) << r.language;
   }
+  // Texts are ordered in the collation of the tables' language.
+  for (const auto& [language, locale] : {std::pair{"English", "en"}, {"fr", "fr"}, {"Czech", "cs"}, {"cz", "cs"},
+                                         {"sv-SE", "sv-SE"}})
+    EXPECT_EQ(CollationLocale(language), locale) << language;
 }
 
 TEST_F(LocalizationPacketTest, MessageLinesRoundTripWithEscapes) {

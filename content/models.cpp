@@ -45,7 +45,7 @@ int ProductModel::CompareTo(const ProductModel* other) const {
   if (coreA || coreB) return coreA == coreB ? 0 : (coreA ? -1 : 1);
   if (Type != other->Type) return static_cast<int>(Type) < static_cast<int>(other->Type) ? -1 : 1;
   return ostrel::CompareCulture(ostrel::ui::Localization::Get(NameKey), ostrel::ui::Localization::Get(other->NameKey),
-                                ostrel::ui::Localization::language());
+                                CollationLocale(ostrel::ui::Localization::language()));
 }
 
 // ---- CampaignModel ----
