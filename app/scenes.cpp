@@ -4,6 +4,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
+#include "scenario/game_data.h"
 #include "startup/start_scene.h"
 
 namespace varn {
@@ -22,6 +23,12 @@ class StartupLog : public ostrel::Behaviour {
 void BuildStart(ostrel::Scene& scene) {
   ostrel::GameObject* root = ostrel::GameObject::Create("Application");
   root->AddComponent<StartupLog>();
+  // The session lives for the whole run; a reloaded "Start" (Retry) keeps it.
+  if (!MOSK::VARN::GameData::IsInitialized()) {
+    ostrel::GameObject* session = ostrel::GameObject::Create("GameData");
+    ostrel::Object::DontDestroyOnLoad(session);
+    session->AddComponent<MOSK::VARN::GameData>();
+  }
   MOSK::VARN::BuildStartScene(&scene);
 }
 

@@ -39,6 +39,12 @@ class File {
   static bool WriteAllAtomic(const std::string& path, std::string_view bytes,
                              std::optional<unsigned> permissions = std::nullopt);
 
+  // Removes the temporaries of `path` ("<path>.tmp-<pid>-<n>") that a process
+  // which is no longer running left behind when it was killed mid-write. The
+  // atomic writer does this once per target and process. Returns how many
+  // were removed.
+  static size_t RemoveStaleTemporaries(const std::string& path);
+
   // Appends, creating the file (not its folder) when missing.
   static bool AppendAllText(const std::string& path, std::string_view text);
 
@@ -57,6 +63,8 @@ class File {
 
   // Why the last failed call on this thread failed ("" after a success).
   static std::string LastError();
+  // For the other file services of the engine ("" after a success).
+  static void SetLastError(std::string text);
 };
 
 class Directory {
@@ -75,6 +83,12 @@ class Directory {
   static std::vector<std::string> GetDirectories(const std::string& path);
   // Renames a folder; fails when the target exists.
   static bool Move(const std::string& source, const std::string& destination);
+  // Copies a folder with everything in it, each file atomically (see
+  // File::Copy), into `destination` (created when missing, merged when it
+  // exists). Without `overwrite` a file already there fails the copy before
+  // anything is written. A destination inside the source (or the source
+  // itself) is refused; links and special files are skipped.
+  static bool Copy(const std::string& source, const std::string& destination, bool overwrite = false);
 };
 
 class Path {
