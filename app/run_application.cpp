@@ -6,7 +6,10 @@
 
 #include "app/input_script.h"
 #include "app/scenes.h"
+#include "foundation/version.h"
 #include "map/registration.h"
+#include "platform/bundles/bundle_settings.h"
+#include "startup/assets_downloader.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -34,10 +37,17 @@ void RequestQuitFromSignal() { g_signal_quit.store(true); }
 int RunApplication(const ApplicationOptions& options) {
   using namespace ostrel;
   MainThread::Set();
-  if (options.homeDir) Application::SetPersistentDataPath(*options.homeDir);
+  if (options.homeDir) {
+    Application::SetPersistentDataPath(*options.homeDir);
+    // A fresh home is a fresh start: the bundle cache lives in it too.
+    Application::SetTemporaryCachePath(Path::Combine(*options.homeDir, "cache"));
+  }
   if (options.dataDir) Application::SetDataPath(*options.dataDir);
   Application::SetProductName("Varn");
   Application::SetCompanyName("Ostrel");
+  Application::SetVersion(MOSK::Common::Version::RawVersion());
+  if (options.bundlesDir) ostrel::bundles::BundleSettings::SetReadOnlyFolder(*options.bundlesDir);
+  if (options.bundleServer) MOSK::VARN::AssetsDownloader::SetAssetBundlesURL(*options.bundleServer);
 
   // Information lines are many and their stacks say little; warnings and errors keep theirs.
   Debug::SetStackTraceLogType(LogType::Log, StackTraceLogType::None);
