@@ -6,6 +6,9 @@
 
 #include "app/input_script.h"
 #include "app/scenes.h"
+#include "game_ui/audio_controller.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -56,9 +59,18 @@ int RunApplication(const ApplicationOptions& options) {
   }
 
   RegisterTextureResourceLoader();
+  audio::RegisterAudioResourceLoader();
   ObjectTemplate::RegisterResourceLoader();
   RegisterScenes();
   Engine engine;
+  // No sound device yet: the mixer is pulled frame by frame into a null sink.
+  audio::AudioSystem audioSystem(/*headlessOutput=*/true);
+  audioSystem.manager().LoadConfiguration("audio/audio_config");
+  {
+    GameObject* audioObject = GameObject::Create("AudioController");
+    audioObject->AddComponent<MOSK::Common::AudioController>();
+    Object::DontDestroyOnLoad(audioObject);
+  }
   engine.SetRealtimeClock([start = std::chrono::steady_clock::now()] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });
