@@ -208,3 +208,26 @@ TEST(MixerTest, AnAudioThreadRendersWhileTheGameThreadCommands) {
 
 }  // namespace
 }  // namespace ostrel::audio
+
+namespace ostrel::audio {
+namespace {
+
+TEST(MixerTest, EndedVoicesHandTheirClipsBackToTheGameThread) {
+  Mixer m(1);
+  std::weak_ptr<const AudioClip> watched;
+  {
+    auto clip = Constant(0.5f, 100);
+    watched = clip;
+    m.Play(clip, At(1.0f));
+    m.Play(clip, At(1.0f));  // dropped: no slot
+  }
+  std::vector<float> out(400);
+  m.Render(out.data(), 200);
+  EXPECT_TRUE(m.Snapshot().voices.empty());
+  EXPECT_FALSE(watched.expired());  // not freed on the audio thread
+  m.Pump();
+  EXPECT_TRUE(watched.expired());
+}
+
+}  // namespace
+}  // namespace ostrel::audio
