@@ -114,9 +114,11 @@ void Mixer::StopAll(int fadeFrames) {
   c.op = Op::StopAll;
   c.frames = CleanFrames(fadeFrames);
   const uint64_t seq = Push(std::move(c));
-  // Everything started before this command reads as stopped.
-  for (const auto& v : Snapshot().voices) stopped_[v.id] = seq;
-  for (VoiceId id = published_.appliedSequence + 1; id < seq; ++id) stopped_.emplace(id, seq);
+  // Everything started before this command reads as stopped: the live
+  // voices, and those the audio thread has not seen yet.
+  const MixerSnapshot snapshot = Snapshot();
+  for (const auto& v : snapshot.voices) stopped_[v.id] = seq;
+  for (VoiceId id = snapshot.appliedSequence + 1; id < seq; ++id) stopped_.emplace(id, seq);
 }
 
 void Mixer::SetGain(VoiceId voice, float gain, int rampFrames) {
