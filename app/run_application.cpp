@@ -19,6 +19,11 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
 
+#ifdef VARN_HAS_WINDOW_BACKEND
+#include "foundation/mosktools.h"
+#include "platform/render/window_backend.h"
+#endif
+
 namespace varn {
 
 namespace {
@@ -43,8 +48,28 @@ int RunApplication(const ApplicationOptions& options) {
     Debug::LogWarning("Cannot write the log file in " + home);
   Debug::Log("Varn starting (" + std::string(options.headless ? "headless" : "windowed") +
              "), data: " + Application::dataPath() + ", home: " + home);
-  if (!options.headless)
-    Debug::Log("This build has no window backend yet; running without a window.");
+#ifdef VARN_HAS_WINDOW_BACKEND
+  std::unique_ptr<render::WindowBackend> window;
+  if (!options.headless) {
+    if (!render::WindowBackend::DisplayAvailable()) {
+      Debug::Log("No display found; running without a window.");
+    } else {
+      window = std::make_unique<render::WindowBackend>();
+      render::WindowOptions windowOptions;
+      windowOptions.title = Application::productName();
+      std::string error;
+      if (!window->Open(windowOptions, &error)) {
+        Debug::Log("Cannot open a window (" + error + "); running without a window.");
+        window.reset();
+      } else {
+        MOSK::Common::MOSKTools::SetScreenCaptureHandler(
+            [w = window.get()](const std::string& path) { return w->CaptureToPng(path); });
+      }
+    }
+  }
+#else
+  if (!options.headless) Debug::Log("This build has no window backend; running without a window.");
+#endif
 
   if (options.inputScript) {
     auto text = File::ReadAllText(*options.inputScript);
@@ -63,8 +88,17 @@ int RunApplication(const ApplicationOptions& options) {
   ObjectTemplate::RegisterResourceLoader();
   RegisterScenes();
   Engine engine;
-  // No sound device yet: the mixer is pulled frame by frame into a null sink.
-  audio::AudioSystem audioSystem(/*headlessOutput=*/true);
+  // The window's sound device pulls the mixer from its own thread; without
+  // one the mixer is pulled frame by frame into a null sink.
+  bool soundDevice = false;
+#ifdef VARN_HAS_WINDOW_BACKEND
+  soundDevice = window && window->audio().isOpen();
+#endif
+  audio::AudioSystem audioSystem(/*headlessOutput=*/!soundDevice);
+#ifdef VARN_HAS_WINDOW_BACKEND
+  if (soundDevice)
+    window->audio().SetSource([mixer = &audioSystem.mixer()](float* out, int frames) { mixer->Render(out, frames); });
+#endif
   audioSystem.manager().LoadConfiguration("audio/audio_config");
   {
     GameObject* audioObject = GameObject::Create("AudioController");
@@ -84,7 +118,13 @@ int RunApplication(const ApplicationOptions& options) {
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
+#ifdef VARN_HAS_WINDOW_BACKEND
+    if (window) window->PumpEvents(engine);
+#endif
     engine.Tick(dt > kMaxFrameDelta ? kMaxFrameDelta : dt);
+#ifdef VARN_HAS_WINDOW_BACKEND
+    if (window) window->Present();
+#endif
     ++frames;
     int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
     auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
@@ -92,6 +132,13 @@ int RunApplication(const ApplicationOptions& options) {
     if (!(options.headless && options.frames)) std::this_thread::sleep_until(frameEnd);
   }
   engine.Shutdown();
+#ifdef VARN_HAS_WINDOW_BACKEND
+  if (window) window->audio().SetSource(nullptr);  // the mixer goes with this function
+  if (window) {
+    MOSK::Common::MOSKTools::SetScreenCaptureHandler(nullptr);
+    window->Close();
+  }
+#endif
   int code = Application::quitRequested() ? Application::exitCode() : 0;
   Debug::Log("Varn stopped after " + std::to_string(frames) + " frames with exit code " + std::to_string(code));
   Debug::SetLogFile("");

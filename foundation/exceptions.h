@@ -50,4 +50,10 @@ class DirectoryNotFoundException : public IOException {
   using IOException::IOException;
 };
 
+// An operation or value the object does not support ("Invalid uri:...").
+class NotSupportedException : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
 }  // namespace MOSK::Common

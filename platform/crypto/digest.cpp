@@ -60,10 +60,11 @@ Bytes Md5(ByteView data) { return Digest(EVP_md5(), data); }
 Bytes Sha1(ByteView data) { return Digest(EVP_sha1(), data); }
 Bytes Sha256(ByteView data) { return Digest(EVP_sha256(), data); }
 
-std::optional<std::string> Md5FileHex(const std::filesystem::path& path) {
+namespace {
+std::optional<std::string> FileDigestHex(const EVP_MD* md, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  MdCtx ctx = NewDigest(EVP_md5());
+  MdCtx ctx = NewDigest(md);
   char buffer[64 * 1024];
   while (in) {
     in.read(buffer, sizeof buffer);
@@ -71,6 +72,15 @@ std::optional<std::string> Md5FileHex(const std::filesystem::path& path) {
   }
   if (in.bad()) return std::nullopt;
   return ToHex(Final(ctx.get()));
+}
+}  // namespace
+
+std::optional<std::string> Md5FileHex(const std::filesystem::path& path) {
+  return FileDigestHex(EVP_md5(), path);
+}
+
+std::optional<std::string> Sha256FileHex(const std::filesystem::path& path) {
+  return FileDigestHex(EVP_sha256(), path);
 }
 
 Bytes HmacSha256(ByteView key, ByteView data) {

@@ -20,6 +20,9 @@ Bytes Sha1(ByteView data);
 Bytes Sha256(ByteView data);
 inline Bytes Sha256(std::string_view text) { return Sha256(AsBytes(text)); }
 
+// SHA-256 of a file's bytes as 64 lower-case hex digits, read in pieces.
+std::optional<std::string> Sha256FileHex(const std::filesystem::path& path);
+
 Bytes HmacSha256(ByteView key, ByteView data);
 
 // PBKDF2 (RFC 8018) with the given PRF; `length` bytes of output.

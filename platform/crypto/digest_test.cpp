@@ -33,8 +33,10 @@ TEST(DigestTest, Md5OfFile) {
     out << "The quick brown fox jumps over the lazy dog";
   }
   EXPECT_EQ(Md5FileHex(path), "9e107d9d372bb6826bd81d3542a419d6");
+  EXPECT_EQ(Sha256FileHex(path), "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592");
   std::filesystem::remove(path);
   EXPECT_EQ(Md5FileHex(path), std::nullopt);
+  EXPECT_EQ(Sha256FileHex(path), std::nullopt);
 }
 
 TEST(Pbkdf2Test, Rfc6070Vectors) {

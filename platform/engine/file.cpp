@@ -312,6 +312,7 @@ std::optional<uint64_t> File::Size(const std::string& path) {
 }
 
 std::string File::LastError() { return t_last_error; }
+void File::SetLastError(std::string text) { t_last_error = std::move(text); }
 
 // --- Directory ---------------------------------------------------------------------
 

@@ -57,6 +57,8 @@ class File {
 
   // Why the last failed call on this thread failed ("" after a success).
   static std::string LastError();
+  // For the other file services of the engine ("" after a success).
+  static void SetLastError(std::string text);
 };
 
 class Directory {
@@ -75,6 +77,12 @@ class Directory {
   static std::vector<std::string> GetDirectories(const std::string& path);
   // Renames a folder; fails when the target exists.
   static bool Move(const std::string& source, const std::string& destination);
+  // Copies a folder with everything in it, each file atomically (see
+  // File::Copy), into `destination` (created when missing, merged when it
+  // exists). Without `overwrite` a file already there fails the copy before
+  // anything is written. A destination inside the source (or the source
+  // itself) is refused; links and special files are skipped.
+  static bool Copy(const std::string& source, const std::string& destination, bool overwrite = false);
 };
 
 class Path {

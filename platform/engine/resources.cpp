@@ -245,6 +245,27 @@ void Resources::RegisterErased(std::type_index type, std::string typeName,
   r.Add(type, {std::move(typeName), std::move(extensions), std::move(loader)});
 }
 
+std::shared_ptr<Object> Resources::DecodeErased(const std::type_info& type, const std::string& fileName,
+                                                const std::vector<uint8_t>& bytes) {
+  LoaderInfo info;
+  {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto loader = r.loaders.find(type);
+    if (loader == r.loaders.end()) {
+      Debug::LogError("Resources: no loader for type " + TypeNameOf(type));
+      return nullptr;
+    }
+    info = loader->second;
+  }
+  try {
+    return info.load(fileName, bytes);
+  } catch (const std::exception& e) {
+    Debug::LogError("Resources: cannot read \"" + Printable(fileName) + "\" as " + info.typeName + ": " + e.what());
+    return nullptr;
+  }
+}
+
 std::shared_ptr<Object> Resources::LoadErased(const std::type_info& type, std::string_view path,
                                               bool warnMissing) {
   auto& r = registry();

@@ -127,6 +127,15 @@ class Resources {
     return out;
   }
 
+  // What the type's loader makes of file bytes that come from elsewhere (an
+  // asset bundle): not cached, no file read, the extension not checked.
+  // nullptr when no loader is registered for the type (logged) or when the
+  // loader refuses the bytes.
+  template <typename T>
+  static std::shared_ptr<T> Decode(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+    return std::dynamic_pointer_cast<T>(DecodeErased(typeid(T), fileName, bytes));
+  }
+
   // Whether a file for the path exists with an extension of any loader.
   static bool Exists(std::string_view path);
   template <typename T>
@@ -151,6 +160,8 @@ class Resources {
                              std::vector<std::string> extensions, ErasedLoader loader);
   static std::shared_ptr<Object> LoadErased(const std::type_info& type, std::string_view path,
                                             bool warnMissing);
+  static std::shared_ptr<Object> DecodeErased(const std::type_info& type, const std::string& fileName,
+                                              const std::vector<uint8_t>& bytes);
   static std::vector<std::shared_ptr<Object>> LoadAllErased(const std::type_info& type,
                                                             std::string_view folder);
   static bool ExistsErased(const std::type_info* type, std::string_view path);

@@ -44,6 +44,8 @@ class ITextMetrics {
   // Advance of one visible character, before letter spacing.
   virtual float Advance(const FontInfo& font, char32_t ch) const = 0;
   virtual float LineHeight(const FontInfo& font) const = 0;
+  // Adjustment between two neighbouring characters (0 without kerning).
+  virtual float Kerning(const FontInfo&, char32_t /*previous*/, char32_t /*next*/) const { return 0.0f; }
 };
 
 class HeadlessTextMetrics : public ITextMetrics {

@@ -53,6 +53,36 @@ std::string UILabel::StripSymbols(std::string_view text) {
   return out;
 }
 
+std::vector<Color> UILabel::VisibleColors(std::string_view text, const Color& base, bool supportEncoding) {
+  std::vector<Color> out;
+  std::vector<Color> stack{base};
+  auto hex = [](std::string_view two) {
+    return static_cast<float>(std::stoi(std::string(two), nullptr, 16)) / 255.0f;
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (supportEncoding && text[i] == '[') {
+      const size_t n = SymbolLength(text, i);
+      if (n > 0) {
+        const std::string_view body = text.substr(i + 1, n - 2);
+        if (body == "-") {
+          if (stack.size() > 1) stack.pop_back();
+        } else if ((body.size() == 6 || body.size() == 8) && std::all_of(body.begin(), body.end(), IsHex)) {
+          // Tinted by the label's colour, as the label draws it.
+          Color c(hex(body.substr(0, 2)), hex(body.substr(2, 2)), hex(body.substr(4, 2)),
+                  body.size() == 8 ? hex(body.substr(6, 2)) : 1.0f);
+          stack.push_back(Color(c.r * base.r, c.g * base.g, c.b * base.b, c.a * base.a));
+        }
+        i += n;
+        continue;
+      }
+    }
+    // One entry per code point: skip UTF-8 continuation bytes.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out.push_back(stack.back());
+    ++i;
+  }
+  return out;
+}
+
 void UILabel::SetTextMetrics(std::shared_ptr<ITextMetrics> metrics) {
   Metrics() = metrics ? std::move(metrics) : std::make_shared<HeadlessTextMetrics>();
 }
@@ -67,7 +97,8 @@ UILabel::Layout UILabel::Measure(std::u32string_view visible, const FontInfo& fo
   const float lh = m.LineHeight(font);
   auto widthOf = [&](std::u32string_view s) {
     float w = 0.0f;
-    for (size_t i = 0; i < s.size(); ++i) w += m.Advance(font, s[i]) + (i > 0 ? sx : 0.0f);
+    for (size_t i = 0; i < s.size(); ++i)
+      w += m.Advance(font, s[i]) + (i > 0 ? sx + m.Kerning(font, s[i - 1], s[i]) : 0.0f);
     return w;
   };
   auto push = [&](std::u32string_view s) {
@@ -93,7 +124,7 @@ UILabel::Layout UILabel::Measure(std::u32string_view visible, const FontInfo& fo
         size_t lastSpace = std::u32string_view::npos;
         size_t i = start;
         for (; i < p.size(); ++i) {
-          const float add = m.Advance(font, p[i]) + (i > start ? sx : 0.0f);
+          const float add = m.Advance(font, p[i]) + (i > start ? sx + m.Kerning(font, p[i - 1], p[i]) : 0.0f);
           if (i > start && w + add > limit && p[i] != U' ') break;
           w += add;
           if (p[i] == U' ') lastSpace = i;

@@ -82,6 +82,9 @@ class UILabel : public UIWidget {
 
   // The text without mark-up.
   static std::string StripSymbols(std::string_view text);
+  // The colour of each visible code point of text (in StripSymbols order):
+  // base, or a "[RRGGBB]" / "[RRGGBBAA]" colour times base until its "[-]".
+  static std::vector<Color> VisibleColors(std::string_view text, const Color& base, bool supportEncoding = true);
 
   // Measures text in a region as a label would; lines beyond maxLines (0 no
   // limit) are dropped. Returns the printed size.

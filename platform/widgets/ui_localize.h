@@ -23,6 +23,9 @@ class UILocalize : public Behaviour {
   virtual void OnLocalize();
 
  protected:
+  // Counts as started without localizing now: a subclass that has shown its
+  // own text keeps it through the start step.
+  void MarkStarted() { started_ = true; }
   void OnEnable() override;
   void OnDisable() override;
   void Start() override;

@@ -1,5 +1,6 @@
 #include "sdk/core/utilities.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -88,23 +89,26 @@ std::string ColorExtension::ToHex(const ostrel::Color& color, bool includeAlpha)
   return ToHex(ostrel::Color32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)), includeAlpha);
 }
 
-LocalDateTime DateTimeExtension::UnixTimeStampToDateTime(const LocalDateTime&, double unixTimeStamp) {
-  using namespace std::chrono;
-  const auto ms = milliseconds(static_cast<int64_t>(std::llround(unixTimeStamp)));
+LocalDateTime LocalDateTime::FromDateTime(const ostrel::DateTime& dateTime) {
   LocalDateTime out;
-  out.utc = system_clock::time_point(duration_cast<system_clock::duration>(ms));
-  const auto secs = floor<seconds>(ms);
-  const std::time_t t = static_cast<std::time_t>(secs.count());
-  std::tm local{};
-  localtime_r(&t, &local);
-  out.year = local.tm_year + 1900;
-  out.month = local.tm_mon + 1;
-  out.day = local.tm_mday;
-  out.hour = local.tm_hour;
-  out.minute = local.tm_min;
-  out.second = local.tm_sec;
-  out.millisecond = static_cast<int>((ms - secs).count());
+  out.local = dateTime.ToLocalTime();
+  out.year = out.local.Year();
+  out.month = out.local.Month();
+  out.day = out.local.Day();
+  out.hour = out.local.Hour();
+  out.minute = out.local.Minute();
+  out.second = out.local.Second();
+  out.millisecond = out.local.Millisecond();
+  // From the instant itself: a local time that occurs twice would not say which.
+  out.utc = dateTime.ToSystemTime();
   return out;
+}
+
+LocalDateTime DateTimeExtension::UnixTimeStampToDateTime(const LocalDateTime&, double unixTimeStamp) {
+  // Beyond +-1e15 ms the calendar ends anyway; checked before the cast.
+  const double ms = std::isnan(unixTimeStamp) ? 0.0 : std::clamp(unixTimeStamp, -1e15, 1e15);
+  return LocalDateTime::FromDateTime(
+      ostrel::DateTime::FromUnixTimeMilliseconds(static_cast<int64_t>(std::llround(ms))));
 }
 
 float ScreenExtension::DiagonalLengthInch(float width, float height, float dpi) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/engine/color.h"
+#include "platform/engine/date_time.h"
 #include "platform/engine/rect.h"
 #include "platform/engine/vector.h"
 
@@ -59,15 +60,20 @@ class ColorExtension {
 };
 
 // A calendar time in the device's time zone, with the instant it stands for.
+// The parts are those of `local`.
 struct LocalDateTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
   std::chrono::system_clock::time_point utc;
+  ostrel::DateTime local = ostrel::DateTime::UnixEpoch().SpecifyKind(ostrel::DateTimeKind::Local);
+
+  static LocalDateTime FromDateTime(const ostrel::DateTime& dateTime);
 };
 
 class DateTimeExtension {
  public:
   // 1970-01-01 UTC plus `unixTimeStamp` MILLISECONDS (kept as is: not
-  // seconds), in local time. The first argument is not read.
+  // seconds), in local time. The first argument is not read. A stamp that
+  // is not a number reads as 0; one beyond the calendar clamps to its ends.
   static LocalDateTime UnixTimeStampToDateTime(const LocalDateTime& dateTime, double unixTimeStamp);
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <list>
 
 #include "platform/engine/screen.h"
@@ -53,6 +54,27 @@ TEST(DateTimeExtensionTest, MillisecondsSinceEpochInLocalTime) {
   expectLocal(later, 1, 0);
   EXPECT_EQ(later.utc - zero.utc, seconds(1));
   expectLocal(DateTimeExtension::UnixTimeStampToDateTime({}, 1616000000250.0), 1616000000, 250);
+  expectLocal(DateTimeExtension::UnixTimeStampToDateTime({}, -1500), -2, 500);
+  const LocalDateTime stamped = DateTimeExtension::UnixTimeStampToDateTime({}, 1616000000250.0);
+  EXPECT_EQ(stamped.local.Kind(), ostrel::DateTimeKind::Local);
+  EXPECT_EQ(stamped.local.ToUnixTimeMilliseconds(), 1616000000250);
+  // Not a number, or past the calendar: a neutral or clamped date, no overflow.
+  expectLocal(DateTimeExtension::UnixTimeStampToDateTime({}, std::nan("")), 0, 0);
+  EXPECT_EQ(DateTimeExtension::UnixTimeStampToDateTime({}, 1e300).year, 9999);
+  EXPECT_EQ(DateTimeExtension::UnixTimeStampToDateTime({}, 1e300).utc, system_clock::time_point::max());
+  // In the hour that occurs twice, the instant still tells the two apart.
+  const char* oldZone = std::getenv("TZ");
+  const std::string savedZone = oldZone ? oldZone : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  const LocalDateTime first = DateTimeExtension::UnixTimeStampToDateTime({}, 1729989000000.0);   // 00:30 UTC
+  const LocalDateTime second = DateTimeExtension::UnixTimeStampToDateTime({}, 1729992600000.0);  // 01:30 UTC
+  if (oldZone) setenv("TZ", savedZone.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(first.hour, 2);
+  EXPECT_EQ(second.hour, 2);
+  EXPECT_EQ(second.utc - first.utc, hours(1));
 }
 
 TEST(ScreenExtensionTest, DiagonalWithDensityFallback) {

@@ -1,0 +1,90 @@
+#include "content/services.h"
+
+#include <atomic>
+
+#include "content/globals.h"
+#include "foundation/moskdebug.h"
+#include "platform/graphs/fsm_variables.h"
+
+namespace MOSK::VARN {
+namespace {
+
+bool g_warnedGameData = false;
+bool g_warnedEnemyGroups = false;
+bool g_warnedPlayerCount = false;
+
+void WarnOnce(bool& warned, const char* message) {
+  if (warned) return;
+  warned = true;
+  Common::MOSKDebug::LogError(message);
+}
+
+IGameDataServices* GameDataOrWarn() {
+  IGameDataServices* services = ContentServices::GameData();
+  if (services == nullptr) WarnOnce(g_warnedGameData, "Content: no game data service is registered; the party reads as empty");
+  return services;
+}
+
+IEnemyGroupServices* EnemyGroupsOrWarn() {
+  IEnemyGroupServices* services = ContentServices::EnemyGroups();
+  if (services == nullptr)
+    WarnOnce(g_warnedEnemyGroups, "Content: no enemy group service is registered; enemy names read as empty");
+  return services;
+}
+
+}  // namespace
+
+bool ContentServices::IsItemAvailable(const ItemModel* item) {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr && services->IsItemAvailable(item);
+}
+
+int ContentServices::GetRandomPlayerIndex(bool healthyOnly) {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->GetRandomPlayerIndex(healthyOnly) : -1;
+}
+
+int ContentServices::GetPartySize() {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->GetPartySize() : 0;
+}
+
+const HeroModel* ContentServices::GetPartyHero(int index) {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->GetPartyHero(index) : nullptr;
+}
+
+const RoleModel* ContentServices::GetPartyHeroRole(int index) {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->GetPartyHeroRole(index) : nullptr;
+}
+
+std::string ContentServices::GetEnemyName(const ostrel::Component* group, std::optional<bool> isPlural,
+                                          bool showColor, bool colored) {
+  if (group == nullptr) return {};
+  IEnemyGroupServices* services = EnemyGroupsOrWarn();
+  return services != nullptr ? services->GetEnemyName(group, isPlural, showColor, colored) : std::string();
+}
+
+ostrel::Component* ContentServices::GetSpawnPointGroup(const ostrel::Component* spawnPoint) {
+  if (spawnPoint == nullptr) return nullptr;
+  IEnemyGroupServices* services = EnemyGroupsOrWarn();
+  return services != nullptr ? services->GetSpawnPointGroup(spawnPoint) : nullptr;
+}
+
+std::optional<int> ContentServices::GetPlayerCount() {
+  auto* variable = ostrel::graphs::FsmVariables::GlobalVariables().FindInt(Globals::FsmGlobalVariablePlayerCount);
+  if (variable == nullptr) {
+    WarnOnce(g_warnedPlayerCount, "Content: the global graph variable \"PlayerCount\" does not exist");
+    return std::nullopt;
+  }
+  return variable->Value();
+}
+
+void ContentServices::ResetWarnings() {
+  g_warnedGameData = false;
+  g_warnedEnemyGroups = false;
+  g_warnedPlayerCount = false;
+}
+
+}  // namespace MOSK::VARN

@@ -1,0 +1,220 @@
+#include "platform/bundles/asset_bundle.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/bundles/bundle_cache.h"
+#include "platform/bundles/bundle_settings.h"
+#include "platform/bundles/bundles_testing.h"
+#include "platform/bundles/resource_service.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/file.h"
+#include "platform/engine/log_capture.h"
+#include "platform/engine/scriptable_object.h"
+#include "platform/engine/texture.h"
+
+namespace bundle_test {
+
+class SupportAsset : public ostrel::ScriptableObject {
+ public:
+  int Languages = 0;
+};
+OSTREL_FIELDS(SupportAsset, Languages)
+
+// Stands in for a sound type a later layer registers.
+class TestClip : public ostrel::Object {
+ public:
+  explicit TestClip(std::string name, size_t samples) : Object(std::move(name)), samples(samples) {}
+  size_t samples;
+};
+
+}  // namespace bundle_test
+
+OSTREL_TYPE_NAME(bundle_test::SupportAsset, "BundleTest.SupportAsset");
+OSTREL_TYPE_NAME(bundle_test::TestClip, "BundleTest.TestClip");
+
+namespace ostrel::bundles {
+namespace {
+
+using bundle_test::SupportAsset;
+using bundle_test::TestClip;
+using testing::BundleTestScope;
+using testing::TestBundle;
+using testing::TextEntries;
+
+class AssetBundleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterTextureResourceLoader();
+    DataAssetRegistry::Register<SupportAsset>();
+    Resources::RegisterLoader<TestClip>({".mp3", ".wav"}, [](const std::string& path, const std::vector<uint8_t>& bytes) {
+      return std::make_shared<TestClip>(path, bytes.size());
+    });
+  }
+
+  static std::vector<uint8_t> Png() {
+    Texture2D texture(4, 2);
+    texture.SetPixel(1, 1, Color(1, 0, 0, 1));
+    return texture.EncodeToPNG();
+  }
+
+  Engine engine;
+  BundleTestScope scope;
+};
+
+TEST_F(AssetBundleTest, GetAssetOfEachKindAndUnload) {
+  ArchiveEntries entries = TextEntries({
+      {"Localization/Main/Main_en.bytes", "KEY,English\nA,a\n"},
+      {"Localization/Main/LanguageSupport.asset", R"({"type": "BundleTest.SupportAsset", "fields": {"Languages": 5}})"},
+      {"Audio/Narration/Demo/en/intro.mp3", std::string(300, 'm')},
+  });
+  entries["Textures/Logos/Varn Localized Logos/VRN01_Logo_EN.png"] = Png();
+  auto bundle = std::make_shared<AssetBundle>("mixed", entries);
+
+  auto text = bundle->GetAsset<TextAsset>("Localization/Main/Main_en.bytes");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text(), "KEY,English\nA,a\n");
+  auto texture = bundle->GetAsset<Texture2D>("Textures/Logos/Varn Localized Logos/VRN01_Logo_EN.png");
+  ASSERT_TRUE(texture);
+  EXPECT_EQ(texture->width(), 4);
+  EXPECT_EQ(texture->GetPixel(1, 1), Color(1, 0, 0, 1));
+  auto sprite = bundle->GetAsset<Sprite>("textures/logos/varn localized logos/vrn01_logo_en.png");  // any case
+  ASSERT_TRUE(sprite);
+  EXPECT_EQ(sprite->rect().width, 4);
+  auto support = bundle->GetAsset<SupportAsset>("Localization/Main/LanguageSupport.asset");
+  ASSERT_TRUE(support);
+  EXPECT_EQ(support->Languages, 5);
+  auto clip = bundle->GetAsset<TestClip>("Audio/Narration/Demo/en/intro.mp3");
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->samples, 300u);
+
+  // Made once per type and name.
+  EXPECT_EQ(bundle->GetAsset<TextAsset>("Localization/Main/Main_en.bytes"), text);
+  EXPECT_EQ(bundle->GetAsset<TextAsset>("Nothing.bytes"), nullptr);
+  {
+    LogCapture log;
+    EXPECT_EQ(bundle->GetAsset<Texture2D>("Localization/Main/Main_en.bytes"), nullptr);  // not an image
+    EXPECT_GT(log.Count(LogType::Error), 0u);
+  }
+
+  bundle->Unload();
+  EXPECT_FALSE(bundle->isLoaded());
+  EXPECT_EQ(bundle->GetAsset<TextAsset>("Localization/Main/Main_en.bytes"), nullptr);
+  EXPECT_TRUE(bundle->GetAllAssetNames().empty());
+  EXPECT_EQ(text->text(), "KEY,English\nA,a\n");  // holders keep their copy
+}
+
+TEST_F(AssetBundleTest, ServiceLoadsDependenciesFirstOnALaterFrame) {
+  testing::WriteBundleFolder(scope.shipped(), {
+                                                  {"top", TextEntries({{"top.txt", "top"}}), {"mid"}},
+                                                  {"mid", TextEntries({{"mid.txt", "mid"}}), {"base"}},
+                                                  {"base", TextEntries({{"base.txt", "base"}}), {}},
+                                              });
+  std::string error;
+  auto service = ResourceService::Create(scope.shipped(), false, &error);
+  ASSERT_TRUE(service) << error;
+  EXPECT_EQ(service->BundleOfAsset("mid.txt")->name, "mid");
+
+  auto op = service->LoadBundles({"top"});
+  EXPECT_FALSE(op->isDone());
+  engine.Tick(0.016f);
+  ASSERT_TRUE(op->isDone());
+  ASSERT_TRUE(op->ok()) << op->error();
+  std::vector<std::string> names;
+  for (auto& b : op->bundles()) names.push_back(b->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"base", "mid", "top"}));
+  EXPECT_EQ(op->bundles()[2]->GetAsset<TextAsset>("top.txt")->text(), "top");
+
+  // Still-open bundles are reused; an unloaded one is opened again.
+  auto again = service->LoadBundlesNow({"mid"});
+  ASSERT_TRUE(again->ok());
+  EXPECT_EQ(again->bundles()[1], op->bundles()[1]);
+  op->bundles()[1]->Unload();
+  auto reopened = service->LoadBundlesNow({"mid"});
+  ASSERT_TRUE(reopened->ok());
+  EXPECT_NE(reopened->bundles()[1], op->bundles()[1]);
+  EXPECT_TRUE(reopened->bundles()[1]->isLoaded());
+
+  auto unknown = service->LoadBundlesNow({"nothing"});
+  EXPECT_FALSE(unknown->ok());
+  EXPECT_NE(unknown->error().find("nothing"), std::string::npos);
+}
+
+TEST_F(AssetBundleTest, ServiceFailures) {
+  std::string error;
+  EXPECT_FALSE(ResourceService::Create(scope.shipped(), false, &error));  // no manifest
+  EXPECT_NE(error.find("no manifest"), std::string::npos);
+
+  Directory::CreateDirectory(scope.shipped());
+  File::WriteAllText(Path::Combine(scope.shipped(), "manifest.json"), R"({"bundles": [{"name": "a"}]})");
+  EXPECT_FALSE(ResourceService::Create(scope.shipped(), false, &error));
+  EXPECT_NE(error.find("bundles[0].file"), std::string::npos);
+
+  auto manifest = testing::WriteBundleFolder(scope.shipped(), {{"a", TextEntries({{"a.txt", "a"}}), {}},
+                                                               {"b", TextEntries({{"b.txt", "b"}}), {"a"}}});
+  auto service = ResourceService::Create(scope.shipped(), false, &error);
+  ASSERT_TRUE(service) << error;
+  // A tampered dependency fails the whole load.
+  File::WriteAllText(Path::Combine(scope.shipped(), manifest.Find("a")->file), "tampered");
+  auto op = service->LoadBundlesNow({"b"});
+  EXPECT_FALSE(op->ok());
+  EXPECT_NE(op->error().find("bundle a"), std::string::npos) << op->error();
+  EXPECT_TRUE(op->bundles().empty());
+  // A missing file too.
+  File::Delete(Path::Combine(scope.shipped(), manifest.Find("a")->file));
+  EXPECT_NE(service->LoadBundlesNow({"a"})->error().find("neither"), std::string::npos);
+}
+
+TEST_F(AssetBundleTest, CachedCopyIsPreferredAndRegistryFindsByName) {
+  TestBundle oldB{"localization/main/en", TextEntries({{"t.bytes", "old"}}), {}};
+  TestBundle newB{"localization/main/en", TextEntries({{"t.bytes", "new"}}), {}};
+  testing::WriteBundleFolder(scope.shipped(), {oldB});
+  BundleInfo info;
+  auto bytes = testing::PackTestBundle(newB, &info);
+  // The writable manifest names the new bundle, which sits only in the cache.
+  Directory::CreateDirectory(scope.writable());
+  File::WriteAllText(Path::Combine(scope.writable(), "manifest.json"), Manifest::FromBundles({info})->ToJson());
+  const std::string staged = BundleCache::NewStagingPath(info);
+  File::WriteAllBytes(staged, bytes);
+  ASSERT_TRUE(BundleCache::Install(info, staged));
+  EXPECT_FALSE(File::Exists(staged));
+  EXPECT_TRUE(BundleCache::IsCached(info));
+
+  auto storable = ResourceService::Create(scope.writable(), true);
+  auto shipped = ResourceService::Create(scope.shipped(), false);
+  ASSERT_TRUE(storable && shipped);
+  ServiceRegistry::Register("StorableDir", storable);
+  ServiceRegistry::Register("ReadOnlyDir", shipped);
+  EXPECT_EQ(ServiceRegistry::Find("StorableDir"), storable);
+  EXPECT_EQ(ServiceRegistry::Find("Other"), nullptr);
+  EXPECT_EQ(storable->LoadBundlesNow({"localization/main/en"})->bundles()[0]->GetAsset<TextAsset>("t.bytes")->text(), "new");
+  EXPECT_EQ(shipped->LoadBundlesNow({"localization/main/en"})->bundles()[0]->GetAsset<TextAsset>("t.bytes")->text(), "old");
+
+  ASSERT_TRUE(BundleCache::Clear());
+  EXPECT_FALSE(BundleCache::IsCached(info));
+}
+
+TEST_F(AssetBundleTest, InstallRefusesWrongSizeOrHash) {
+  BundleInfo info;
+  auto bytes = testing::PackTestBundle({"b", TextEntries({{"x", "x"}}), {}}, &info);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> staged;
+    const char* expected;
+  };
+  std::vector<uint8_t> flipped = bytes;
+  flipped[flipped.size() / 2] ^= 1;
+  std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 10);
+  const std::vector<Case> cases = {{"hash", flipped, "SHA-256"}, {"size", truncated, "size"}};
+  for (const Case& c : cases) {
+    const std::string staged = BundleCache::NewStagingPath(info);
+    File::WriteAllBytes(staged, c.staged);
+    std::string error;
+    EXPECT_FALSE(BundleCache::Install(info, staged, &error)) << c.what;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_FALSE(File::Exists(staged));
+    EXPECT_FALSE(BundleCache::IsCached(info));
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::bundles

@@ -1,0 +1,283 @@
+#include "platform/render/frame_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/immediate_draw.h"
+#include "platform/engine/screen.h"
+#include "platform/engine/transform.h"
+#include "platform/render/render_testing.h"
+#include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_tools.h"
+
+namespace ostrel::render {
+namespace {
+
+using testing::kHeight;
+using testing::kWidth;
+
+class FrameBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Screen::ResetForTests();
+    Screen::BackendSetWindowSize(kWidth, kHeight);
+    ImmediateDraw::ResetForTests();
+  }
+  void TearDown() override {
+    Screen::ResetForTests();
+    ImmediateDraw::ResetForTests();
+  }
+  DrawList Frame() {
+    engine.Tick(0.02f);
+    DrawList list;
+    FrameBuilder::Build(kWidth, kHeight, list);
+    return list;
+  }
+  template <typename T>
+  static std::vector<const T*> All(const DrawList& list) {
+    std::vector<const T*> out;
+    for (const DrawCommand& c : list.commands)
+      if (const auto* t = std::get_if<T>(&c)) out.push_back(t);
+    return out;
+  }
+  static const GeometryCommand* WithTexture(const DrawList& list, const Texture* texture) {
+    for (const GeometryCommand* g : All<GeometryCommand>(list))
+      if (g->texture.get() == texture) return g;
+    return nullptr;
+  }
+  Engine engine;
+};
+
+TEST_F(FrameBuilderTest, SlicedSpritesKeepTheirBordersAndMapTheirCorners) {
+  testing::TestScene s;
+  testing::Build(s);
+  s.sliced->SetDimensions(120, 60);
+  const DrawList list = Frame();
+  const GeometryCommand* g = WithTexture(list, s.sliced->atlas()->texture.get());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->indices.size(), 9u * 6u);
+  std::set<float> xs, ys, us, vs;
+  for (const DrawVertex& v : g->vertices) {
+    xs.insert(v.x);
+    ys.insert(v.y);
+    us.insert(v.u);
+    vs.insert(v.v);
+  }
+  // Centred at pixel (60, 40): 0..120 wide, 10..70 high, borders of 8 pixels.
+  EXPECT_EQ(xs, (std::set<float>{0, 8, 112, 120}));
+  EXPECT_EQ(ys, (std::set<float>{10, 18, 62, 70}));
+  EXPECT_EQ(us, (std::set<float>{0, 0.25f, 0.75f, 1}));
+  EXPECT_EQ(vs, (std::set<float>{0, 0.25f, 0.75f, 1}));
+}
+
+TEST_F(FrameBuilderTest, ClippingFollowsEveryClippingPanelAbove) {
+  testing::TestScene s;
+  testing::Build(s);
+  // A nested clipping panel that reaches past the outer one on the right.
+  GameObject* inner = ui::UITools::AddChild(s.panel->gameObject(), "Inner");
+  inner->transform()->SetLocalPosition(Vector3(40, 0, 0));
+  auto* innerPanel = inner->AddComponent<ui::UIPanel>();
+  innerPanel->clipping = ui::UIPanel::Clipping::SoftClip;
+  innerPanel->SetBaseClipRegion(Vector4(0, 0, 60, 60));
+  ui::UISprite* deep = ui::UITools::AddSprite(inner, testing::SolidAtlas(Color::cyan), "box", 0);
+
+  const Projector pixels(nullptr, kWidth, kHeight);
+  struct Case {
+    const ui::UIWidget* widget;
+    std::optional<PixelRect> clip;
+  } cases[] = {
+      {s.clipped, PixelRect{110, 180, 100, 40}},
+      {deep, PixelRect{170, 180, 40, 40}},  // inner 170..230 cut at the outer's 210
+      {s.sliced, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrameBuilder::ClipFor(*c.widget, pixels), c.clip) << c.widget->name();
+  const DrawList list = Frame();
+  const GeometryCommand* bar = WithTexture(list, s.clipped->atlas()->texture.get());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->clip, (PixelRect{110, 180, 100, 40}));
+}
+
+TEST_F(FrameBuilderTest, MeshesAreProjectedFilledAndOrderedBackToFront) {
+  testing::TestScene s;
+  testing::Build(s);
+  const DrawList full = Frame();
+  const GeometryCommand* tile = nullptr;
+  for (const GeometryCommand* g : All<GeometryCommand>(full))
+    if (g->texture == nullptr && g->vertices.size() == 18) tile = g;
+  ASSERT_NE(tile, nullptr);
+  float minX = 1e9f, maxX = -1e9f;
+  for (const DrawVertex& v : tile->vertices) {
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    EXPECT_EQ(v.color.r, 255);
+    EXPECT_EQ(v.color.g, 0);
+  }
+  // Circumradius 1 at x = -2: pixels 112 -/+ 24 * cos 30.
+  EXPECT_NEAR(minX, 112 - 20.78f, 0.01f);
+  EXPECT_NEAR(maxX, 112 + 20.78f, 0.01f);
+
+  // Half filled: nothing right of the mesh's middle.
+  s.tile->sharedMaterial()->SetFloat("_FillAmount", 0.5f);
+  const DrawList half = Frame();
+  for (const GeometryCommand* g : All<GeometryCommand>(half)) {
+    if (g->texture != nullptr) continue;
+    for (const DrawVertex& v : g->vertices) EXPECT_LE(v.x, 112.0f + 0.01f);
+  }
+
+  // A transparent queue draws after the opaque one, however near; within a
+  // queue the farther piece draws first.
+  s.tile->sharedMaterial()->SetFloat("_FillAmount", 1.0f);
+  s.tile->sharedMaterial()->SetRenderQueue(3000);
+  s.tile->transform()->SetPosition(Vector3(-2, 0, -5));
+  s.sprite->transform()->SetPosition(Vector3(2, 0, 5));
+  GameObject* far = GameObject::Create("Far");
+  far->transform()->SetPosition(Vector3(0, 0, 9));
+  far->AddComponent<MeshFilter>()->SetSharedMesh(testing::HexMesh());
+  far->AddComponent<MeshRenderer>();
+  const DrawList ordered = Frame();
+  std::vector<std::string> order;
+  for (const GeometryCommand* g : All<GeometryCommand>(ordered)) {
+    if (g->texture == s.sprite->sprite()->texture()) order.push_back("sprite");
+    if (g->texture == nullptr && g->vertices.size() == 18)
+      order.push_back(g->vertices[0].color.g == 0 ? "tile" : "far");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"far", "sprite", "tile"}));
+}
+
+TEST_F(FrameBuilderTest, CamerasClearAndDrawInDepthOrderAndUICamerasDrawTheirWidgets) {
+  testing::TestScene s;
+  testing::Build(s);
+  s.camera->SetDepth(1);
+  GameObject* ui = GameObject::Create("UI Camera");
+  ui->transform()->SetPosition(Vector3(0, 0, -100));
+  auto* uiCam = ui->AddComponent<Camera>();
+  uiCam->SetDepth(2);
+  uiCam->SetOrthographic(true);
+  uiCam->SetOrthographicSize(kHeight * 0.5f);
+  uiCam->SetClearFlags(CameraClearFlags::Depth);
+  uiCam->SetCullingMask(1 << 5);
+  ui->AddComponent<ui::UICamera>();
+  GameObject* back = GameObject::Create("Back");
+  auto* backCam = back->AddComponent<Camera>();
+  backCam->SetDepth(0);
+  backCam->SetClearFlags(CameraClearFlags::SolidColor);
+  backCam->SetBackgroundColor(Color::blue);
+  backCam->SetCullingMask(0);
+
+  const DrawList list = Frame();
+  ASSERT_GE(list.commands.size(), 3u);
+  const auto* first = std::get_if<ClearCommand>(&list.commands[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->color, Color::blue);
+  // The main camera's clear, its two renderers, then the widgets of the UI camera.
+  ASSERT_NE(std::get_if<ClearCommand>(&list.commands[1]), nullptr);
+  const GeometryCommand* sliced = WithTexture(list, s.sliced->atlas()->texture.get());
+  ASSERT_NE(sliced, nullptr);
+  // Through the UI camera (one world unit a pixel) the sliced panel lands where the pixel mapping puts it.
+  float minX = 1e9f;
+  for (const DrawVertex& v : sliced->vertices) minX = std::min(minX, v.x);
+  EXPECT_NEAR(minX, 20.0f, 0.01f);
+  size_t widgetsAt = 0, spriteAt = 0;
+  for (size_t i = 0; i < list.commands.size(); ++i) {
+    const auto* g = std::get_if<GeometryCommand>(&list.commands[i]);
+    if (g == sliced) widgetsAt = i;
+    if (g != nullptr && g->texture == s.sprite->sprite()->texture()) spriteAt = i;
+  }
+  EXPECT_GT(widgetsAt, spriteAt);
+}
+
+TEST_F(FrameBuilderTest, LabelsPlaceGlyphsWithTheirMarkUpColours) {
+  testing::TestScene s;
+  testing::Build(s);
+  s.label->SetOverflowMethod(ui::UILabel::Overflow::ResizeFreely);
+  s.label->SetPivot(ui::Pivot::TopLeft);
+  s.label->SetFontSize(16);
+  s.label->SetColor(Color::white);
+  s.label->SetText("[FF0000]ab[-]c d");
+  const DrawList list = Frame();
+  const auto texts = All<TextCommand>(list);
+  ASSERT_EQ(texts.size(), 1u);
+  const TextCommand& t = *texts[0];
+  EXPECT_EQ(t.font.size, 16);
+  std::u32string chars;
+  for (const GlyphPlacement& g : t.glyphs) chars.push_back(g.ch);
+  EXPECT_EQ(chars, U"abcd");
+  // Headless metrics: 8 pixels a character, the space included.
+  ASSERT_EQ(t.glyphs.size(), 4u);
+  EXPECT_FLOAT_EQ(t.glyphs[1].x - t.glyphs[0].x, 8.0f);
+  EXPECT_FLOAT_EQ(t.glyphs[3].x - t.glyphs[2].x, 16.0f);
+  EXPECT_EQ(t.glyphs[0].color, Color32(255, 0, 0, 255));
+  EXPECT_EQ(t.glyphs[1].color, Color32(255, 0, 0, 255));
+  EXPECT_EQ(t.glyphs[2].color, Color32(255, 255, 255, 255));
+}
+
+TEST_F(FrameBuilderTest, VisibleColoursFollowTheMarkUp) {
+  const Color base(0.5f, 1.0f, 1.0f, 1.0f);
+  struct Case {
+    const char* text;
+    std::vector<Color32> colours;
+  } cases[] = {
+      {"ab", {Color32(base), Color32(base)}},
+      {"[00FF00]a[-]b", {Color32(0, 255, 0, 255), Color32(base)}},
+      {"[FF000080]é", {Color32(128, 0, 0, 128)}},  // tinted by the base; one entry for a two-byte character
+      {"[-][-]a", {Color32(base)}},                 // popping past the base keeps it
+      {"[zz]a", std::vector<Color32>(5, Color32(base))},  // not a tag: drawn as text
+  };
+  for (const Case& c : cases) {
+    std::vector<Color32> got;
+    for (const Color& col : ui::UILabel::VisibleColors(c.text, base)) got.push_back(Color32(col));
+    EXPECT_EQ(got, c.colours) << c.text;
+  }
+}
+
+TEST_F(FrameBuilderTest, FullScreenQuadsCoverTheTargetWithTheLowestDepthOnTop) {
+  testing::TestScene s;
+  testing::Build(s);
+  ImmediateDraw::AddDrawer([] {
+    ImmediateDraw::DrawFullScreenTexture(nullptr, Color(0, 0, 0, 0.5f), 0);
+    ImmediateDraw::DrawFullScreenTexture(nullptr, Color::white, 5);
+  });
+  const DrawList list = Frame();
+  ASSERT_GE(list.commands.size(), 2u);
+  const auto* last = std::get_if<GeometryCommand>(&list.commands.back());
+  const auto* before = std::get_if<GeometryCommand>(&list.commands[list.commands.size() - 2]);
+  ASSERT_NE(last, nullptr);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(last->vertices[0].color, Color32(0, 0, 0, 128));
+  EXPECT_EQ(before->vertices[0].color, Color32(255, 255, 255, 255));
+  EXPECT_FLOAT_EQ(last->vertices[2].x, static_cast<float>(kWidth));
+  EXPECT_FLOAT_EQ(last->vertices[2].y, static_cast<float>(kHeight));
+  EXPECT_EQ(ImmediateDraw::frameQuads().size(), 2u);
+}
+
+TEST_F(FrameBuilderTest, FilledSpritesShowOnlyTheirPart) {
+  testing::TestScene s;
+  testing::Build(s);
+  s.sliced->SetType(ui::UIBasicSprite::Type::Filled);
+  s.sliced->SetFillDirection(ui::UIBasicSprite::FillDirection::Horizontal);
+  s.sliced->SetFillAmount(0.25f);
+  DrawList list = Frame();
+  const GeometryCommand* g = WithTexture(list, s.sliced->atlas()->texture.get());
+  ASSERT_NE(g, nullptr);
+  float maxX = 0, maxU = 0;
+  for (const DrawVertex& v : g->vertices) maxX = std::max(maxX, v.x), maxU = std::max(maxU, v.u);
+  EXPECT_FLOAT_EQ(maxX, 40.0f);  // 20 + 80 * 0.25
+  EXPECT_FLOAT_EQ(maxU, 0.25f);
+
+  // A radial fill of a half never reaches left of the centre line.
+  s.sliced->SetFillDirection(ui::UIBasicSprite::FillDirection::Radial360);
+  s.sliced->SetFillAmount(0.5f);
+  list = Frame();
+  g = WithTexture(list, s.sliced->atlas()->texture.get());
+  ASSERT_NE(g, nullptr);
+  for (const DrawVertex& v : g->vertices) EXPECT_GE(v.x, 60.0f - 0.01f);
+  s.sliced->SetFillAmount(0.0f);
+  list = Frame();
+  EXPECT_EQ(WithTexture(list, s.sliced->atlas()->texture.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace ostrel::render
