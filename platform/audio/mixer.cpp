@@ -118,7 +118,7 @@ void Mixer::StopAll(int fadeFrames) {
   // voices, and those the audio thread has not seen yet.
   const MixerSnapshot snapshot = Snapshot();
   for (const auto& v : snapshot.voices) stopped_[v.id] = seq;
-  for (VoiceId id = snapshot.appliedSequence + 1; id < seq; ++id) stopped_.emplace(id, seq);
+  for (VoiceId id = snapshot.appliedSequence + 1; id < seq; ++id) stopped_[id] = seq;
 }
 
 void Mixer::SetGain(VoiceId voice, float gain, int rampFrames) {
@@ -195,7 +195,8 @@ bool Mixer::IsPlaying(VoiceId voice) const {
   {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
     applied = published_.appliedSequence;
-    live = published_.Find(voice) != nullptr;
+    const VoiceSnapshot* found = published_.Find(voice);
+    live = found != nullptr && !found->stopping;
   }
   std::erase_if(stopped_, [applied](const auto& entry) { return entry.second <= applied; });
   if (stopped_.count(voice)) return false;
@@ -454,6 +455,7 @@ void Mixer::Publish() {
     s.bus = v.bus;
     s.paused = v.paused;
     s.loop = v.loop;
+    s.stopping = v.stopping;
     s.position = v.position;
     s.gain = v.gain.value;
     back_.voices.push_back(s);

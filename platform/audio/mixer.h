@@ -61,6 +61,7 @@ struct VoiceSnapshot {
   Bus bus = Bus::Effects;
   bool paused = false;
   bool loop = false;
+  bool stopping = false;  // fading out after a stop; no longer playing
   double position = 0.0;  // frames into the clip
   float gain = 0.0f;      // the voice's own gain now
 };
