@@ -128,6 +128,47 @@ TEST_F(UniqueIdTest, StableAcrossCallsAndRestartsAndNewAfterDeleteAll) {
   EXPECT_EQ(UniqueId::GetUniqueId(), fresh);
 }
 
+std::string Hex(std::u16string_view units) {
+  std::string hex;
+  for (char16_t u : units) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(u));
+    hex += buf;
+  }
+  return hex;
+}
+
+TEST_F(UniqueIdTest, GoldenPassPhraseOfAFixedDeviceProfile) {
+  // Every installation's stored token is enciphered with this pass phrase:
+  // the constant, the short user agent and both shuffles must never change.
+  // The expected values were computed apart from this code, from the
+  // documented constant and generator steps.
+  EXPECT_EQ(Hex(UniqueId::FixedText()),
+            "004b00e4006c007600e5006e00650023004e00e90074201400df00f8007200e6002d039403a9007c0037007e005100fc00f1"
+            "007a0040003300a7002100bf");
+  const std::string product = ostrel::Application::productName();
+  const std::string engine = ostrel::Application::engineVersion();
+  ostrel::Application::SetProductName("Varn Companion");
+  ostrel::Application::SetEngineVersion("2022.3.62");
+  Foundation::SdkServices::SetUserAgent(nullptr);
+  EXPECT_EQ(UniqueId::DefaultUserAgentLite(), "VarnCompanion/2022.3.62/1.2.4");
+
+  // The seed text made at installation from a known GUID and seed.
+  const std::u16string seedText =
+      UniqueId::_Shuffle(ostrel::Utf8ToUtf16("0123456789abcdef0123456789abcdef") + UniqueId::FixedText(), 123456789);
+  EXPECT_EQ(Hex(seedText),
+            "00940023370000df003600304e0035bf6200e500617e00656600006c330031004b51640003621400007420000035003200a9"
+            "31f1360076f82d32006600016400000100010001003833007a346e30000100fc0001e60000e900010300e47c006165346500"
+            "0037a74000013733726339000038000139632100000100010001");
+  KeyValueStore::SetString(UniqueId::_kKey, ostrel::Utf16ToWtf8(seedText));
+  EXPECT_EQ(Hex(ostrel::Wtf8ToUtf16(UniqueId::GetUniqueId())),
+            "14df00f1390094404b00010033e5006c00016500723734000001000165006500002337e40001390000fc0001017e38e6002d"
+            "003300bf006400013503010001310051006237616e760001006300014e3630006230006436323303000100010100386666"
+            "000001e90031350001f8a77aa97c32002000010001210161637434");
+  ostrel::Application::SetProductName(product);
+  ostrel::Application::SetEngineVersion(engine);
+}
+
 TEST_F(UniqueIdTest, WithoutAStoreEachCallMakesANewOne) {
   KeyValueStore::ResetInstance();
   EXPECT_NE(UniqueId::GetUniqueId(), UniqueId::GetUniqueId());
