@@ -46,6 +46,8 @@ const char* BuildErrorCodeName(BuildErrorCodes code) {
 
 void RegisterBuilderComponents() {
   RegisterMapComponents();
+  // Node templates are loaded through the resources by their paths.
+  ostrel::ObjectTemplate::RegisterResourceLoader();
   if (!ostrel::ComponentRegistry::Contains(ostrel::TypeName<SectionBuilder>()))
     ostrel::ComponentRegistry::Register<SectionBuilder>();
   if (!ostrel::ComponentRegistry::Contains(ostrel::TypeName<MapBuilder>()))
@@ -91,6 +93,7 @@ void MapBuilder::Update() {
     _isBuilding = false;
     StopTimers();
     ErrorCode = BuildErrorCodes::Timeout;
+    LastErrorMessage = "Map Build timed out.";
     LogBuildFailed();
     StopAllCoroutines();
     MOSKDebug::LogError("Map Build timed out.");
@@ -381,6 +384,7 @@ void MapBuilder::DealExtraSpaces(ostrel::Xorshift128& generator) {
 void MapBuilder::CreateMap(int adventureId, int seed, TileBucket* customTiles, float timeoutInSeconds) {
   SetLoadingScreenMessage("UI_LOADING_0");
   ErrorCode = BuildErrorCodes::None;
+  LastErrorMessage.clear();
   // A routine of an earlier build that still runs would work on the new map.
   StopAllCoroutines();
   _isCompleting = false;
@@ -425,6 +429,7 @@ void MapBuilder::CreateMap(int adventureId, int seed, TileBucket* customTiles, f
 
 void MapBuilder::FailBuild(const std::string& message, const ostrel::Object* context) {
   MOSKDebug::LogError(message, context);
+  LastErrorMessage = message;
   StopTimers();
   ErrorCode = BuildErrorCodes::InvalidParameters;
   _isBuilding = false;

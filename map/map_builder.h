@@ -218,6 +218,8 @@ class MapBuilder : public ostrel::Behaviour {
   SequenceTree<int32_t> InvalidMapSequences;
   int32_t RollbackSectionId = 0;
   BuildErrorCodes ErrorCode = BuildErrorCodes::None;
+  // The message of the last failed build; empty after a success.
+  std::string LastErrorMessage;
 
   void Awake() override;
   void Update() override;

@@ -3,6 +3,8 @@
 // on tile spaces. The map restore reads them; the saved adventure of the
 // scenario runtime holds lists of these records.
 
+#include <vector>
+
 #include "platform/engine/reflection.h"
 #include "platform/engine/vector.h"
 
@@ -47,4 +49,14 @@ OSTREL_FIELDS(SerializedSection, Id, Position, LocalRotations)
 OSTREL_FIELDS(SerializedTile, Id, SectionId, Visible, IsExplored, Position, LocalRotations, StartHexGlobalCoord)
 OSTREL_FIELDS(SerializedEncounter, Id, TileId, SpaceIndex, Position, IsVisible, NodeType, TokenType, Fsm)
 
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+// The three lists together, as a save file holds them.
+struct SerializedMap {
+  std::vector<SerializedSection> Sections;
+  std::vector<SerializedTile> Tiles;
+  std::vector<SerializedEncounter> Encounters;
+};
+OSTREL_FIELDS(SerializedMap, Sections, Tiles, Encounters)
 }  // namespace MOSK::VARN
