@@ -344,21 +344,7 @@ void MapBuilder::BuildEncounterPools() {
 
 void MapBuilder::MergeEncounterPools(std::vector<EncounterModel*>& random, std::vector<EncounterModel*>& chain,
                                      ostrel::Xorshift128& generator) {
-  size_t ri = 0, ci = 0;
-  while (ri < random.size() || ci < chain.size()) {
-    bool takeRandom;
-    if (ri < random.size() && ci < chain.size()) {
-      const float r = Common::MOSKRandom::Next(generator, 0.0f, 1.0f);
-      takeRandom = r < _percentNormalRandomEncounter;
-      if (takeRandom) _percentNormalRandomEncounter *= 0.5f;
-      else _percentNormalRandomEncounter += _percentNormalRandomEncounter;
-    } else {
-      takeRandom = ri < random.size();
-    }
-    _randomEncounterPool.push_back(takeRandom ? random[ri++] : chain[ci++]);
-  }
-  random.clear();
-  chain.clear();
+  MergeEncounterPools(random, chain, [&generator] { return Common::MOSKRandom::Next(generator, 0.0f, 1.0f); });
 }
 
 void MapBuilder::DealExtraSpaces(ostrel::Xorshift128& generator) {

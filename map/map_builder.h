@@ -291,6 +291,23 @@ class MapBuilder : public ostrel::Behaviour {
   // entry while both have some).
   void MergeEncounterPools(std::vector<EncounterModel*>& random, std::vector<EncounterModel*>& chain,
                            ostrel::Xorshift128& generator);
+  // The same with the draws in [0, 1) given by `draw`.
+  template <class Draw>
+  void MergeEncounterPools(std::vector<EncounterModel*>& random, std::vector<EncounterModel*>& chain, Draw&& draw) {
+    size_t ri = 0, ci = 0;
+    while (ri < random.size() || ci < chain.size()) {
+      bool takeRandom = ri < random.size();
+      if (ri < random.size() && ci < chain.size()) {
+        const float r = draw();
+        takeRandom = r < _percentNormalRandomEncounter;
+        if (takeRandom) _percentNormalRandomEncounter *= 0.5f;
+        else _percentNormalRandomEncounter += _percentNormalRandomEncounter;
+      }
+      _randomEncounterPool.push_back(takeRandom ? random[ri++] : chain[ci++]);
+    }
+    random.clear();
+    chain.clear();
+  }
   float PercentNormalRandomEncounter() const { return _percentNormalRandomEncounter; }
   const std::vector<EncounterModel*>& RandomEncounterPool() const { return _randomEncounterPool; }
   const std::vector<EncounterModel*>& RandomItemEncounterPool() const { return _randomItemEncounterPool; }
