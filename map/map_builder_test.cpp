@@ -368,6 +368,16 @@ TEST(MapBuilderTest, CampaignListsLearnTheBuildOnceAtCompletion) {
   EXPECT_EQ(used, onMap);
   EXPECT_EQ(f.usedGroups, (std::vector<int32_t>{1}));  // already there: once
   EXPECT_EQ(ostrel::GameObject::FindWithTag("GameMap"), f.builder->GetMap()->gameObject());
+  // Finished when IsBuilding turned false: the sections hang under the map.
+  for (const auto& sb : f.builder->Sections)
+    EXPECT_EQ(sb->Section()->transform()->parent(), f.builder->GetMap()->transform());
+  // A second build starts its pools over instead of appending to them.
+  const size_t pool = f.builder->RandomEncounterPool().size();
+  const size_t items = f.builder->RandomItemEncounterPool().size();
+  f.usedEncounters.clear();
+  f.Build(7);
+  EXPECT_EQ(f.builder->RandomEncounterPool().size(), pool);
+  EXPECT_EQ(f.builder->RandomItemEncounterPool().size(), items);
 }
 
 TEST(MapBuilderTest, TimeOutStopsEverythingAndTheNextSeedStartsClean) {
