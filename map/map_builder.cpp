@@ -44,14 +44,23 @@ const char* BuildErrorCodeName(BuildErrorCodes code) {
   return "None";
 }
 
-void RegisterBuilderComponents() {
+namespace {
+void RegisterBuilderTypes() {
   RegisterMapComponents();
-  // Node templates are loaded through the resources by their paths.
-  ostrel::ObjectTemplate::RegisterResourceLoader();
   if (!ostrel::ComponentRegistry::Contains(ostrel::TypeName<SectionBuilder>()))
     ostrel::ComponentRegistry::Register<SectionBuilder>();
   if (!ostrel::ComponentRegistry::Contains(ostrel::TypeName<MapBuilder>()))
     ostrel::ComponentRegistry::Register<MapBuilder>();
+}
+// Tools that link the library whole (the content and graph checks) load the
+// adventures' builder templates without calling anything.
+[[maybe_unused]] const bool g_builderTypesRegistered = (RegisterBuilderTypes(), true);
+}  // namespace
+
+void RegisterBuilderComponents() {
+  RegisterBuilderTypes();
+  // Node templates are loaded through the resources by their paths.
+  ostrel::ObjectTemplate::RegisterResourceLoader();
 }
 
 namespace {
