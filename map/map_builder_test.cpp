@@ -335,6 +335,27 @@ TEST(MapBuilderTest, DeadEndsEndInTheFrameOfCreateMap) {
   }
 }
 
+TEST(MapBuilderTest, AnAttachDeadEndFailsAfterTheFirstTileIsUndone) {
+  BuilderFixture f;
+  // The hall's cave tile can lie against nothing.
+  for (const auto& tile : f.bucket->AllTiles())
+    if (tile->Model->name() == "Tile_104A")
+      for (const auto& edge : tile->Edges) edge->Traits = EdgeTraits::Prohibited;
+  f.builder->InitializeBuilder(1, &f.unlocked, &f.usedEncounters, &f.usedGroups);
+  const int frame = ostrel::Time::frameCount();
+  f.builder->CreateMap(1, 7, nullptr, 6.0f);
+  EXPECT_EQ(ostrel::Time::frameCount(), frame);
+  EXPECT_FALSE(f.builder->IsBuilding());
+  EXPECT_EQ(f.builder->ErrorCode, BuildErrorCodes::InvalidParameters);
+  EXPECT_EQ(f.builder->LastErrorMessage,
+            "Map Builder - Unable to attach all tiles in Section. Please review the AvailableTiles.");
+  // The start tile was undone: nothing of the hall stays attached, both tiles wait.
+  SectionBuilder* hall = f.builder->Sections[0].get();
+  EXPECT_EQ(hall->Section()->TileCount(), 0);
+  ASSERT_EQ(hall->AvailableTiles.size(), 2u);
+  EXPECT_EQ(hall->AvailableTiles.back()->Model->name(), "Tile_100A");
+}
+
 TEST(MapBuilderTest, AGroupTakesTheOptionalEncounterThatFits) {
   BuilderFixture f;
   // Camp fits nowhere (Fortified without the fortified tile), so the shrine must serve.
@@ -378,6 +399,25 @@ TEST(MapBuilderTest, CampaignListsLearnTheBuildOnceAtCompletion) {
   f.Build(7);
   EXPECT_EQ(f.builder->RandomEncounterPool().size(), pool);
   EXPECT_EQ(f.builder->RandomItemEncounterPool().size(), items);
+}
+
+TEST(MapBuilderTest, LoadingKeysFollowThePhases) {
+  BuilderFixture f;
+  f.Build(7);
+  ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None);
+  EXPECT_EQ(f.map.hud.messages,
+            (std::vector<std::string>{"UI_LOADING_0", "UI_LOADING_0", "UI_LOADING_1", "UI_LOADING_2", "UI_LOADING_3",
+                                      "UI_LOADING_4", "UI_LOADING_5", "UI_LOADING_6", "UI_LOADING_7"}));
+}
+
+TEST(MapBuilderTest, NoTimeOutOnceCompletionBegan) {
+  BuilderFixture f;
+  // The spawning wait ends in the second frame; the third frame, past the
+  // time-out, belongs to the completion and must not fail the build.
+  f.Build(7, 1, 0.15f, 0.06f);
+  EXPECT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << f.builder->LastErrorMessage;
+  EXPECT_GT(f.builder->ElapsedTime(), 0.15f);
+  EXPECT_FALSE(f.usedEncounters.empty());
 }
 
 TEST(MapBuilderTest, TimeOutStopsEverythingAndTheNextSeedStartsClean) {
