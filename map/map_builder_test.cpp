@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -106,6 +108,22 @@ std::vector<TileSpace*> AllSpaces(const Map* map) {
     for (const auto& t : s->Tiles)
       for (const auto& sp : t->Spaces) out.push_back(sp.get());
   return out;
+}
+
+// The golden description of tools/map-build, and the same twice on one builder.
+TEST(MapBuilderTest, GoldenMapRepeatsOnTheSameBuilder) {
+  std::ifstream in(std::string(VARN_SOURCE_ROOT) + "/tools/map_build/golden_seed7_players2.txt");
+  std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(golden.find('\n'), std::string::npos);
+  golden = golden.substr(golden.find('\n') + 1);
+  BuilderFixture f;
+  f.Build(7, 2);
+  ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << f.builder->LastErrorMessage;
+  EXPECT_EQ(DescribeMap(f.builder->GetMap()), golden);
+  f.usedEncounters.clear();
+  f.usedGroups.clear();
+  f.Build(7, 2);
+  EXPECT_EQ(DescribeMap(f.builder->GetMap()), golden);
 }
 
 TEST(MapBuilderTest, ExtraSpacesForTheParty) {
