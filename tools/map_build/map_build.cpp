@@ -23,6 +23,7 @@
 #include "content/runtime_asset.h"
 #include "content/services.h"
 #include "content/user_collection.h"
+#include "foundation/moskplayerprefs.h"
 #include "map/map_builder.h"
 #include "map/map_records.h"
 #include "map/services.h"
@@ -109,9 +110,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--players") {
       if (!ParseInt(value, 1, 4, players)) return Usage("players must be 1 to 4");
     } else if (arg == "--timeout") {
-      int seconds = 0;
-      if (!ParseInt(value, 1, 3600, seconds)) return Usage("timeout must be 1 to 3600 seconds");
-      timeout = static_cast<float>(seconds);
+      try {
+        size_t used = 0;
+        timeout = std::stof(value, &used);
+        if (used != value.size() || !(timeout > 0.0f && timeout <= 3600.0f)) throw std::invalid_argument(value);
+      } catch (...) {
+        return Usage("timeout must be above 0 and at most 3600 seconds");
+      }
     } else {
       return Usage("unknown option " + arg);
     }
@@ -142,9 +147,10 @@ int main(int argc, char** argv) {
   std::shared_ptr<ContentSet> content = ContentSet::Load("content");
   content->MakeCurrent();
   UserCollectionManager::Initialize(content->database());
+  // Every product of the data folder is owned.
+  for (const auto& product : UserCollectionManager::GetProducts(false, true))
+    if (product) MOSK::Common::MOSKPlayerPrefs::SetBool(product->name(), true);
   UserCollectionManager::LoadUserCollection();
-  for (const auto& product : content->All<ProductModel>())
-    if (product != nullptr && !UserCollectionManager::IsOwned(product)) UserCollectionManager::AddToUserCollection(product);
 
   int exitCode = 0;
   AdventureModel* adventure = UserCollectionManager::GetAdventure(adventureId, false);
