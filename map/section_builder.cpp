@@ -24,6 +24,14 @@ int ResolveTileCode(const std::string& code, bool& resolved, int32_t& id) {
   return id;
 }
 
+// Spaces that carry every flag of the trait: only those can serve the requirement.
+int SpacesWithAll(const Tile* tile, int32_t trait) {
+  int n = 0;
+  for (const auto& space : tile->Spaces)
+    if (space && (static_cast<int32_t>(space->Traits) & trait) == trait) ++n;
+  return n;
+}
+
 bool IsOwnedTile(const Tile* tile) {
   return tile != nullptr && tile->Model && UserCollectionManager::GetTile(std::string_view(tile->Model->name()), true) != nullptr;
 }
@@ -211,8 +219,10 @@ bool SectionBuilder::TrySeedTraitRequirementTile(int& id) {
     if (tile == nullptr) continue;
     if (CanUseTile(tile)) {
       for (const SpaceTraitsRequirement& r : SpaceTraitRequirements) {
-        if (tile->GetSpaceCount(static_cast<SpaceTraits>(r.Trait)) > 0 &&
-            GetSpacesCountFromAvailableTiles(r.Trait) < r.Count) {
+        int offered = 0;
+        for (const auto& t : AvailableTiles)
+          if (t) offered += SpacesWithAll(t.get(), r.Trait);
+        if (SpacesWithAll(tile, r.Trait) > 0 && offered < r.Count) {
           AddToAvailableTiles(tile);
           id = tileId;
           return true;
