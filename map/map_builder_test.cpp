@@ -110,6 +110,13 @@ TEST(TraitMatchingTest, TraitSeedingCountsSpacesWithEveryFlag) {
   EXPECT_EQ(id, full->Id());
   EXPECT_TRUE(hall->HasMetSpaceTraitsRequirement());
   EXPECT_FALSE(hall->TrySeedTraitRequirementTile(id));
+  // Unowned tiles are never taken: the search finds nothing and the bucket keeps them free.
+  UserCollectionManager::ResetOwnedCollection(false);
+  f.bucket->Tiles = f.bucket->AllTiles();
+  EXPECT_FALSE(f.builder->Sections[1]->TrySeedRandomTile(id));
+  EXPECT_EQ(id, -1);
+  for (const auto& t : f.bucket->AllTiles())
+    EXPECT_EQ(f.bucket->IsAvailable(t->Id()), t.get() != full) << t->Model->name();
 }
 
 // ---------------------------------------------------------------- placement index

@@ -195,6 +195,8 @@ bool SectionBuilder::TrySeedRandomTile(int& id) {
     if (!candidate) continue;
     const int tileId = candidate->Id();
     if (!_mapBuilder->CanSectionUse(Id, tileId) || _mapBuilder->IsAlreadySeeded(tileId)) continue;
+    // An unowned tile would be taken and then not joined: it is never taken.
+    if (!IsOwnedTile(candidate.get())) continue;
     Tile* tile = _mapBuilder->GetTile(tileId);
     if (tile == nullptr) continue;
     if (CanUseTile(tile)) {
@@ -215,6 +217,8 @@ bool SectionBuilder::TrySeedTraitRequirementTile(int& id) {
     if (!candidate) continue;
     const int tileId = candidate->Id();
     if (!_mapBuilder->CanSectionUse(Id, tileId) || _mapBuilder->IsAlreadySeeded(tileId)) continue;
+    // An unowned tile would be taken and then not joined: it is never taken.
+    if (!IsOwnedTile(candidate.get())) continue;
     Tile* tile = _mapBuilder->GetTile(tileId);
     if (tile == nullptr) continue;
     if (CanUseTile(tile)) {
