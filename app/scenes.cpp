@@ -4,6 +4,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
+#include "scenario/game_data.h"
 
 namespace varn {
 
@@ -21,6 +22,10 @@ class StartupLog : public ostrel::Behaviour {
 void BuildStart(ostrel::Scene&) {
   ostrel::GameObject* root = ostrel::GameObject::Create("Application");
   root->AddComponent<StartupLog>();
+  // The session lives for the whole run.
+  ostrel::GameObject* session = ostrel::GameObject::Create("GameData");
+  ostrel::Object::DontDestroyOnLoad(session);
+  session->AddComponent<MOSK::VARN::GameData>();
 }
 
 }  // namespace

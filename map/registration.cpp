@@ -1,0 +1,67 @@
+#include "map/registration.h"
+
+#include <mutex>
+
+#include "foundation/prefab_pool.h"
+#include "foundation/widgets/tween_material_property.h"
+#include "map/hex_coordinates.h"
+#include "map/map_tile_manager.h"
+#include "map/nodes.h"
+#include "map/section.h"
+#include "map/tile.h"
+#include "map/tile_bucket.h"
+#include "map/tokens.h"
+#include "platform/engine/asset_fields.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/render_fields.h"
+#include "platform/engine/scriptable_object.h"
+
+namespace MOSK::Common {
+// Pools in templates: the copied template, the first count and growth.
+OSTREL_FIELDS(PrefabPool, Prefab, Size, GrowIfEmpty)
+
+// The tile's material tween in templates.
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<TweenMaterialProperty>) {
+  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<TweenMaterialProperty>()
+                                           .Field("_mat", &TweenMaterialProperty::_mat)
+                                           .Field("PropertyName", &TweenMaterialProperty::PropertyName)
+                                           .Field("from", &TweenMaterialProperty::from)
+                                           .Field("to", &TweenMaterialProperty::to)
+                                           .Field("duration", &ostrel::ui::UITweener::duration)
+                                           .Field("delay", &ostrel::ui::UITweener::delay)
+                                           .Build();
+  return info;
+}
+}  // namespace MOSK::Common
+
+namespace MOSK::VARN {
+
+void RegisterMapComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ostrel::RegisterRenderComponents();
+    using ostrel::ComponentRegistry;
+    ComponentRegistry::Register<HexCoordinates>();
+    ComponentRegistry::Register<HexUVMapping>();
+    ComponentRegistry::Register<Edge>();
+    ComponentRegistry::Register<TileSpace>();
+    ComponentRegistry::Register<Tile>();
+    ComponentRegistry::Register<Section>();
+    ComponentRegistry::Register<Map>();
+    ComponentRegistry::Register<TileBucket>();
+    ComponentRegistry::Register<StandardTileBucketManager>();
+    ComponentRegistry::Register<TileCloudAnimationEvent>();
+    ComponentRegistry::Register<Node>();
+    ComponentRegistry::Register<GameNode>();
+    ComponentRegistry::Register<NPC>();
+    ComponentRegistry::Register<Token3DPool>();
+    ComponentRegistry::Register<Token3DManager>();
+    ComponentRegistry::Register<MapTileManager>();
+    if (!ComponentRegistry::Contains(ostrel::TypeName<Common::TweenMaterialProperty>()))
+      ComponentRegistry::Register<Common::TweenMaterialProperty>();
+    if (!ComponentRegistry::Contains(ostrel::TypeName<Common::PrefabPool>()))
+      ComponentRegistry::Register<Common::PrefabPool>();
+  });
+}
+
+}  // namespace MOSK::VARN

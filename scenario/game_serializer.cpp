@@ -1,0 +1,66 @@
+#include "scenario/game_serializer.h"
+
+#include "content/user_collection.h"
+#include "foundation/moskdebug.h"
+#include "scenario/session_links.h"
+
+namespace MOSK::VARN {
+
+using MOSK::Common::MOSKDebug;
+
+SessionLinks& SessionLinks::Current() {
+  static SessionLinks links;
+  return links;
+}
+
+const SerializedAdventure& AdventureSerializer::Save() {
+  _serializedAdventure.SceneData = Scene.Save();
+  const SessionLinks& links = SessionLinks::Current();
+  if (links.captureAdventure) links.captureAdventure(_serializedAdventure);
+  return _serializedAdventure;
+}
+
+void AdventureSerializer::Load(const SerializedGame* serializedGame) {
+  if (serializedGame == nullptr) return;
+  const SessionLinks& links = SessionLinks::Current();
+  if (links.restoreAdventure) links.restoreAdventure(*serializedGame);
+  _serializedAdventure = serializedGame->AdventureData;
+}
+
+MOSK::Common::SceneSerializer* GameSerializer::GetCurrentSceneSerializer() {
+  return SessionLinks::Current().CurrentScene() == VARN::Scene::Game ? &Adventure.Scene : nullptr;
+}
+
+VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {
+  VARN::SerializedGame* game = SerializedGame.get();
+  if (game == nullptr) return nullptr;
+  game->Timestamp = LocalNowTicks();
+  game->GlobalVarData = Globals.Save();
+  game->ProductIds.clear();
+  for (const auto& product : UserCollectionManager::GetProducts(true, true))
+    if (product) game->ProductIds.push_back(product->Id());
+  if (currentScene == VARN::Scene::Game) {
+    game->AdventureData = Adventure.Save();
+    game->CurrentAdventureId = SessionLinks::Current().CurrentAdventureId();
+  }
+  game->CurrentScene = currentScene;
+  return game;
+}
+
+void GameSerializer::Load(std::shared_ptr<VARN::SerializedGame> serializedGame, VARN::Scene sceneToLoad) {
+  if (serializedGame == nullptr) return;
+  Globals.Load(&serializedGame->GlobalVarData);
+  SerializedGame = std::move(serializedGame);
+  switch (sceneToLoad) {
+    case VARN::Scene::Rest:
+    case VARN::Scene::MapRoom:
+      return;
+    case VARN::Scene::Game:
+      Adventure.Load(SerializedGame.get());
+      return;
+    default:
+      MOSKDebug::LogError("Unknown saved scene: " + SceneName(SerializedGame->CurrentScene));
+  }
+}
+
+}  // namespace MOSK::VARN

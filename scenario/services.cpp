@@ -1,0 +1,125 @@
+#include "scenario/services.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "foundation/exceptions.h"
+#include "platform/crypto/digest.h"
+#include "platform/engine/debug.h"
+#include "platform/graphs/fsm_variables.h"
+
+namespace MOSK::VARN {
+
+bool MessageChoiceItem::HasMetRequirement() const {
+  if (!HasDependencies) return true;
+  return Requirement != nullptr && Requirement->Value();
+}
+
+namespace {
+
+IUIGame* g_ui = nullptr;
+IScenarioAudio* g_audio = nullptr;
+ICloudSaveController* g_cloud = nullptr;
+IPersistentGameObject* g_persistent = nullptr;
+
+std::set<std::string>& Warned() {
+  static std::set<std::string> warned;
+  return warned;
+}
+
+template <class T>
+T* OrWarn(T* entry, const char* what) {
+  if (entry == nullptr && Warned().insert(what).second)
+    ostrel::Debug::LogWarning(std::string(what) + " is not registered; taking the neutral path");
+  return entry;
+}
+
+}  // namespace
+
+void ScenarioServices::SetUIGame(IUIGame* ui) {
+  g_ui = ui;
+  MOSK::Common::InGameInterface::SetUIGame(ui);
+}
+IUIGame* ScenarioServices::UIGame() { return g_ui; }
+void ScenarioServices::SetAudio(IScenarioAudio* audio) {
+  g_audio = audio;
+  MOSK::Common::InGameInterface::SetAudio(audio);
+}
+IScenarioAudio* ScenarioServices::Audio() { return g_audio; }
+void ScenarioServices::SetCloudSave(ICloudSaveController* cloud) { g_cloud = cloud; }
+ICloudSaveController* ScenarioServices::CloudSave() { return g_cloud; }
+void ScenarioServices::SetPersistentGameObject(IPersistentGameObject* persistent) { g_persistent = persistent; }
+IPersistentGameObject* ScenarioServices::PersistentGameObject() { return g_persistent; }
+
+IUIGame* ScenarioServices::UIGameOrWarn() { return OrWarn(g_ui, "UI_Game"); }
+IScenarioAudio* ScenarioServices::AudioOrWarn() { return OrWarn(g_audio, "AudioController"); }
+ICloudSaveController* ScenarioServices::CloudSaveOrWarn() { return OrWarn(g_cloud, "CloudSaveController"); }
+IPersistentGameObject* ScenarioServices::PersistentGameObjectOrWarn() {
+  return OrWarn(g_persistent, "PersistentGameObject");
+}
+void ScenarioServices::ResetWarnings() { Warned().clear(); }
+
+bool ScenarioServices::ShowNormalMessage(IMessagePopup* popup, const std::string& messageText,
+                                         IMessagePopup::ProgressDelegate callbackProgress) {
+  if (popup == nullptr) {
+    OrWarn<IMessagePopup>(nullptr, "MessagePopup");
+    if (callbackProgress) callbackProgress();
+    return true;
+  }
+  return popup->ShowNormalMessage(messageText, PopupOptions{}, false, std::move(callbackProgress));
+}
+
+bool ScenarioServices::ShowConfirmCancelMessage(IMessagePopup* popup, const std::string& messageText,
+                                                const std::string& labelConfirm, const std::string& labelCancel,
+                                                IMessagePopup::DecisionDelegate callbackDecision) {
+  if (popup == nullptr) {
+    OrWarn<IMessagePopup>(nullptr, "MessagePopup");
+    if (callbackDecision) callbackDecision(false);
+    return true;
+  }
+  return popup->ShowConfirmCancelMessage(messageText, labelConfirm, labelCancel, PopupOptions{},
+                                         std::move(callbackDecision));
+}
+
+bool ScenarioServices::ShowMultipleChoiceMessage(IMessagePopup* popup, const std::string& messageText,
+                                                 const std::vector<MessageChoiceItem>& items,
+                                                 const std::optional<MessageChoiceItem>& cancelChoice,
+                                                 IMessagePopup::ChoiceSelectedDelegate callbackChoice) {
+  if (popup == nullptr) {
+    OrWarn<IMessagePopup>(nullptr, "MessagePopup");
+    if (cancelChoice && callbackChoice) callbackChoice(*cancelChoice);
+    return true;
+  }
+  return popup->ShowMultipleChoiceMessage(messageText, PopupOptions{}, items, cancelChoice,
+                                          std::move(callbackChoice), nullptr);
+}
+
+bool ScenarioServices::IsShowingMessage() {
+  IUIGame* ui = UIGameOrWarn();
+  return ui != nullptr && ui->IsShowingMessage();
+}
+
+float ScenarioServices::InputDelay() {
+  IPersistentGameObject* persistent = PersistentGameObjectOrWarn();
+  return persistent != nullptr ? persistent->InputDelay() : 0.0f;
+}
+
+bool ScenarioServices::IsCameraMoving(const ICameraController* camera) {
+  if (camera == nullptr) {
+    OrWarn<const ICameraController>(nullptr, "CameraController");
+    return false;
+  }
+  return camera->IsCameraMoving();
+}
+
+std::string CloudSaveTools::GetFileChecksum(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw MOSK::Common::FileNotFoundException("Could not find file '" + path + "'.");
+  std::optional<std::string> hex = ostrel::crypto::Md5FileHex(path);
+  if (!hex) throw MOSK::Common::IOException("Unable to read file '" + path + "'.");
+  return *hex;
+}
+
+}  // namespace MOSK::VARN

@@ -1,0 +1,287 @@
+#pragma once
+// What the scenario runtime uses of the layers built after it: the in-game
+// interface (message popups, heads-up display, cameras, sound cues), the
+// cloud save and the start-up object's input delay. Each provider registers
+// itself here when it initialises and clears its entry when it shuts down.
+//
+// With nothing registered the callers take a neutral path and one warning is
+// logged per service: a message counts as shown and at once closed, a
+// question as cancelled, a camera does not move, no cloud sync runs and there
+// is no input delay.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/localization_packet.h"
+#include "foundation/widgets/interface_services.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/vector.h"
+#include "scenario/scene_id.h"
+
+namespace ostrel::graphs {
+template <class T>
+class FsmVariable;
+}
+
+namespace MOSK::VARN {
+
+class Hero;
+class TileModel;
+
+// --- Message popups -----------------------------------------------------------
+
+enum class PopupCenterOn : int { Top = 0, Bottom = 1, Center = 2, Porthole = 3, OutsideIcon = 4 };
+
+// Where a popup shows; the default (all zero) is the placement every caller of
+// the scenario uses.
+struct PopupOptions {
+  bool UseWorldPosition = false;
+  PopupCenterOn Pivot = PopupCenterOn::Top;
+  ostrel::Vector3 WorldPosition{};
+  int ExtraSpriteId = 0;
+};
+
+// The additional lines of the attack message.
+struct MessageAdditionalInfo {
+  int Data0 = 0;
+  int Data1 = 0;
+  std::string KeyExtraText;
+};
+
+// One choice of a multiple-choice message.
+struct MessageChoiceItem {
+  // The label.
+  ::LocalizationPacket Localization;
+  bool HasDependencies = false;
+  // The graph bool that gates the choice (may be missing).
+  std::shared_ptr<ostrel::graphs::FsmVariable<bool>> Requirement;
+  // The graph event sent when chosen; empty for none.
+  std::string Event;
+
+  // True without dependencies; otherwise the requirement's value (false when missing).
+  bool HasMetRequirement() const;
+};
+
+// A modal message dialog. Each Show refuses (false, with the error "Trying to
+// display message while one is already open") while a message shows.
+class IMessagePopup {
+ public:
+  using ProgressDelegate = std::function<void()>;
+  using DecisionDelegate = std::function<void(bool)>;
+  using ChoiceSelectedDelegate = std::function<void(const MessageChoiceItem&)>;
+
+  virtual ~IMessagePopup() = default;
+  virtual bool IsShowingMessage() const = 0;
+  virtual bool ShowNormalMessage(const std::string& messageText, const PopupOptions& placement,
+                                 bool fullscreenButtonEnabled, ProgressDelegate callbackProgress) = 0;
+  virtual bool ShowConfirmCancelMessage(const std::string& messageText, const std::string& labelConfirm,
+                                        const std::string& labelCancel, const PopupOptions& placement,
+                                        DecisionDelegate callbackDecision) = 0;
+  virtual bool ShowMultipleChoiceMessage(const std::string& messageText, const PopupOptions& placement,
+                                         const std::vector<MessageChoiceItem>& items,
+                                         const std::optional<MessageChoiceItem>& cancelChoice,
+                                         ChoiceSelectedDelegate callbackChoice,
+                                         std::function<bool()> callbackCanProceed) = 0;
+  virtual bool ShowAdditionalInformationMessage(const std::string& messageText, const PopupOptions& placement,
+                                                const MessageAdditionalInfo& info,
+                                                ProgressDelegate callbackProgress) = 0;
+  // Close(true, null).
+  void Close() { Close(true, nullptr); }
+  // Drops the callbacks; fades out when tween and showing, else hides at once.
+  virtual void Close(bool tween, std::function<void()> finishedCallback) = 0;
+  // Alpha 1 or 0 without closing (IsShowingMessage stays true).
+  virtual void SetVisibility(bool visible) = 0;
+};
+
+// The refusal every popup logs.
+inline constexpr const char* kPopupAlreadyOpen = "Trying to display message while one is already open";
+
+// --- Heads-up display ------------------------------------------------------------
+
+class IThreatMeter {
+ public:
+  virtual ~IThreatMeter() = default;
+  virtual void AddMarker(int threat) = 0;
+  virtual void HighlightMarker(int threat, bool showFX) = 0;
+  virtual void RemoveMarker(int threat, bool tween) = 0;
+  virtual void Reset() = 0;
+  virtual void ResetHighlightMarker() = 0;
+  virtual void SetGlobalDarkness(bool on) = 0;
+  virtual void SetMaxThreat(int maxThreat) = 0;
+  virtual void SetThreat(int threat, bool instant) = 0;
+};
+
+// The phase banner.
+class INewRoundVisual {
+ public:
+  virtual ~INewRoundVisual() = default;
+  virtual void SetPhaseTitle(const std::string& key) = 0;
+  virtual void Show(bool tween) = 0;
+  virtual void Hide(bool tween) = 0;
+};
+
+// The tile label shown over a tapped tile.
+class ITileCallout {
+ public:
+  virtual ~ITileCallout() = default;
+  // Shows the model's id and box mark at the world position.
+  virtual void Load(const TileModel* tileModel, const ostrel::Vector3& worldPosition) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+};
+
+// The hero menu.
+class IHeroMenuDialog {
+ public:
+  virtual ~IHeroMenuDialog() = default;
+  // Fills the menu for the current party.
+  virtual void Load() = 0;
+  // Shows a last-stand test of the damage type for the hero.
+  virtual void PerformLastStand(Hero* hero, int testType) = 0;
+};
+
+// The heads-up display root, as the scenario uses it.
+class IUIGame : public MOSK::Common::IUIGameServices {
+ public:
+  virtual IMessagePopup* MessageDialog() = 0;
+  virtual IMessagePopup* MessageDialogEnemyActivation() = 0;
+  virtual IMessagePopup* MessageDialogTutorialGameScene() = 0;
+  virtual IThreatMeter* ThreatMeter() = 0;
+  virtual INewRoundVisual* RoundVisual() = 0;
+  virtual ITileCallout* TileCallout() = 0;
+  virtual IHeroMenuDialog* HeroMenuDialog() = 0;
+  // True while one of the three message dialogs shows or the spawn animation runs.
+  virtual bool IsShowingMessage() const = 0;
+  virtual bool IsLocked() const = 0;
+  virtual void SetIsLocked(bool locked) = 0;
+  // The autosave label (a scene object shown while an autosave runs).
+  virtual void SetAutoSavingVisible(bool visible) = 0;
+  // The objective label: a key's text, or an already resolved text.
+  virtual void SetObjectiveKey(const std::string& key) = 0;
+  virtual void SetObjectiveText(const std::string& text) = 0;
+  virtual void AddAdventureRule(const std::string& resolvedText) = 0;
+  virtual void ClearAdventureRules() = 0;
+  virtual void AnimateLoreGain(int loreAmount, const std::string& gainedSource) = 0;
+  virtual void CloseAllMessageDialogs() = 0;
+  virtual void ResetForScene(Scene scene) = 0;
+  virtual void SetInputBlocker(bool on) = 0;
+  virtual void SetLoadingScreenMessage(const std::string& key) = 0;
+  // The full-screen cover: forward covers, backward uncovers; the routine ends with the tween.
+  virtual ostrel::Routine PlaySceneTransition(bool forward) = 0;
+  // "Small", "Default" or "Large" text in the six message popups.
+  virtual void SetMessageFontSize(const std::string& fontsize) = 0;
+};
+
+// --- Cameras --------------------------------------------------------------------------
+
+// The board camera (the world camera, or the battleboard camera).
+class ICameraController {
+ public:
+  virtual ~ICameraController() = default;
+  virtual bool IsCameraMoving() const = 0;
+  // World position of the focal point.
+  virtual ostrel::Vector3 FocalPoint() const = 0;
+  virtual float ZoomPercentage() const = 0;
+  virtual void ForceZoom(float percentage) = 0;
+  virtual void SnapCameraTo(const ostrel::Vector3& position, float zoomPercentage) = 0;
+  virtual void MoveCameraTo(const ostrel::Vector3& position, float duration = 1.5f,
+                            std::optional<float> zoom = std::nullopt) = 0;
+};
+
+// --- Sound cues ---------------------------------------------------------------------------
+
+
+
+class IScenarioAudio : public MOSK::Common::IAudioCues {
+ public:
+  virtual void SwitchToAdventurePlaylistController() = 0;
+  virtual void SwitchToBattleboardPlaylistController() = 0;
+  virtual void PlayThreatThresholdReached() = 0;
+  virtual void PlayBoardElementPoof() = 0;
+  virtual void PlayRevealTile() = 0;
+  virtual void FadeOutRestsceneAmbient(bool fromRestScene) = 0;
+  virtual void PlayMapMusic(RestAreaTypes restArea, bool fromGameScene, bool fromRestScene) = 0;
+  virtual void PlayRestsceneAmbient() = 0;
+  virtual void PlayTitlescreenMusic(bool fromGameScene, bool fromRestScene) = 0;
+  virtual void PlayTokenClick(int tokenType) = 0;
+  virtual void PlayTokenFalling(float delay) = 0;
+  virtual void PlayTokenHitGround(float delay) = 0;
+  virtual void PlayWindHowl() = 0;
+};
+
+// --- Cloud save ---------------------------------------------------------------------------
+
+class ICloudSaveController {
+ public:
+  virtual ~ICloudSaveController() = default;
+  // The component exists and has run its start-up.
+  virtual bool IsInitialized() const = 0;
+  // Online, signed in, cloud credentials ready.
+  virtual bool CanSyncFiles() const = 0;
+  // Ends when the slot's files are synchronised.
+  virtual ostrel::Routine CoroutineSyncCloudSlot(int slotIndex, std::string slotGUID) = 0;
+};
+
+class CloudSaveTools {
+ public:
+  // MD5 of the file's bytes, 32 lower-case hex digits. Throws
+  // FileNotFoundException for a missing file, IOException for one that
+  // cannot be read.
+  static std::string GetFileChecksum(const std::string& path);
+};
+
+// --- Start-up object ------------------------------------------------------------------------
+
+class IPersistentGameObject {
+ public:
+  virtual ~IPersistentGameObject() = default;
+  // Seconds during which input (and saving) is held back; 0 for none.
+  virtual float InputDelay() const = 0;
+};
+
+// --- Registration -----------------------------------------------------------------------------
+
+class ScenarioServices {
+ public:
+  static void SetUIGame(IUIGame* ui);
+  static IUIGame* UIGame();
+  static void SetAudio(IScenarioAudio* audio);
+  static IScenarioAudio* Audio();
+  static void SetCloudSave(ICloudSaveController* cloud);
+  static ICloudSaveController* CloudSave();
+  static void SetPersistentGameObject(IPersistentGameObject* persistent);
+  static IPersistentGameObject* PersistentGameObject();
+
+  // The registered entry, or null after one warning per service ("<what> is not registered").
+  static IUIGame* UIGameOrWarn();
+  static IScenarioAudio* AudioOrWarn();
+  static ICloudSaveController* CloudSaveOrWarn();
+  static IPersistentGameObject* PersistentGameObjectOrWarn();
+
+  // Forgets which warnings were given (tests).
+  static void ResetWarnings();
+
+  // --- Neutral paths -------------------------------------------------------------------
+  // Show through the popup, or (no popup) count the message as shown and closed:
+  // the callback runs at once. False when the popup refuses.
+  static bool ShowNormalMessage(IMessagePopup* popup, const std::string& messageText,
+                                IMessagePopup::ProgressDelegate callbackProgress);
+  // No popup: the question counts as cancelled (callback with false).
+  static bool ShowConfirmCancelMessage(IMessagePopup* popup, const std::string& messageText,
+                                       const std::string& labelConfirm, const std::string& labelCancel,
+                                       IMessagePopup::DecisionDelegate callbackDecision);
+  // No popup: the cancel choice when one is given, else nothing is chosen.
+  static bool ShowMultipleChoiceMessage(IMessagePopup* popup, const std::string& messageText,
+                                        const std::vector<MessageChoiceItem>& items,
+                                        const std::optional<MessageChoiceItem>& cancelChoice,
+                                        IMessagePopup::ChoiceSelectedDelegate callbackChoice);
+  static bool IsShowingMessage();
+  // Input delay of the start-up object; 0 without one.
+  static float InputDelay();
+  // Camera state: not moving without a camera.
+  static bool IsCameraMoving(const ICameraController* camera);
+};
+
+}  // namespace MOSK::VARN
