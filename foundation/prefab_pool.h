@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/asset_fields.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/object.h"
@@ -84,5 +85,8 @@ class PrefabPool : public ostrel::Behaviour {
   std::vector<ostrel::Ref<ostrel::GameObject>> _spawnedItems;
   bool _isInitialized = false;
 };
+
+// Fields in templates: "Prefab" ({"asset": "<template path>"}), "Size", "GrowIfEmpty".
+OSTREL_FIELDS(PrefabPool, Prefab, Size, GrowIfEmpty)
 
 }  // namespace MOSK::Common

@@ -25,6 +25,9 @@ class HexCoordinates : public ostrel::Behaviour {
   ostrel::Ref<VARN::Tile> Tile;
   ostrel::Ref<VARN::TileSpace> Space;
   HexCube TileCoords;
+  // Changed by the tile and section turns and snaps. Code that writes it
+  // directly (a map restore) calls Tile::NotifyCoordsChanged() afterwards so
+  // that the coordinate indexes are rebuilt.
   HexCube GlobalCoords;
   ostrel::Ref<ostrel::GameObject> Highlight;
 

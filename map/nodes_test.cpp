@@ -4,6 +4,7 @@
 
 #include "foundation/moskplayerprefs.h"
 #include "map/services_testing.h"
+#include "platform/engine/animation.h"
 #include "map/tokens.h"
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
@@ -301,6 +302,98 @@ TEST(NodeTest, RandomTerrainNeverReachesItsCap) {
   UserCollectionManager::Clear();
   ostrel::PlayerPrefs::SetFile("");
   std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST(NodeTest, DropInAnimationSoundsAndUniqueEffects) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  Pools pools = MakePools();
+  fixture.game.tokens = pools.manager;
+  // The unique-effect pool and a piece pool whose pieces carry a "UniqueFX" particle system.
+  ostrel::GameObject* fxObject = ostrel::GameObject::Create("FX");
+  Common::PrefabPool* fx = nullptr;
+  Common::PrefabPool* pieces = nullptr;
+  {
+    ostrel::DeferredAwakeScope defer;
+    fx = fxObject->AddComponent<Common::PrefabPool>();
+    fx->Prefab = ostrel::ObjectTemplate::FromBuilder("Fx", [](ostrel::GameObject&) {});
+    pieces = ostrel::GameObject::Create("Pieces")->AddComponent<Common::PrefabPool>();
+    pieces->Prefab = ostrel::ObjectTemplate::FromBuilder("Piece", [](ostrel::GameObject& go) {
+      ostrel::GameObject* child = ostrel::GameObject::Create("Sparks_UniqueFX");
+      child->transform()->SetParent(go.transform(), false);
+      child->AddComponent<ostrel::ParticleSystem>();
+    });
+  }
+  pools.manager->GetTokenPool(TokenTypes::Terrain_Fire)->PoolFX = fx;
+  pools.manager->PoolPiecesFire = pieces;
+  GameNode* node = nullptr;
+  ostrel::GameObject* go = ostrel::GameObject::Create("Fire");
+  {
+    ostrel::DeferredAwakeScope defer;
+    node = go->AddComponent<GameNode>();
+    node->NodeType = GameNodeTypes::Terrain;
+    node->Token3DType = TokenTypes::Terrain_Fire;
+    node->IsUnique = true;
+    ostrel::GameObject* token = ostrel::GameObject::Create("Token");
+    token->transform()->SetParent(go->transform(), false);
+    token->transform()->SetLocalPosition(ostrel::Vector3(1, 2, 0));
+    token->AddComponent<ostrel::MeshRenderer>();
+    token->AddComponent<ostrel::Animation>()->AddClip(std::make_shared<ostrel::AnimationClip>("FallingNode", 0.5f),
+                                                      "FallingNode");
+  }
+  node->Reveal(true, 0.0f);
+  ostrel::GameObject* token = node->Token3D();
+  EXPECT_EQ(token->transform()->localPosition(), ostrel::Vector3(1, 2, -100));
+  EXPECT_TRUE(token->GetComponent<ostrel::Animation>()->IsPlaying("FallingNode"));
+  EXPECT_EQ(fixture.cues.calls, (std::vector<std::string>{"TokenFalling 0.150000", "TokenHitGround 0.500000"}));
+  EXPECT_EQ(fx->Count(), 1);
+  ASSERT_NE(node->Full3DMesh(), nullptr);
+  EXPECT_FALSE(node->Full3DMesh()->activeSelf());
+  EXPECT_EQ(node->Full3DMesh()->transform()->parent(), node->transform());
+  node->ShowUniqueEffect();
+  node->Hide(false);
+  EXPECT_EQ(fx->Count(), 0);
+  EXPECT_EQ(pieces->Count(), 0);
+  EXPECT_EQ(node->Full3DMesh(), nullptr);
+  // The flat token is the node's own: it stays, hidden.
+  EXPECT_EQ(node->Token3D(), token);
+  EXPECT_FALSE(token->GetComponent<ostrel::MeshRenderer>()->enabled());
+  ostrel::Object::DestroyImmediate(go);
+  ostrel::Object::DestroyImmediate(pools.root);
+  ostrel::Object::DestroyImmediate(fxObject);
+}
+
+TEST(NodeTest, MoveToShrinksMovesAndGrowsWithAnInputDelay) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  GameNode* node = MakeNode(GameNodeTypes::Encounter, TokenTypes::Circle_Search);
+  node->Reveal(false, 0.0f);
+  EXPECT_EQ(node->FullObjectPath(), "Node");
+  bool done = false;
+  ostrel::Routine move = node->MoveTo(ostrel::Vector3(4, 0, 0), true, [&] { done = true; });
+  node->StartCoroutine(std::move(move));
+  EXPECT_FLOAT_EQ(fixture.game.inputDelay, 0.5f);
+  EXPECT_EQ(node->transform()->position(), ostrel::Vector3::zero);
+  engine.TickFrames(40, 0.05f);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(node->transform()->position(), ostrel::Vector3(4, 0, 0));
+  EXPECT_NEAR(node->transform()->localScale().x, 1.0f, 1e-5f);
+  // Highlights: the pooled object goes back and its circle and effect start hidden.
+  Common::PrefabPool* pool = fixture.highlights()->PoolLocationHighlights();
+  node->Highlight = pool->Spawn();
+  node->InitializeHighlight();
+  EXPECT_FALSE(node->Highlight->transform()->Find("Circle")->gameObject()->activeSelf());
+  EXPECT_FALSE(node->Highlight->transform()->Find("VFX")->gameObject()->activeSelf());
+  node->ClearHighlight();
+  EXPECT_FALSE(node->Highlight);
+  EXPECT_EQ(pool->Count(), 0);
+  ostrel::Object::DestroyImmediate(node->gameObject());
 }
 
 }  // namespace

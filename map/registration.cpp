@@ -16,23 +16,6 @@
 #include "platform/engine/render_fields.h"
 #include "platform/engine/scriptable_object.h"
 
-namespace MOSK::Common {
-// Pools in templates: the copied template, the first count and growth.
-OSTREL_FIELDS(PrefabPool, Prefab, Size, GrowIfEmpty)
-
-// The tile's material tween in templates.
-const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<TweenMaterialProperty>) {
-  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<TweenMaterialProperty>()
-                                           .Field("_mat", &TweenMaterialProperty::_mat)
-                                           .Field("PropertyName", &TweenMaterialProperty::PropertyName)
-                                           .Field("from", &TweenMaterialProperty::from)
-                                           .Field("to", &TweenMaterialProperty::to)
-                                           .Field("duration", &ostrel::ui::UITweener::duration)
-                                           .Field("delay", &ostrel::ui::UITweener::delay)
-                                           .Build();
-  return info;
-}
-}  // namespace MOSK::Common
 
 namespace MOSK::VARN {
 

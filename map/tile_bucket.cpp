@@ -95,4 +95,11 @@ TileBucket* BuildStandardTileBucket(const std::vector<std::string>& tilePaths) {
   return bucket;
 }
 
+TileBucket* BuildStandardTileBucket() {
+  std::vector<std::string> paths;
+  for (const auto& model : UserCollectionManager::GetTiles(false))
+    if (model) paths.push_back("tiles/" + model->name());
+  return BuildStandardTileBucket(paths);
+}
+
 }  // namespace MOSK::VARN

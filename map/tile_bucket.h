@@ -63,6 +63,8 @@ class TileCloudAnimationEvent : public ostrel::Behaviour, public ostrel::Animati
 // of `tilePaths` (resource paths of tile templates), for the "Tiles" scene
 // and the tools. Missing templates are logged and left out.
 TileBucket* BuildStandardTileBucket(const std::vector<std::string>& tilePaths);
+// The same for every tile of the catalogue: the template "tiles/<model asset name>" of each.
+TileBucket* BuildStandardTileBucket();
 
 OSTREL_FIELDS(StandardTileBucketManager, StandardTiles)
 

@@ -13,6 +13,11 @@
 #include "platform/engine/random.h"
 #include "platform/engine/scriptable_object.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/player_prefs.h"
+#include "content/content_loader.h"
+#include "content/user_collection.h"
+
+#include <filesystem>
 
 namespace MOSK::VARN {
 namespace {
@@ -260,6 +265,10 @@ TEST(TileBucketTest, BoundsAreFreshAfterResetAndAMove) {
   EXPECT_NEAR(tile->Bounds().center.x, -4.0f, 1e-4f);
   EXPECT_NEAR(tile->Bounds().center.y, 2.0f, 1e-4f);
   EXPECT_NEAR(tile->BoundingSphere().w, 1.0f, 1e-4f);
+  // Without authored edges the sphere is empty where the tile stands.
+  tile->Edges.clear();
+  tile->Reset();
+  EXPECT_EQ(tile->BoundingSphere(), ostrel::Vector4(-4, 2, 0, 0));
 }
 
 TEST(TileCloudTest, TheDissipateClipReturnsTheCloud) {
@@ -275,6 +284,88 @@ TEST(TileCloudTest, TheDissipateClipReturnsTheCloud) {
   e.functionName = TileCloudAnimationEvent::kFinishEvent;
   event->OnAnimationEvent(e);
   EXPECT_EQ(clouds->Count(), 0);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST(TileBucketTest, TheStandardBucketHoldsEveryCatalogueTile) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  char home[] = "/tmp/varn-bucket-XXXXXX";
+  ASSERT_NE(mkdtemp(home), nullptr);
+  ostrel::PlayerPrefs::SetFile(std::string(home) + "/prefs.json");
+  std::shared_ptr<ContentSet> set = ContentSet::Load("content");
+  set->MakeCurrent();
+  UserCollectionManager::Initialize(set->database());
+  TileBucket* bucket = BuildStandardTileBucket();
+  ASSERT_NE(bucket, nullptr);
+  EXPECT_TRUE(bucket->CompareTag(TileBucket::kTagStandardTiles));
+  const auto& catalogue = UserCollectionManager::GetTiles(false);
+  ASSERT_EQ(catalogue.size(), 12u);
+  EXPECT_EQ(bucket->AllTiles().size(), catalogue.size());
+  for (const auto& model : catalogue) {
+    ASSERT_TRUE(bucket->Contains(model->HashId)) << model->name();
+    Tile* tile = bucket->RemoveTile(model->HashId);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Model.get(), model.get());
+    EXPECT_NE(tile->GetHex(HexCube(), false), nullptr);
+  }
+  ostrel::Object::DestroyImmediate(bucket->gameObject());
+  UserCollectionManager::Clear();
+  ostrel::PlayerPrefs::SetFile("");
+  std::filesystem::remove_all(home);
+}
+
+TEST(TileTest, ExploreStateRevealsSpaceNodesAndHidesTheExploreNode) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  Tile* tile = fixture.MakeTile(kTwoSpaces, 7);
+  ostrel::GameObject* nodeObject = ostrel::GameObject::Create("Encounter");
+  GameNode* node = nodeObject->AddComponent<GameNode>();
+  tile->Spaces[0]->Node = node;
+  tile->SetExploreState(false, false);
+  EXPECT_TRUE(tile->ExploreNode->IsVisible());
+  EXPECT_FALSE(node->IsVisible());
+  EXPECT_FALSE(tile->IsExplored());
+  tile->SyncSepiaTone(false);
+  EXPECT_EQ(tile->SharedMaterial()->GetFloat("_SepiaFactor"), 1.0f);
+  tile->SetExploreState(true, false);
+  EXPECT_TRUE(node->IsVisible());
+  EXPECT_FALSE(tile->ExploreNode->IsVisible());
+  EXPECT_TRUE(tile->IsExplored());
+  tile->SyncSepiaTone(false);
+  EXPECT_EQ(tile->SharedMaterial()->GetFloat("_SepiaFactor"), 0.0f);
+  // A disabled node is left alone.
+  node->SetEnabled(false);
+  tile->SetExploreState(false, false);
+  EXPECT_TRUE(node->IsVisible());
+  ostrel::Object::DestroyImmediate(nodeObject);
+}
+
+TEST(TileTest, FortifiedMapsNeedAVisibleExploredFortifiedTile) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  ostrel::GameObject* mo = ostrel::GameObject::Create("Map");
+  Map* map = mo->AddComponent<Map>();
+  ostrel::GameObject* so = ostrel::GameObject::Create("Section");
+  so->transform()->SetParent(mo->transform(), false);
+  Section* section = so->AddComponent<Section>();
+  map->Add(section);
+  Tile* tile = fixture.MakeTile(kTwoSpaces, 7, so->transform());
+  section->Add(tile);
+  EXPECT_FALSE(map->HasFortifiedOnMap());
+  tile->Model->Set = static_cast<int32_t>(TileSet::Fortified);
+  tile->ExploreNode->Reveal(false, 0.0f);
+  EXPECT_FALSE(map->HasFortifiedOnMap());  // not explored yet
+  tile->ExploreNode->Hide(false);
+  EXPECT_TRUE(map->HasFortifiedOnMap());
+  tile->gameObject()->SetActive(false);
+  EXPECT_FALSE(map->HasFortifiedOnMap());
+  ostrel::Object::DestroyImmediate(mo);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "map/map_tile_manager.h"
 #include "map/services_testing.h"
 #include "map/tile.h"
 #include "platform/engine/animation.h"
+#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/transform.h"
@@ -101,6 +103,27 @@ TEST(Token3DManagerTest, LoadsTheTwentyThreeTerrainPools) {
     EXPECT_NE(pool->Pool->Spawn(), nullptr) << type;
     EXPECT_TRUE(pool->PoolFX) << type;
   }
+}
+
+TEST(Token3DManagerTest, AMissingPoolIsLoggedByPath) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  char dir[] = "/tmp/varn-pools-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string previous = ostrel::Application::dataPath();
+  ostrel::Application::SetDataPath(dir);
+  ostrel::GameObject* go = ostrel::GameObject::Create("Tokens");
+  auto* m = go->AddComponent<Token3DManager>();
+  {
+    ostrel::LogCapture capture;
+    m->LoadTerrainPrefabPools();
+    EXPECT_TRUE(capture.Contains("Prefabs/Terrain/PoolFull3DMesh_Fire"));
+    EXPECT_TRUE(capture.Contains("Prefabs/Terrain/PoolTokens3D_Terrain_Edge"));
+  }
+  EXPECT_EQ(m->GetPiecesPool(TokenTypes::Terrain_Fire), nullptr);
+  EXPECT_EQ(m->GetTokenPool(TokenTypes::Terrain_Fire), nullptr);
+  ostrel::Application::SetDataPath(previous);
+  std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------- bounds

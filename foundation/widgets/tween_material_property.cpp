@@ -5,6 +5,18 @@
 
 namespace MOSK::Common {
 
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<TweenMaterialProperty>) {
+  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<TweenMaterialProperty>()
+                                           .Field("_mat", &TweenMaterialProperty::_mat)
+                                           .Field("PropertyName", &TweenMaterialProperty::PropertyName)
+                                           .Field("from", &TweenMaterialProperty::from)
+                                           .Field("to", &TweenMaterialProperty::to)
+                                           .Field("duration", &ostrel::ui::UITweener::duration)
+                                           .Field("delay", &ostrel::ui::UITweener::delay)
+                                           .Build();
+  return info;
+}
+
 using ostrel::Mathf;
 
 void TweenMaterialProperty::Cache() {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/asset_fields.h"
+#include "platform/engine/reflection.h"
 #include "platform/engine/render.h"
 #include "platform/widgets/ui_tweener.h"
 
@@ -49,5 +51,9 @@ class TweenMaterialPropertyBlock : public ostrel::ui::UITweener {
  protected:
   void OnUpdate(float factor, bool isFinished) override;
 };
+
+// Fields in templates: "_mat" ({"asset": "<material path>"}), "PropertyName",
+// "from", "to", "duration", "delay".
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<TweenMaterialProperty>);
 
 }  // namespace MOSK::Common

@@ -1,0 +1,163 @@
+#include "map/tile_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "map/registration.h"
+#include "map/services_testing.h"
+#include "map/tile.h"
+#include "platform/engine/component_registry.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
+
+namespace MOSK::VARN {
+namespace {
+
+TEST(TileLayoutTest, ErrorsNameTheLine) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"hex 0,0 A\n", 1, "before any tile"},
+      {"tile X\nhex 0,0 A\nspace A Hall\nbogus\n", 4, "unknown line"},
+      {"tile X\nhex 0;0 A\nspace A Hall\n", 2, "expected coordinates"},
+      {"tile X\nhex 0,0 A\nhex 0,0 A\nspace A Hall\n", 3, "listed twice"},
+      {"tile X\nhex 1,0 A\nspace A Hall\n", 1, "no hex at 0,0"},
+      {"tile X\nhex 0,0 B\nspace A Hall\n", 2, "unknown space \"B\""},
+      {"tile X\nhex 0,0 A\nspace A Hall\nspace B Cave\n", 4, "space \"B\" has no hex"},
+      {"tile X\nhex 0,0 A\nspace A Lava\n", 3, "unknown space trait \"Lava\""},
+      {"tile X\nhex 0,0 A\nspace A Hall\nedge 0,0 6 Water\n", 4, "direction must be 0 to 5"},
+      {"tile X\nhex 0,0 A\nspace A Hall\nedge 0,0 1 Lava\n", 4, "unknown edge trait"},
+      {"tile X\nhex 0,0 A\nhex 1,0 A\nspace A Hall\nedge 0,0 0 Water\n", 5, "not an outside side"},
+      {"tile X\nhex 0,0 A\nspace A Hall\nedge 2,0 0 Water\n", 4, "no hex at"},
+      {"tile X\nhex 0,0 A\nspace A Hall\nedge 0,0 1 Water closed\n", 4, "only a passage can be closed"},
+      {"tile X\nhex 0,0 A\nspace A Hall\nedge 0,0 1 Road\nedge 0,0 1 Road\n", 5, "side listed twice"},
+      {"tile X set=Moon\nhex 0,0 A\nspace A Hall\n", 1, "unknown tile set"},
+      {"tile X wobbly\n", 1, "unknown tile option"},
+      {"tile X\nhex 99,0 A\nspace A Hall\n", 2, "out of range"},
+      {"tile X\n\ntile Y\nhex 0,0 A\nspace A Hall\n", 1, "has no hex"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseTileLayouts(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const TileLayoutError& e) {
+      EXPECT_EQ(e.line(), c.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(TileLayoutTest, ParsesTilesSpacesAndEverySide) {
+  const auto layouts = ParseTileLayouts(
+      "# two tiles\n"
+      "tile 101A other=101B set=Hall|Cave explore\n"
+      "hex 0,0 A\nhex 1,0 B   # east\n"
+      "space A Water|Cave dark\nspace B -\n"
+      "edge 1,0 0 Water\nedge 0,0 2 Passage closed\n"
+      "tile 7B set=512\nhex 0,0 A\nspace A Hall\n");
+  ASSERT_EQ(layouts.size(), 2u);
+  const TileLayout& t = layouts[0];
+  EXPECT_EQ(t.code, "101A");
+  EXPECT_EQ(t.other, "101B");
+  EXPECT_EQ(t.set, 3);
+  EXPECT_TRUE(t.explore);
+  EXPECT_EQ(t.spaces[0].traits, 32 | 2);
+  EXPECT_TRUE(t.spaces[0].dark);
+  EXPECT_EQ(t.spaces[1].traits, 0);
+  ASSERT_EQ(t.sides.size(), 10u);  // 12 sides less the shared pair
+  int water = 0, closed = 0, standard = 0;
+  for (const auto& s : t.sides) {
+    water += s.traits == EdgeTraits::Water;
+    closed += s.traits == EdgeTraits::Passage && !s.open;
+    standard += s.traits == EdgeTraits::Standard;
+  }
+  EXPECT_EQ(water, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(standard, 8);
+  EXPECT_EQ(layouts[1].set, 512);
+  EXPECT_FALSE(layouts[1].explore);
+}
+
+// A dump of a tree: names, poses, active flags, component types and fields,
+// references written as paths inside the tree.
+class PathContext : public ostrel::ReferenceContext {
+ public:
+  explicit PathContext(ostrel::GameObject* root) : root_(root) {}
+  void ReadReference(Request) override {}
+  ostrel::Json WriteReference(const ostrel::Object* target) const override {
+    const ostrel::GameObject* go = dynamic_cast<const ostrel::GameObject*>(target);
+    std::string suffix;
+    if (go == nullptr) {
+      if (auto* c = dynamic_cast<const ostrel::Component*>(target)) {
+        go = c->gameObject();
+        suffix = ":" + target->GetTypeName();
+      }
+    }
+    if (go == nullptr) return ostrel::Json("<outside>");
+    std::string path;
+    for (const ostrel::Transform* t = go->transform(); t != nullptr && t->gameObject() != root_; t = t->parent())
+      path = "/" + t->gameObject()->name() + path;
+    return ostrel::Json(path + suffix);
+  }
+
+ private:
+  ostrel::GameObject* root_;
+};
+
+ostrel::Json Dump(ostrel::GameObject* go, PathContext& context) {
+  ostrel::Json out;
+  out["name"] = go->name();
+  out["active"] = go->activeSelf();
+  const ostrel::Transform* t = go->transform();
+  auto round = [](float v) { return std::round(v * 1e4f) / 1e4f; };
+  out["pose"] = {round(t->localPosition().x), round(t->localPosition().y), round(t->localPosition().z),
+                 round(t->localRotation().x), round(t->localRotation().w), round(t->localScale().x)};
+  ostrel::ReferenceContext::Scope scope(&context);
+  for (ostrel::Component* c : go->GetAllComponents()) {
+    if (dynamic_cast<ostrel::Transform*>(c)) continue;
+    ostrel::Json entry{{"type", c->GetTypeName()}};
+    if (ostrel::ComponentRegistry::FindFor(*c)) entry["fields"] = ostrel::ComponentRegistry::FieldsToJson(*c);
+    if (auto* b = dynamic_cast<ostrel::Behaviour*>(c)) entry["enabled"] = b->enabled();
+    out["components"].push_back(entry);
+  }
+  for (ostrel::Transform* child : t->children()) out["children"].push_back(Dump(child->gameObject(), context));
+  return out;
+}
+
+TEST(TileLayoutTest, BuilderAndJsonFormsInstantiateEqualTrees) {
+  ostrel::Engine engine;
+  testing::MapFixture fixture;
+  const auto layouts = ParseTileLayouts(
+      "tile 900A explore\nhex 0,0 A\nhex 1,0 A\nhex 0,1 B\nhex -1,1 B\n"
+      "space A Hall|Ruin\nspace B Water dark\n"
+      "edge 1,0 0 ShoreLeft\nedge 1,0 5 ShoreRight\nedge -1,1 3 Passage closed\nedge 0,1 1 Blocked\n");
+  for (const TileLayout& layout : layouts) {
+    auto fromJson = ostrel::ObjectTemplate::FromJson(layout.TemplateName(), TileTemplateJson(layout));
+    auto fromBuilder = TileTemplateBuilder(layout);
+    ostrel::GameObject* a = ostrel::Instantiate(*fromJson);
+    ostrel::GameObject* b = ostrel::Instantiate(*fromBuilder);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    PathContext ca(a), cb(b);
+    const ostrel::Json da = Dump(a, ca), db = Dump(b, cb);
+    EXPECT_EQ(da, db) << da.dump(1) << "\n----\n" << db.dump(1);
+    // The copy is complete: every hex, space and side is linked.
+    Tile* tile = a->GetComponent<Tile>();
+    EXPECT_EQ(tile->Hexes.size(), 4u);
+    EXPECT_EQ(tile->Edges.size(), 14u);  // 24 sides less 5 shared pairs
+    EXPECT_EQ(tile->Spaces[1]->Hexes.size(), 2u);
+    EXPECT_TRUE(tile->ExploreNode);
+    EXPECT_EQ(tile->GetHex(HexCube(-1, 1), false)->Space.get(), tile->Spaces[1].get());
+    EXPECT_FALSE(tile->GetEdge(HexCube(-1, 1), 3, false)->IsPassageOpen);
+    EXPECT_EQ(tile->GetOutsideEdges().size(), 14u);
+    ostrel::Object::DestroyImmediate(a);
+    ostrel::Object::DestroyImmediate(b);
+  }
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
