@@ -178,7 +178,7 @@ std::unique_ptr<ostrel::graphs::Fsm> GameSceneFixture::MakeGraph(const std::stri
   fsm->SetStartState("Idle");
   for (const std::string& e : events) {
     ostrel::graphs::FsmState* s = fsm->AddState(e);
-    ostrel::graphs::testing::AddRecorder(s, label + "." + e, script);
+    ostrel::graphs::testing::AddRecorder(s, label + "." + e, script)->logUpdates = false;
     if (script != "hold") s->AddAction<Common::Actions::FinishProcessingEvent>();
     fsm->DeclareEvent(e, true);
     fsm->AddGlobalTransition(e, e);
