@@ -47,4 +47,10 @@ void RegisterMapComponents() {
   });
 }
 
+namespace {
+// Tools that link the library whole (graph-check, content-check) get the
+// components without calling anything.
+[[maybe_unused]] const bool g_registered = (RegisterMapComponents(), true);
+}  // namespace
+
 }  // namespace MOSK::VARN

@@ -370,3 +370,31 @@ TEST(TileTest, FortifiedMapsNeedAVisibleExploredFortifiedTile) {
 
 }  // namespace
 }  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST(TileTest, VisibilityRestartsTheMaterialTweenAndKeepsTheRevealedList) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  ostrel::GameObject* mo = ostrel::GameObject::Create("MapTileManager");
+  auto* manager = mo->AddComponent<MapTileManager>();
+  Tile* tile = fixture.MakeTile(kTwoSpaces, 7);
+  auto* tween = tile->GetComponent<Common::TweenMaterialProperty>();
+  ASSERT_NE(tween, nullptr);
+  EXPECT_FALSE(tween->enabled());
+  tile->SetVisibility(true, true);
+  EXPECT_TRUE(tween->enabled());
+  EXPECT_EQ(tween->direction(), ostrel::ui::UITweener::Direction::Forward);
+  EXPECT_EQ(manager->GetVisibleTileCount(), 1);
+  engine.TickFrames(40, 0.05f);
+  EXPECT_FLOAT_EQ(tile->SharedMaterial()->GetFloat("_Alpha"), 1.0f);
+  // Hiding deactivates at once (the backward tween cannot be seen) and leaves the list.
+  tile->SetVisibility(false, true);
+  EXPECT_FALSE(tile->IsVisible());
+  EXPECT_EQ(manager->GetVisibleTileCount(), 0);
+  ostrel::Object::DestroyImmediate(mo);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
