@@ -4,6 +4,8 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
+#include "map/tokens.h"
+#include "scenario/game_controller.h"
 #include "scenario/game_data.h"
 
 namespace varn {
@@ -26,6 +28,13 @@ void BuildStart(ostrel::Scene&) {
   ostrel::GameObject* session = ostrel::GameObject::Create("GameData");
   ostrel::Object::DontDestroyOnLoad(session);
   session->AddComponent<MOSK::VARN::GameData>();
+  // The round flow and the board's token manager outlive adventures too.
+  ostrel::GameObject* game = ostrel::GameObject::Create("GameController");
+  ostrel::Object::DontDestroyOnLoad(game);
+  auto* controller = game->AddComponent<MOSK::VARN::GameController>();
+  ostrel::GameObject* tokens = ostrel::GameObject::Create("Tokens3DManager");
+  tokens->transform()->SetParent(game->transform(), false);
+  controller->Tokens3DManager = tokens->AddComponent<MOSK::VARN::Token3DManager>();
 }
 
 }  // namespace

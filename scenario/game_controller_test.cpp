@@ -301,6 +301,21 @@ TEST_F(GameControllerTest, PerFrameDefeatThenEndRoundSignalsOnce) {
   EXPECT_EQ(f.vars->Round(), 2);
 }
 
+TEST_F(GameControllerTest, TheQuestionWaitsForABusyDialogInsteadOfBeingDropped) {
+  MakeRunning();
+  ASSERT_TRUE(f.ui->main()->ShowNormalMessage("BUSY", {}, true, nullptr));
+  f.controller->EndRound();
+  f.Frames(3);
+  auto calls = f.Calls();
+  EXPECT_FALSE(Has(calls, "message.confirm UI_CONFIRM_END_ROUND"));
+  EXPECT_EQ(f.Logged("Trying to display message while one is already open"), 0);
+  f.ui->main()->answers = {"continue", "cancel"};
+  f.Frames(3);
+  calls = f.Calls();
+  EXPECT_TRUE(Has(calls, "message.confirm UI_CONFIRM_END_ROUND"));
+  EXPECT_TRUE(Has(calls, "message.answer cancel"));
+}
+
 TEST_F(GameControllerTest, IsAdventureOver) {
   f.record->IsHardcore = true;
   f.record->LastStandsFailed = 2;
