@@ -6,6 +6,7 @@
 
 #include "app/input_script.h"
 #include "app/scenes.h"
+#include "map/registration.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -82,6 +83,8 @@ int RunApplication(const ApplicationOptions& options) {
 
   RegisterTextureResourceLoader();
   ObjectTemplate::RegisterResourceLoader();
+  // Board templates (tiles, nodes, token pools) name the map's components.
+  MOSK::VARN::RegisterMapComponents();
   RegisterScenes();
   Engine engine;
   engine.SetRealtimeClock([start = std::chrono::steady_clock::now()] {

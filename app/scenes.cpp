@@ -7,6 +7,7 @@
 #include "map/tokens.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
+#include "sdk/core/core_application.h"
 
 namespace varn {
 
@@ -28,6 +29,11 @@ void BuildStart(ostrel::Scene&) {
   ostrel::GameObject* session = ostrel::GameObject::Create("GameData");
   ostrel::Object::DontDestroyOnLoad(session);
   session->AddComponent<MOSK::VARN::GameData>();
+  // The SDK's shell. Until the online services supply NetworkParameters its
+  // initialisation stops after installing the key-value store.
+  KelvaneNet::Foundation::CoreApplicationOptions shell;
+  shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
+  KelvaneNet::Foundation::BuildCoreApplication(shell);
   // The round flow and the board's token manager outlive adventures too.
   ostrel::GameObject* game = ostrel::GameObject::Create("GameController");
   ostrel::Object::DontDestroyOnLoad(game);

@@ -241,6 +241,12 @@ void MOSK_UIPopupList::Show() {
   ct->SetLocalPosition(placed);
 }
 
+void MOSK_UIPopupList::OnHighlightTweenStarted() {
+  if (mTweening || !isActiveAndEnabled()) return;
+  mTweening = true;
+  follow_highlight_ = StartCoroutine(UpdateTweenPosition());
+}
+
 ostrel::Routine MOSK_UIPopupList::UpdateTweenPosition() {
   for (;;) {
     UISprite* hl = mHighlight.get();
@@ -270,6 +276,8 @@ void MOSK_UIPopupList::OnItemPress(GameObject* go, bool pressed) {
 void MOSK_UIPopupList::Select(UILabel* label, bool instant) {
   const int index = IndexOf(label);
   if (index < 0 || !ItemSelectable(index)) return;
+  // The lists may have been edited while open.
+  if (static_cast<size_t>(index) >= items.size()) return;
   Highlight(label, instant);
   std::string item = items[index];
   if (UIEventListener* l = label->GetComponent<UIEventListener>())
@@ -293,6 +301,11 @@ void MOSK_UIPopupList::Close() {
     if (!close_if_unselected_.isDone() && isActiveAndEnabled()) StopCoroutine(close_if_unselected_);
     close_if_unselected_ = ostrel::Coroutine();
   }
+  if (follow_highlight_) {
+    if (!follow_highlight_.isDone() && isActiveAndEnabled()) StopCoroutine(follow_highlight_);
+    follow_highlight_ = ostrel::Coroutine();
+  }
+  mTweening = false;
   selection_.Reset();
   if (!mChild) return;
   mLabelList.clear();

@@ -67,6 +67,7 @@ class MOSK_UIPopupList : public PopupListBase {
   bool ItemSelectable(int index) const;
   ostrel::Routine CloseIfUnselected();
   ostrel::Routine UpdateTweenPosition();
+  void OnHighlightTweenStarted() override;
   void OnItemHover(ostrel::GameObject* go, bool isOver);
   void OnItemPress(ostrel::GameObject* go, bool pressed);
 
@@ -78,6 +79,7 @@ class MOSK_UIPopupList : public PopupListBase {
   int next_test_id_ = 1;
   ostrel::Ref<ostrel::GameObject> selection_;
   ostrel::Coroutine close_if_unselected_;
+  ostrel::Coroutine follow_highlight_;
 };
 
 }  // namespace MOSK::Common

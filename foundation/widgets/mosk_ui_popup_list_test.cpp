@@ -13,6 +13,7 @@
 #include "platform/engine/time.h"
 #include "platform/engine/transform.h"
 #include "platform/widgets/localization.h"
+#include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_sprite.h"
@@ -150,7 +151,8 @@ TEST_F(PopupListTest, AValueOutsideTheItemsIsClearedOnOpeningWithoutCallbacks) {
   // The highlight sits on its label, shifted by its borders and one unit back.
   const Vector3 hl = popup->highlight()->transform()->localPosition();
   const Vector3 lp = Label(0)->transform()->localPosition();
-  EXPECT_EQ(hl, Vector3(lp.x - 2, lp.y + 2, 1));
+  EXPECT_EQ(hl, Vector3(lp.x - 2, lp.y + 2, lp.z + 1));
+  EXPECT_EQ(hl.z, 0.0f);  // the labels stand at -1
   popup->Show();  // showing an open list closes it
   EXPECT_FALSE(popup->isOpen());
   popup->SetValue("");
@@ -288,6 +290,42 @@ TEST_F(PopupListTest, AnimatedOpeningEndsInPlaceAndClosingFadesBeforeDestroying)
   EXPECT_TRUE(dropDown);  // still fading
   engine.TickFrames(6, 0.05f);
   EXPECT_FALSE(dropDown);
+}
+
+TEST_F(PopupListTest, TheHighlightFollowsALabelThatIsStillSlidingIn) {
+  popup->isAnimated = true;
+  popup->AddItem("A", MOSK_UIPopupList::MakeData(1));
+  popup->AddItem("B", MOSK_UIPopupList::MakeData(2));
+  popup->AddItem("C", MOSK_UIPopupList::MakeData(3));
+  engine.Tick(0.05f);
+  popup->Show();
+  engine.TickFrames(2, 0.05f);  // the labels are two thirds of the way down
+  ASSERT_TRUE(Label(2)->GetComponent<TweenPosition>()->enabled());
+  // The bar's tween (0.1 s) outlasts the rest of the label's slide: it must end on the label.
+  popup->Select(Label(2), false);
+  EXPECT_TRUE(popup->mTweening);
+  engine.TickFrames(10, 0.05f);
+  const Vector3 lp = Label(2)->transform()->localPosition();
+  EXPECT_EQ(lp, Vector3(8, -44, -1));
+  EXPECT_EQ(popup->highlight()->transform()->localPosition(), Vector3(lp.x - 2, lp.y + 2, lp.z + 1));
+  EXPECT_FALSE(popup->mTweening);  // the routine ends with the tween
+  popup->Close();
+  EXPECT_FALSE(popup->mTweening);
+}
+
+TEST_F(PopupListTest, PickingAnItemPastAListEditedWhileOpenIsIgnored) {
+  popup->AddItem("A", MOSK_UIPopupList::MakeData(1));
+  popup->AddItem("B", MOSK_UIPopupList::MakeData(2));
+  popup->AddItem("C", MOSK_UIPopupList::MakeData(3));
+  engine.Tick(0.05f);
+  popup->Show();
+  ASSERT_EQ(popup->labels().size(), 3u);
+  changes.clear();
+  popup->items.clear();  // the data stays: only the texts were edited
+  popup->items.shrink_to_fit();
+  popup->Select(Label(2), true);
+  EXPECT_EQ(popup->value(), "A");
+  EXPECT_TRUE(changes.empty());
 }
 
 }  // namespace

@@ -198,6 +198,7 @@ void PopupListBase::Highlight(UILabel* label, bool instant) {
     return;
   }
   TweenPosition::Begin(hl->gameObject(), 0.1f, target)->method = UITweener::Method::EaseOut;
+  OnHighlightTweenStarted();
 }
 
 Vector3 PopupListBase::HighlightTarget(const UILabel* label) const {
@@ -205,7 +206,8 @@ Vector3 PopupListBase::HighlightTarget(const UILabel* label) const {
   const float px = atlas ? atlas->pixelSize : 1.0f;
   const Vector3 p = label->transform()->localPosition();
   if (hl == nullptr) return p;
-  return {p.x - hl->borderLeft * px, p.y + hl->borderTop * px, 1.0f};
+  // One unit behind the label.
+  return {p.x - hl->borderLeft * px, p.y + hl->borderTop * px, p.z + 1.0f};
 }
 
 bool PopupListBase::OpensAbove(GameObject* layerOf, const Vector3& anchorWorld) const {

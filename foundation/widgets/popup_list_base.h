@@ -122,6 +122,8 @@ class PopupListBase : public ostrel::Behaviour, public ostrel::ui::IUIEventHandl
   ostrel::Vector3 HighlightTarget(const ostrel::ui::UILabel* label) const;
   // Moves the highlight onto the label (tweened unless instant or not animated).
   void Highlight(ostrel::ui::UILabel* label, bool instant);
+  // After Highlight started its position tween.
+  virtual void OnHighlightTweenStarted() {}
   // Whether the list opens above its anchor (viewport height below one half
   // for the camera of the layer of `layerOf`).
   bool OpensAbove(ostrel::GameObject* layerOf, const ostrel::Vector3& anchorWorld) const;

@@ -190,7 +190,8 @@ void UIScrollablePopupList::Open() {
 
 void UIScrollablePopupList::Select(UILabel* label, bool instant) {
   const int index = IndexOf(label);
-  if (index < 0) return;
+  // The items may have been edited while the list is open.
+  if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
   Highlight(label, instant);
   SetValue(items[index]);
   PlayClickSounds();

@@ -373,5 +373,16 @@ TEST_F(ScrollablePopupTest, PickingAnItemSetsTheValueAndCloses) {
   EXPECT_EQ(changes.size(), 2u);
 }
 
+TEST_F(ScrollablePopupTest, PickingAnItemPastAListEditedWhileOpenIsIgnored) {
+  popup->Open();
+  ASSERT_EQ(popup->labels().size(), 8u);
+  popup->items.resize(2);
+  popup->items.shrink_to_fit();
+  popup->Select(popup->labels()[6].get(), true);
+  EXPECT_TRUE(changes.empty());
+  popup->Select(popup->labels()[1].get(), true);  // still within the items
+  EXPECT_EQ(changes, (std::vector<std::string>{"item 1"}));
+}
+
 }  // namespace
 }  // namespace MOSK::Common

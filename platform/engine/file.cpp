@@ -1,6 +1,8 @@
 #include "platform/engine/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "platform/engine/utf.h"
 
@@ -70,12 +74,45 @@ std::string TempPathFor(const std::string& path) {
          std::to_string(g_temp_counter.fetch_add(1));
 }
 
+// The pid of a temporary's name when `name` is "<base>.tmp-<pid>-<n>".
+std::optional<pid_t> TemporaryOwner(std::string_view name, std::string_view base) {
+  const std::string_view marker = ".tmp-";
+  if (name.size() <= base.size() + marker.size() || name.substr(0, base.size()) != base ||
+      name.substr(base.size(), marker.size()) != marker)
+    return std::nullopt;
+  std::string_view rest = name.substr(base.size() + marker.size());
+  size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) return std::nullopt;
+  auto digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return std::nullopt;
+  pid_t pid = 0;
+  for (char c : rest.substr(0, dash)) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+bool ProcessIsGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Once per target and process: temporaries of a dead writer do not come back
+// while we run, and a folder is not listed on every write.
+void RemoveStaleTemporariesOnce(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!done.insert(path).second) return;
+  }
+  File::RemoveStaleTemporaries(path);
+}
+
 // Writes the bytes produced by `fill` to a fresh temporary file beside `path`,
 // syncs it and renames it over (or, with noReplace, next to nothing) `path`.
 template <typename Fill>
 bool ReplaceAtomically(const std::string& path, std::optional<unsigned> permissions, bool noReplace,
                        Fill&& fill) {
   if (path.empty()) return FailText("Cannot write a file with an empty path");
+  RemoveStaleTemporariesOnce(path);
   std::string temp = TempPathFor(path);
   unsigned mode = permissions.value_or(0666);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -313,6 +350,27 @@ std::optional<uint64_t> File::Size(const std::string& path) {
 
 std::string File::LastError() { return t_last_error; }
 void File::SetLastError(std::string text) { t_last_error = std::move(text); }
+
+size_t File::RemoveStaleTemporaries(const std::string& path) {
+  const std::string base = Path::GetFileName(path);
+  if (base.empty()) return 0;
+  const std::string folder = ParentOf(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    auto owner = TemporaryOwner(entry->d_name, base);
+    if (owner && *owner != ::getpid() && ProcessIsGone(*owner)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  size_t removed = 0;
+  for (const std::string& name : stale) {
+    const std::string full = Path::Combine(folder, name);
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 // --- Directory ---------------------------------------------------------------------
 

@@ -39,6 +39,12 @@ class File {
   static bool WriteAllAtomic(const std::string& path, std::string_view bytes,
                              std::optional<unsigned> permissions = std::nullopt);
 
+  // Removes the temporaries of `path` ("<path>.tmp-<pid>-<n>") that a process
+  // which is no longer running left behind when it was killed mid-write. The
+  // atomic writer does this once per target and process. Returns how many
+  // were removed.
+  static size_t RemoveStaleTemporaries(const std::string& path);
+
   // Appends, creating the file (not its folder) when missing.
   static bool AppendAllText(const std::string& path, std::string_view text);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -53,6 +54,36 @@ TEST_F(FileTest, AtomicWriteReplacesAndLeavesNothingBehind) {
 
   ASSERT_TRUE(File::WriteAllText(At("secret"), "token", 0600u));
   EXPECT_EQ(fs::status(At("secret")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The pid of a process that has ended (and was reaped).
+pid_t DeadPid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(FileTest, TemporariesOfADeadWriterAreRemovedOnTheNextWrite) {
+  const std::string path = At("prefs.json");
+  const std::string dead = path + ".tmp-" + std::to_string(DeadPid()) + "-3";
+  const std::string live = path + ".tmp-" + std::to_string(::getppid()) + "-0";
+  const std::string mine = path + ".tmp-" + std::to_string(::getpid()) + "-99";
+  const std::string other = At("other.json.tmp-") + std::to_string(DeadPid()) + "-0";
+  const std::string lookalike = path + ".tmp-notapid-0";
+  for (const auto& p : {dead, live, mine, other, lookalike}) ASSERT_TRUE(File::AppendAllText(p, "token"));
+  ASSERT_TRUE(File::WriteAllAtomic(path, std::string_view("new")));
+  EXPECT_FALSE(fs::exists(dead));
+  // Only temporaries of this target, of ended processes, with the writer's own name form.
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(lookalike));
+  EXPECT_EQ(Read(path), "new");
+  const std::string again = path + ".tmp-" + std::to_string(DeadPid()) + "-4";
+  ASSERT_TRUE(File::AppendAllText(again, "token"));
+  EXPECT_EQ(File::RemoveStaleTemporaries(path), 1u);
+  EXPECT_FALSE(fs::exists(again));
 }
 
 TEST_F(FileTest, FailedAtomicWriteKeepsThePreviousFile) {

@@ -28,6 +28,10 @@ constexpr int kFloatRoundTripDigits = 9;
 constexpr int kDoubleCustomDigits = 15;
 constexpr int kFloatCustomDigits = 7;
 
+// The largest precision and alignment width of a format item: no format text
+// can build an item of more than about a thousand characters.
+constexpr int kMaxPrecision = 999;
+constexpr int kMaxWidth = 999;
 constexpr int kMaxExactDigits = 780;  // a double's exact expansion has at most 767
 
 [[noreturn]] void Throw(const char* message) { throw FormatError(message); }
@@ -231,8 +235,9 @@ char ParseSpecifier(std::string_view format, int& precision) {
   int value = 0;
   bool any = false;
   while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-    if (value >= 100'000'000) Throw(kFormatBadSpecifier);
     value = value * 10 + (format[i] - '0');
+    // Format texts come from string tables, which arrive in downloads too.
+    if (value > kMaxPrecision) Throw(kFormatBadSpecifier);
     any = true;
     ++i;
   }
@@ -658,7 +663,6 @@ std::string FormatValue(const FormatArg& arg, std::string_view format) {
 
 std::string Format(std::string_view f, const std::vector<FormatArg>& args) {
   constexpr int kIndexLimit = 1'000'000;
-  constexpr int kWidthLimit = 1'000'000;
   std::string out;
   out.reserve(f.size() + args.size() * 8);
   size_t pos = 0;
@@ -715,8 +719,9 @@ std::string Format(std::string_view f, const std::vector<FormatArg>& args) {
         ch = next();
       }
       if (ch < '0' || ch > '9') Throw(kFormatBadInput);
-      while (ch >= '0' && ch <= '9' && width < kWidthLimit) {
+      while (ch >= '0' && ch <= '9') {
         width = width * 10 + (ch - '0');
+        if (width > kMaxWidth) Throw(kFormatBadInput);
         ch = next();
       }
       while (ch == ' ') ch = next();

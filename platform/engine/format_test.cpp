@@ -77,6 +77,42 @@ TEST(Format, MalformedItemsThrow) {
   }
 }
 
+TEST(Format, PrecisionAndWidthAreBounded) {
+  struct Case {
+    const char* format;
+    FormatArg value;
+    size_t size;          // of the result; 0: a format error
+    const char* message;  // of the error
+  };
+  const Case cases[] = {
+      {"{0:F999}", 1.5, 1001, nullptr},
+      {"{0:F1000}", 1.5, 0, kFormatBadSpecifier},
+      {"{0:F999999999}", 1.5, 0, kFormatBadSpecifier},
+      {"{0:D999}", 7, 999, nullptr},
+      {"{0:D1000}", 7, 0, kFormatBadSpecifier},
+      {"{0:X99999999999999999999}", 7, 0, kFormatBadSpecifier},
+      {"{0:E999}", 2.0, 1006, nullptr},
+      {"{0,999}", "x", 999, nullptr},
+      {"{0,-999}", "x", 999, nullptr},
+      {"{0,1000}", "x", 0, kFormatBadInput},
+      {"{0,-9999999}", "x", 0, kFormatBadInput},
+      {"{0,0000000000000000999}", "x", 999, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    if (c.size > 0) {
+      EXPECT_EQ(Format(c.format, {c.value}).size(), c.size);
+      continue;
+    }
+    try {
+      Format(c.format, {c.value});
+      ADD_FAILURE() << "no error";
+    } catch (const FormatError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(Format, IndexBeyondArgumentsThrows) {
   for (const char* f : {"{2}", "{0}{2}", "{99,3:D2}", "{1000000}"}) {
     try {

@@ -1,6 +1,7 @@
 #include "platform/engine/input.h"
 
 #include <algorithm>
+#include <limits>
 #include <bitset>
 #include <cmath>
 #include <map>
@@ -198,6 +199,14 @@ InputEvent InputEvent::JoystickAxisValue(int joystick, int axis, float value) {
 
 // ---------------------------------------------------------------- ScriptedInputSource
 
+namespace {
+// frame + by without overflow: a frame past the last one never comes.
+int FrameAfter(int frame, int by) {
+  const int64_t sum = static_cast<int64_t>(frame) + by;
+  return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+}  // namespace
+
 ScriptedInputSource& ScriptedInputSource::AtFrame(int frame, InputEvent event) {
   events_.push_back({true, frame, 0.0, std::move(event)});
   return *this;
@@ -229,9 +238,9 @@ ScriptedInputSource& ScriptedInputSource::Drag(int startFrame, int frames, int f
   AtFrame(startFrame, InputEvent::TouchBeginAt(fingerId, from));
   for (int i = 1; i <= frames; ++i) {
     Vector2 p = Vector2::LerpUnclamped(from, to, static_cast<float>(i) / static_cast<float>(frames));
-    AtFrame(startFrame + i, InputEvent::TouchMoveTo(fingerId, p));
+    AtFrame(FrameAfter(startFrame, i), InputEvent::TouchMoveTo(fingerId, p));
   }
-  return AtFrame(startFrame + frames + 1, InputEvent::TouchEndAt(fingerId, to));
+  return AtFrame(FrameAfter(FrameAfter(startFrame, frames), 1), InputEvent::TouchEndAt(fingerId, to));
 }
 
 ScriptedInputSource& ScriptedInputSource::Type(int frame, std::string text) {

@@ -199,12 +199,29 @@ std::string KeepAside(const std::string& path, bool copyOnly) {
   return {};
 }
 
+// Every member is checked for its type before it is read: a member of the
+// wrong type makes the file unreadable, never an exception.
+bool IsPrefsDocument(const ordered_json& doc) {
+  if (!doc.is_object()) return false;
+  auto format = doc.find("format");
+  auto version = doc.find("version");
+  auto entries = doc.find("entries");
+  if (format == doc.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormatName) return false;
+  if (version == doc.end() || !version->is_number_integer()) return false;
+  if (version->is_number_unsigned() ? version->get<uint64_t>() != uint64_t(kFormatVersion)
+                                    : version->get<int64_t>() != kFormatVersion)
+    return false;
+  return entries != doc.end() && entries->is_array();
+}
+
 void Load(PrefsState& s) {
   s.values.clear();
   s.dirty = false;
   s.blocked = false;
   s.loaded = true;
   const std::string& path = s.current;
+  // A write killed midway leaves a full copy of the store (and its token) beside it.
+  File::RemoveStaleTemporaries(path);
   if (!File::Exists(path)) {
     if (Directory::Exists(path)) {
       Debug::LogError("The preferences file " + path +
@@ -223,10 +240,7 @@ void Load(PrefsState& s) {
     doc = ordered_json::parse(*bytes, nullptr, false);
     if (doc.is_discarded()) {
       reason = "it is not valid JSON";
-    } else if (!doc.is_object() || doc.value("format", std::string()) != kFormatName ||
-               !doc.contains("version") || !doc["version"].is_number_integer() ||
-               doc["version"].get<int64_t>() != kFormatVersion || !doc.contains("entries") ||
-               !doc["entries"].is_array()) {
+    } else if (!IsPrefsDocument(doc)) {
       reason = "it is not a preferences file of this version";
     }
   }
@@ -245,7 +259,12 @@ void Load(PrefsState& s) {
   }
   size_t bad = 0;
   for (const auto& entry : doc["entries"]) {
-    auto read = ReadEntry(entry);
+    std::optional<std::pair<std::string, Value>> read;
+    try {
+      read = ReadEntry(entry);
+    } catch (const std::exception&) {
+      read.reset();  // a member of an unexpected type: the entry is unreadable
+    }
     if (!read) {
       ++bad;
       continue;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -184,6 +185,43 @@ TEST_F(PlayerPrefsTest, CorruptFilesAreKeptAsideAndTheStoreStartsEmpty) {
   Reopen();
   EXPECT_EQ(capture.Count(LogType::Error), 0u);
   EXPECT_FALSE(fs::exists(file_ + ".corrupt.3"));
+}
+
+TEST_F(PlayerPrefsTest, LoadingRemovesCopiesLeftByAWriterThatWasKilled) {
+  PlayerPrefs::SetString("token", "secret");
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale = file_ + ".tmp-" + std::to_string(child) + "-0";
+  fs::copy_file(file_, stale);
+  Reopen();
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(PlayerPrefs::GetString("token"), "secret");
+}
+
+TEST_F(PlayerPrefsTest, MembersOfTheWrongTypeAreTreatedAsACorruptFile) {
+  const char* files[] = {
+      R"({"format": 1})",
+      R"({"format": "ostrel-prefs", "version": "1", "entries": []})",
+      R"({"format": "ostrel-prefs", "version": 1.5, "entries": []})",
+      R"({"format": "ostrel-prefs", "version": 1, "entries": {}})",
+      R"({"format": null, "version": 1, "entries": []})",
+      R"({"format": ["ostrel-prefs"], "version": 1, "entries": []})",
+  };
+  int kept = 0;
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    { std::ofstream(file_) << text; }
+    LogCapture capture;
+    EXPECT_NO_THROW(Reopen());
+    EXPECT_EQ(capture.Count(LogType::Error), 1u);
+    EXPECT_NO_THROW(EXPECT_TRUE(PlayerPrefs::Keys().empty()));
+    EXPECT_NO_THROW(PlayerPrefs::SetInt("fresh", 2));
+    EXPECT_EQ(PlayerPrefs::GetInt("fresh"), 2);
+    const std::string aside = file_ + ".corrupt" + (kept == 0 ? std::string() : "." + std::to_string(kept));
+    EXPECT_EQ(ReadFile(aside), text);
+    ++kept;
+  }
 }
 
 TEST_F(PlayerPrefsTest, FileIsOwnerOnlyAndAFolderInTheWayBlocksWrites) {

@@ -189,6 +189,10 @@ struct ValueInfo {
   const ValueInfo* (*element)();
   size_t fixed_size;  // N for std::array
   std::string (*type_name)();
+  // The elements in place, for List, Array, Map (the values, in key order) and
+  // Optional (none or one); null for other kinds.
+  size_t (*element_count)(const void* value);
+  const void* (*element_at)(const void* value, size_t index);
 };
 
 template <class T>
@@ -267,7 +271,8 @@ template <class T>
 struct Tag {};
 
 // Never chosen: gives the ADL hook a declaration to find.
-void OstrelTypeInfo(struct NotReflectedTag) = delete;
+struct NotReflectedTag {};
+void OstrelTypeInfo(NotReflectedTag) = delete;
 
 template <class T>
 concept HasFieldList = requires { { OstrelTypeInfo(Tag<T>{}) } -> std::same_as<const TypeInfo&>; };
@@ -509,6 +514,8 @@ const ValueInfo& ValueInfoOf() {
     if constexpr (detail::KindOf<T>() == FieldKind::Record) {
       v.record = [] { return &Reflect<T>(); };
     }
+    v.element_count = nullptr;
+    v.element_at = nullptr;
     if constexpr (detail::IsVector<T>::value || detail::IsOptional<T>::value) {
       v.element = [] { return &ValueInfoOf<typename T::value_type>(); };
     } else if constexpr (detail::IsStdArray<T>::value) {
@@ -516,6 +523,25 @@ const ValueInfo& ValueInfoOf() {
       v.fixed_size = std::tuple_size_v<T>;
     } else if constexpr (detail::IsStringMap<T>::value) {
       v.element = [] { return &ValueInfoOf<typename T::mapped_type>(); };
+    }
+    if constexpr (detail::IsOptional<T>::value) {
+      v.element_count = [](const void* value) -> size_t { return static_cast<const T*>(value)->has_value() ? 1 : 0; };
+      v.element_at = [](const void* value, size_t) -> const void* { return &**static_cast<const T*>(value); };
+    } else if constexpr (detail::IsStringMap<T>::value) {
+      v.element_count = [](const void* value) -> size_t { return static_cast<const T*>(value)->size(); };
+      v.element_at = [](const void* value, size_t index) -> const void* {
+        return &std::next(static_cast<const T*>(value)->begin(), static_cast<std::ptrdiff_t>(index))->second;
+      };
+    } else if constexpr (detail::IsVector<T>::value) {
+      if constexpr (!std::is_same_v<typename T::value_type, bool>) {  // no addressable bits
+        v.element_count = [](const void* value) -> size_t { return static_cast<const T*>(value)->size(); };
+        v.element_at = [](const void* value, size_t index) -> const void* {
+          return &(*static_cast<const T*>(value))[index];
+        };
+      }
+    } else if constexpr (detail::IsStdArray<T>::value) {
+      v.element_count = [](const void* value) -> size_t { return static_cast<const T*>(value)->size(); };
+      v.element_at = [](const void* value, size_t index) -> const void* { return &(*static_cast<const T*>(value))[index]; };
     }
     return v;
   }();

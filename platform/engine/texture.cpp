@@ -6,16 +6,11 @@
 #include <filesystem>
 
 #include "platform/engine/debug.h"
+#include "platform/engine/image_decode.h"
 #include "platform/engine/resources.h"
 
-// The image codecs are compiled into this file with internal linkage, limited
-// to the two formats we read, so no other copy of the library can clash.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384
+// The image encoder is compiled into this file with internal linkage, so no
+// other copy of the library can clash. Decoding is in image_decode.cpp.
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
@@ -29,7 +24,6 @@
 #pragma GCC diagnostic ignored "-Wconversion"
 #pragma GCC diagnostic ignored "-Wshadow"
 #pragma GCC diagnostic ignored "-Wuseless-cast"
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
@@ -225,30 +219,26 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable) {
     Debug::LogError("Texture2D.LoadImage: no image data for '" + name() + "'.");
     return false;
   }
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* decoded = stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &w, &h, &channels, 4);
-  if (decoded == nullptr) {
-    const char* reason = stbi_failure_reason();
-    Debug::LogError("Texture2D.LoadImage: cannot decode the image for '" + name() + "' (" +
-                    (reason ? reason : "unknown reason") + ").");
+  DecodedImage decoded = DecodeImage(data);
+  if (decoded.status == DecodedImage::Status::Failed) {
+    Debug::LogError("Texture2D.LoadImage: cannot decode the image for '" + name() + "' (" + decoded.reason + ").");
     return false;
   }
-  if (!ValidSize(w, h)) {
-    stbi_image_free(decoded);
+  const int w = decoded.width, h = decoded.height;
+  if (decoded.status == DecodedImage::Status::SizeRefused || !ValidSize(w, h)) {
     Debug::LogError("Texture2D.LoadImage: image size " + std::to_string(w) + " x " + std::to_string(h) +
                     " is not supported.");
     return false;
   }
   width_ = w;
   height_ = h;
-  format_ = (channels == 2 || channels == 4) ? TextureFormat::RGBA32 : TextureFormat::RGB24;
+  format_ = decoded.hasAlpha ? TextureFormat::RGBA32 : TextureFormat::RGB24;
   pixels_.resize(static_cast<size_t>(w) * h);
   // Files store the top row first.
   for (int row = 0; row < h; ++row) {
-    const stbi_uc* src = decoded + static_cast<size_t>(h - 1 - row) * w * 4;
+    const uint8_t* src = decoded.rgba.data() + static_cast<size_t>(h - 1 - row) * w * 4;
     std::memcpy(&pixels_[static_cast<size_t>(row) * w], src, static_cast<size_t>(w) * 4);
   }
-  stbi_image_free(decoded);
   readable_ = true;
   Apply(true, markNonReadable);
   return true;

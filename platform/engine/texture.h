@@ -106,8 +106,10 @@ class Texture2D : public Texture {
   }
 
   // Decodes PNG or JPEG bytes and takes their size. PNG with alpha (and grey
-  // with alpha) gives RGBA32, everything else RGB24. Bad bytes: false, the
-  // texture unchanged, and a logged error.
+  // with alpha, or a transparency chunk) gives RGBA32, everything else RGB24.
+  // Bad bytes, or an image declaring more than kMaxImagePixels (a side above
+  // 16384), give false, the texture unchanged, and a logged error; the size
+  // is checked before any pixel memory is taken.
   bool LoadImage(std::span<const uint8_t> data, bool markNonReadable = false);
   // The pixels as a PNG (RGB for RGB24, else RGBA). Empty when not readable.
   std::vector<uint8_t> EncodeToPNG() const;

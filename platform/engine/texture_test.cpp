@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform/engine/application.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/resources.h"
@@ -80,6 +82,78 @@ TEST(TextureTest, DecodesPngAndJpegFixtures) {
     EXPECT_EQ(t.updateCount(), 1);
     for (const auto& p : c.pixels) ExpectPixel(t, p, c.tolerance);
   }
+}
+
+// A copy of a PNG with another declared size (the header's checksum redone).
+std::vector<uint8_t> WithPngSize(std::vector<uint8_t> png, uint32_t w, uint32_t h) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+    png[20 + i] = static_cast<uint8_t>(h >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, png.data() + 12, 17);  // "IHDR" and its 13 bytes
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  return png;
+}
+
+// A copy of a JPEG whose frame header declares another size.
+std::vector<uint8_t> WithJpegSize(std::vector<uint8_t> jpeg, uint16_t w, uint16_t h) {
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
+      jpeg[i + 5] = static_cast<uint8_t>(h >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(h);
+      jpeg[i + 7] = static_cast<uint8_t>(w >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(w);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
+}
+
+TEST(TextureTest, ImagesAreRefusedBeforeTheirPixelsAreAllocated) {
+  const std::vector<uint8_t> png = ReadFixture("rgba_3x2.png");
+  const std::vector<uint8_t> jpeg = ReadFixture("blocks_16x16.jpg");
+  // A Huffman table whose counts add up past 256.
+  std::vector<uint8_t> huffman = {0xff, 0xd8, 0xff, 0xc4, 0x01, 0x23, 0x00};
+  huffman.insert(huffman.end(), 16, 0x11);
+  huffman.insert(huffman.end(), 272, 0x00);
+  huffman.insert(huffman.end(), {0xff, 0xd9});
+  // A PNG whose only image data chunk is empty.
+  std::vector<uint8_t> emptyData(png.begin(), png.begin() + 33);
+  const uint8_t idat[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+  const uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+  emptyData.insert(emptyData.end(), std::begin(idat), std::end(idat));
+  emptyData.insert(emptyData.end(), std::begin(iend), std::end(iend));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"JPEG declaring 16384 x 16384", WithJpegSize(jpeg, 16384, 16384), "image size 16384 x 16384 is not supported"},
+      {"JPEG declaring 20000 x 20000", WithJpegSize(jpeg, 20000, 20000), "image size 20000 x 20000 is not supported"},
+      {"JPEG declaring 8192 x 4096", WithJpegSize(jpeg, 8192, 4096), "image size 8192 x 4096 is not supported"},
+      {"PNG declaring 4097 x 4097", WithPngSize(png, 4097, 4097), "image size 4097 x 4097 is not supported"},
+      {"PNG declaring 16385 x 1", WithPngSize(png, 16385, 1), "image size 16385 x 1 is not supported"},
+      {"JPEG Huffman counts past 256", huffman, "cannot decode the image"},
+      {"PNG with an empty data chunk", emptyData, "cannot decode the image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Texture2D t(2, 2);
+    LogCapture log;
+    EXPECT_FALSE(t.LoadImage(c.bytes));
+    EXPECT_TRUE(log.Contains(LogType::Error, c.error)) << (log.Count(LogType::Error) ? log.entries().front().message : "");
+    EXPECT_EQ(t.width(), 2);
+    EXPECT_EQ(t.updateCount(), 0);
+  }
+  // Long thin images within the budget still load.
+  Texture2D wide(16384, 1);
+  wide.SetPixel(16383, 0, Color(0, 1, 0, 1));
+  Texture2D back(1, 1);
+  ASSERT_TRUE(back.LoadImage(wide.EncodeToPNG()));
+  EXPECT_EQ(back.width(), 16384);
+  EXPECT_EQ(Color32(back.GetPixel(16383, 0)).g, 255);
 }
 
 TEST(TextureTest, BadBytesLeaveTheTextureUnchanged) {

@@ -394,18 +394,19 @@ std::string WebRequest::SerializeForm(const std::vector<std::pair<std::string, s
 }
 
 bool WebRequest::SetRequestHeader(std::string_view name, std::string_view value) {
+  // Neither the name nor the value is logged: a caller may pass a credential in either.
   if (!IsToken(name)) {
-    Debug::LogError("WebRequest: invalid request header name \"" + Printable(name) + "\"");
+    Debug::LogError("WebRequest: a request header was refused: its name is empty or holds characters a header "
+                    "name cannot have");
     return false;
   }
   if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
-    // The value is not logged: headers carry tokens.
-    Debug::LogError("WebRequest: the value of request header \"" + std::string(name) +
-                    "\" contains a line break or NUL and is refused");
+    Debug::LogError("WebRequest: a request header was refused: its value contains a line break or NUL");
     return false;
   }
   if (EqualsIgnoreCase(name, "Content-Length") || EqualsIgnoreCase(name, "Transfer-Encoding")) {
-    Debug::LogError("WebRequest: request header \"" + std::string(name) + "\" is set by the transfer itself");
+    Debug::LogError("WebRequest: a request header was refused: the length and transfer encoding are set by the "
+                    "transfer itself");
     return false;
   }
   std::string trimmed(Trim(value));

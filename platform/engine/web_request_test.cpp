@@ -496,13 +496,17 @@ TEST(WebRequestTest, HeaderInjectionIsRefused) {
       {"", "v"},
       {"Content-Length", "0"},
       {"transfer-encoding", "chunked"},
+      {"Authorization: Bearer s3cret", "v"},
+      {"Bearer-s3cret", "line\nbreak"},
   };
   for (const auto& [name, value] : refused) {
     SCOPED_TRACE(testing::PrintToString(name) + " = " + testing::PrintToString(value));
     EXPECT_FALSE(request->SetRequestHeader(name, value));
   }
   EXPECT_EQ(log.Count(LogType::Error), refused.size());
-  EXPECT_FALSE(log.Contains("s3cret")) << "header values may be tokens and stay out of the log";
+  EXPECT_FALSE(log.Contains("s3cret")) << "header names and values may be tokens and stay out of the log";
+  EXPECT_FALSE(log.Contains("X-Injected"));
+  EXPECT_TRUE(log.Contains(LogType::Error, "a request header was refused: its value contains a line break"));
   EXPECT_TRUE(request->SetRequestHeader("X-Good", "kept"));
   EXPECT_TRUE(request->SetRequestHeader("x-good", "replaced"));
   EXPECT_EQ(request->GetRequestHeader("X-GOOD"), "replaced");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/draw_list.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/immediate_draw.h"
 #include "platform/engine/render.h"
@@ -46,7 +48,14 @@ Vector3 Projector::ToTarget(const Vector3& world) const {
     const float sy = pixels_.y + (clip.y / w + 1.0f) * 0.5f * pixels_.height;
     return {sx, static_cast<float>(height_) - sy, -cam.z};
   }
+  if (!centred_) return {world.x, static_cast<float>(height_) - world.y, 0.0f};
   return {world.x + width_ * 0.5f, height_ * 0.5f - world.y, 0.0f};
+}
+
+Projector Projector::ScreenPixels(int width, int height) {
+  Projector p(nullptr, width, height);
+  p.centred_ = false;
+  return p;
 }
 
 bool Projector::Visible(const Vector3& target) const { return camera_ == nullptr || target.z >= near_; }
@@ -561,6 +570,67 @@ void FrameBuilder::AppendCamera(const Camera& camera, int width, int height, Dra
   AppendPanels(projector, &camera, out);
 }
 
+void FrameBuilder::AppendCanvases(int width, int height, DrawList& out) {
+  const Projector screen = Projector::ScreenPixels(width, height);
+  const ui::ITextMetrics& metrics = ui::UILabel::textMetrics();
+  canvas::CanvasDrawList::Visit([&](const canvas::DrawItem& item) {
+    const bool world = item.renderMode == canvas::RenderMode::WorldSpace;
+    if (world && !item.camera) return;  // nothing sees it
+    const Projector projector = world ? Projector(item.camera.get(), width, height) : screen;
+    std::optional<PixelRect> clip;
+    if (item.clipped) {
+      const Vector3 a = projector.ToTarget(Vector3(item.clipRect.x, item.clipRect.y, 0));
+      const Vector3 b = projector.ToTarget(Vector3(item.clipRect.x + item.clipRect.width,
+                                                   item.clipRect.y + item.clipRect.height, 0));
+      const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
+      const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
+      clip = PixelRect{x0, y0, static_cast<int>(std::lround(std::max(a.x, b.x))) - x0,
+                       static_cast<int>(std::lround(std::max(a.y, b.y))) - y0};
+      if (clip->empty()) return;
+    }
+    if (item.textRuns.empty()) {
+      GeometryCommand cmd;
+      cmd.texture = item.texture;
+      cmd.clip = clip;
+      // Corners: bottom-left, top-left, top-right, bottom-right; uv rows from the bottom.
+      const float u0 = item.uv.x, u1 = item.uv.x + item.uv.width;
+      const float vb = 1.0f - item.uv.y, vt = 1.0f - (item.uv.y + item.uv.height);
+      std::vector<LocalVertex> q(4);
+      q[0] = {item.corners[0], u0, vb};
+      q[1] = {item.corners[1], u0, vt};
+      q[2] = {item.corners[2], u1, vt};
+      q[3] = {item.corners[3], u1, vb};
+      AddPolygon(q, Matrix4x4::identity, projector, item.color, cmd);
+      if (!cmd.indices.empty()) out.commands.emplace_back(std::move(cmd));
+      return;
+    }
+    for (const canvas::TextRun& run : item.textRuns) {
+      TextCommand cmd;
+      cmd.clip = clip;
+      ui::FontInfo font;
+      font.name = run.font;
+      font.size = run.fontSize;
+      font.style = run.bold ? (run.italic ? ui::FontStyle::BoldAndItalic : ui::FontStyle::Bold)
+                            : (run.italic ? ui::FontStyle::Italic : ui::FontStyle::Normal);
+      const Vector3 o = projector.ToTarget(run.origin);
+      const Vector3 ox = projector.ToTarget(run.origin + Vector3(run.scale, 0, 0));
+      const float pixelsPerUnit = std::hypot(ox.x - o.x, ox.y - o.y);
+      cmd.font = font;
+      cmd.font.size = std::max(1, static_cast<int>(std::lround(run.fontSize * pixelsPerUnit)));
+      const Color32 colour(run.color);
+      const std::u32string chars = Utf8ToUtf32(run.text);
+      float x = 0.0f;
+      for (size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0) x += metrics.Kerning(font, chars[i - 1], chars[i]);
+        const Vector3 p = projector.ToTarget(run.origin + Vector3(x * run.scale, 0, 0));
+        if (chars[i] != U' ') cmd.glyphs.push_back({chars[i], p.x, p.y, colour});
+        x += metrics.Advance(font, chars[i]);
+      }
+      if (!cmd.glyphs.empty()) out.commands.emplace_back(std::move(cmd));
+    }
+  });
+}
+
 void FrameBuilder::SetFallbackAtlas(std::shared_ptr<ui::UIAtlas> atlas) { FallbackAtlas() = std::move(atlas); }
 
 void FrameBuilder::Build(int width, int height, DrawList& out) {
@@ -570,6 +640,7 @@ void FrameBuilder::Build(int width, int height, DrawList& out) {
   for (Camera* camera : Camera::allCameras())
     if (camera->targetTexture() == nullptr) AppendCamera(*camera, width, height, out);
   AppendPanels(Projector(nullptr, width, height), nullptr, out);
+  AppendCanvases(width, height, out);
   // Full-screen quads: the lowest depth ends on top.
   std::vector<ImmediateDraw::FullScreenQuad> quads = ImmediateDraw::frameQuads();
   std::stable_sort(quads.begin(), quads.end(),

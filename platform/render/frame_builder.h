@@ -3,8 +3,10 @@
 // clears its viewport as it says and paints the mesh and sprite renderers of
 // its culling mask back to front (render queue, then distance), then the
 // widget trees that a UI camera on the same object shows. Widget trees that
-// no camera shows are painted last in the UI root's pixel mapping (the
-// screen's centre is the origin), followed by the frame's full-screen quads.
+// no camera shows are painted next in the UI root's pixel mapping (the
+// screen's centre is the origin), then the SDK's canvases in their order
+// (screen-space canvases in screen pixels, world canvases through their
+// camera), and last the frame's full-screen quads.
 //
 // Material properties read: "_MainTex" with its offset and scale, "_Color"
 // (a property block's colour wins), "_FillAmount" (the part of the mesh or
@@ -27,7 +29,10 @@ namespace ostrel::render {
 // the camera's forward axis, or 0 in the pixel mapping).
 class Projector {
  public:
+  // Through a camera; without one, the UI root's mapping (origin at the centre).
   Projector(const Camera* camera, int width, int height);
+  // The engine's screen pixels (origin at the bottom-left), as screen-space canvases use.
+  static Projector ScreenPixels(int width, int height);
   Vector3 ToTarget(const Vector3& world) const;
   // In front of the near plane (always true for the pixel mapping).
   bool Visible(const Vector3& target) const;
@@ -42,6 +47,7 @@ class Projector {
   Matrix4x4 projection_;
   Rect pixels_;
   float near_ = 0.0f;
+  bool centred_ = true;
 };
 
 class FrameBuilder {
@@ -51,6 +57,8 @@ class FrameBuilder {
 
   // One camera's pass: its clear, renderers and UI.
   static void AppendCamera(const Camera& camera, int width, int height, DrawList& out);
+  // The SDK's canvases, in their draw order.
+  static void AppendCanvases(int width, int height, DrawList& out);
   // One widget (sprites, textures and labels; plain widgets draw nothing).
   static void AppendWidget(const ui::UIWidget& widget, const Projector& projector,
                            const std::optional<PixelRect>& clip, DrawList& out);

@@ -2,6 +2,10 @@
 // surface and reads the pixels back: no display needed.
 #include <gtest/gtest.h>
 
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/graphic.h"
+#include "platform/canvas/rect_transform.h"
+#include "platform/canvas/text.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/screen.h"
 #include "platform/render/render_testing.h"
@@ -108,6 +112,34 @@ TEST_F(OffscreenPaintTest, ChangedTexturesUploadAgainAndSepiaTurnsColoursBrown) 
   const Color32 c = frame(208, 120);
   EXPECT_GT(c.r, c.g);
   EXPECT_GT(c.g, c.b);
+}
+
+TEST_F(OffscreenPaintTest, CanvasesDrawOverTheWidgetTreesInScreenPixels) {
+  GameObject* root = GameObject::Create("Canvas");
+  root->AddComponent<canvas::Canvas>();
+  auto child = [&](const char* name, Vector2 size, Vector2 at) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(root->transform(), false);
+    canvas::RectTransform* rt = canvas::RectTransform::Of(go);
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(at);
+    return go;
+  };
+  // Over the sliced sprite (pixel 60, 40 from the top-left): the canvas is drawn after the widgets.
+  child("Image", Vector2(20, 10), Vector2(-100, 80))->AddComponent<canvas::Image>()->SetColor(Color::magenta);
+  auto* text = child("Text", Vector2(200, 40), Vector2(0, -100))->AddComponent<canvas::Text>();
+  text->SetFontSize(24);
+  text->SetColor(Color::black);
+  text->SetText("Canvas");
+  const Pixels frame = Frame();
+  EXPECT_EQ(frame(60, 40), Color32(255, 0, 255, 255));
+  EXPECT_EQ(frame(75, 40), Color32(Color::yellow));  // beside the image, the sprite below shows
+  int dark = 0;
+  for (int y = 200; y < 240; ++y)
+    for (int x = 60; x < 260; ++x) dark += Dark(frame(x, y)) ? 1 : 0;
+  if (backend.fonts().available()) {
+    EXPECT_GT(dark, 40);
+  }
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ bool WindowBackend::Open(const WindowOptions& options, std::string* error) {
   }
   video_started_ = true;
   Uint32 flags = SDL_WINDOW_RESIZABLE | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  window_ = SDL_CreateWindow(options.title.c_str(), options.x.value_or(SDL_WINDOWPOS_CENTERED),
+                             options.y.value_or(SDL_WINDOWPOS_CENTERED),
                              std::max(1, options.width), std::max(1, options.height), flags);
   if (window_ == nullptr) {
     if (error) *error = std::string("No window: ") + SDL_GetError();

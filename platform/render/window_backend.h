@@ -14,6 +14,7 @@
 // without an atlas. Closing removes them again.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/engine/texture.h"
@@ -38,6 +39,7 @@ struct WindowOptions {
   std::string title = "Varn";
   int width = 1280;
   int height = 720;
+  std::optional<int> x, y;     // on the desktop; centred when not given
   bool hidden = false;         // tests and tools that only read pixels back
   bool software = false;       // force the software renderer
   bool openAudio = true;

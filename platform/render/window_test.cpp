@@ -33,6 +33,10 @@ class WindowTest : public ::testing::Test {
     options.height = kHeight;
     options.software = true;
     options.openAudio = false;
+    // Away from the display's pointer (at its centre), whose real motion would
+    // mix with the events the tests push.
+    options.x = 0;
+    options.y = 0;
     std::string error;
     ASSERT_TRUE(backend.Open(options, &error)) << error;
     testing::Build(scene);

@@ -36,6 +36,8 @@ struct State {
   int processedFrame = -1;
   const void* processedEngine = nullptr;
   std::vector<UICamera::ActiveTouch> active;
+  UICamera::OverlayHitTest overlayHitTest;
+  bool castBlocked = false;  // the last cast was taken by the overlay
   Event<GameObject*> onClick;
   Event<GameObject*, bool> onPress;
   Event<GameObject*, bool> onHover;
@@ -66,7 +68,11 @@ bool RaycastDepth(GameObject* go, int* depth) {
 }
 
 // The object to deliver to when nothing is hit.
-GameObject* OrFallThrough(GameObject* go) { return go != nullptr ? go : S().fallThrough.get(); }
+// A point the overlay took reaches nobody, not even the fall-through object.
+GameObject* OrFallThrough(GameObject* go) {
+  if (go != nullptr) return go;
+  return S().castBlocked ? nullptr : S().fallThrough.get();
+}
 
 }  // namespace
 
@@ -158,7 +164,12 @@ UICamera* UICamera::FindCameraForLayer(int layer) {
   return nullptr;
 }
 
+void UICamera::SetOverlayHitTest(OverlayHitTest test) { S().overlayHitTest = std::move(test); }
+
 GameObject* UICamera::Raycast(const Vector2& screenPos) {
+  State& st = S();
+  st.castBlocked = st.overlayHitTest && st.overlayHitTest(screenPos);
+  if (st.castBlocked) return nullptr;
   for (UICamera* cam : list()) {
     int mask = cam->eventReceiverMask & Physics::DefaultRaycastLayers;
     if (Camera* c = cam->cachedCamera()) mask &= c->cullingMask();
@@ -372,6 +383,7 @@ void UICamera::ProcessTouches() {
 
 void UICamera::ProcessKeys() {
   State& s = S();
+  s.castBlocked = false;  // keys go to the selection or the fall-through, wherever the pointer is
   for (int k = 1; k < static_cast<int>(KeyCode::Mouse0); ++k) {
     const KeyCode key = static_cast<KeyCode>(k);
     if (!Input::GetKeyDown(key)) continue;

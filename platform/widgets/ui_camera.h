@@ -102,6 +102,11 @@ class UICamera : public Behaviour {
   static bool IsPointerOverUIObject();
   // The object under a screen point, or null.
   static GameObject* Raycast(const Vector2& screenPos);
+  // Asked before every cast: true when a layer drawn above the widget tree
+  // (the SDK's canvas) takes the point, so that nothing of the tree, nor the
+  // fall-through object, gets the press. Empty to remove.
+  using OverlayHitTest = std::function<bool(const Vector2& screenPos)>;
+  static void SetOverlayHitTest(OverlayHitTest test);
   static const std::vector<ActiveTouch>& activeTouches();
 
   // Conversions through this camera.

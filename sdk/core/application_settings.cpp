@@ -1,5 +1,9 @@
 #include "sdk/core/application_settings.h"
 
+#include <mutex>
+
+#include "platform/engine/resources.h"
+
 namespace KelvaneNet::Foundation {
 
 namespace {
@@ -9,6 +13,16 @@ void Populate(std::shared_ptr<S>& field, const char* name, std::vector<std::shar
   list.push_back(field);
 }
 }  // namespace
+
+void ApplicationSettings::RegisterDataAsset() {
+  static std::once_flag once;
+  std::call_once(once, [] { ostrel::DataAssetRegistry::Register<ApplicationSettings>(); });
+}
+
+std::shared_ptr<ApplicationSettings> ApplicationSettings::Load(std::string_view path) {
+  RegisterDataAsset();
+  return ostrel::Resources::Load<ApplicationSettings>(path);
+}
 
 void ApplicationSettings::OnEnable() {
   _baseSettings.clear();

@@ -1,6 +1,10 @@
 #pragma once
 // Typed, named settings kept in the key-value store under "Settings." + name,
 // announcing their changes, and the data asset with the six core settings.
+//
+// The asset is authored data ("data/settings/ApplicationSettings.json"): each
+// setting is {"_name": "...", "_defaultValue": ...}, or null for the standard
+// one. Its settings list is set up when the asset is enabled (loaded).
 
 #include <memory>
 #include <string>
@@ -9,6 +13,8 @@
 
 #include "platform/engine/event.h"
 #include "platform/engine/format.h"
+#include "platform/engine/reflection.h"
+#include "platform/engine/scriptable_object.h"
 #include "sdk/core/key_value_store.h"
 
 namespace KelvaneNet::Foundation {
@@ -23,6 +29,8 @@ class IBaseSetting {
 template <typename T>
 class BaseSetting : public IBaseSetting {
  public:
+  using ValueType = T;
+
   BaseSetting() = default;
   explicit BaseSetting(std::string name, T defaultValue = T{})
       : _name(std::move(name)), _defaultValue(std::move(defaultValue)) {}
@@ -120,8 +128,11 @@ class StringSetting : public BaseSetting<std::string> {
 
 // The core settings of a game. Authored settings may be set before the asset
 // is enabled; the missing ones are made with their standard names.
-class ApplicationSettings {
+class ApplicationSettings : public ostrel::ScriptableObject {
  public:
+  // Where the game's authored asset lives under data/.
+  static constexpr std::string_view kResourcePath = "settings/ApplicationSettings";
+
   std::shared_ptr<FloatSetting> _music;
   std::shared_ptr<BoolSetting> _musicState;
   std::shared_ptr<FloatSetting> _sfx;
@@ -129,8 +140,13 @@ class ApplicationSettings {
   std::shared_ptr<IntSetting> _animationLevel;
   std::shared_ptr<BoolSetting> _fullScreen;
 
+  // Registers the asset type (once) and loads the authored asset through
+  // Resources; null (logged) when it is missing or malformed.
+  static std::shared_ptr<ApplicationSettings> Load(std::string_view path = kResourcePath);
+  static void RegisterDataAsset();
+
   // When the asset is enabled (loaded).
-  void OnEnable();
+  void OnEnable() override;
 
   void Clear();
   std::string ToString() const;
@@ -150,4 +166,39 @@ class ApplicationSettings {
   std::vector<std::shared_ptr<IBaseSetting>> _baseSettings;
 };
 
+OSTREL_FIELDS(ApplicationSettings, _music, _musicState, _sfx, _sfxState, _animationLevel, _fullScreen)
+
 }  // namespace KelvaneNet::Foundation
+
+// The authored form of a setting: null for none, else its name and default.
+template <class S>
+  requires std::is_base_of_v<KelvaneNet::Foundation::IBaseSetting, S>
+struct ostrel::JsonCodec<std::shared_ptr<S>> {
+  static constexpr FieldKind kind = FieldKind::Custom;
+
+  static Json Write(const std::shared_ptr<S>& setting) {
+    if (!setting) return Json(nullptr);
+    Json out = Json::object();
+    out["_name"] = setting->Name();
+    out["_defaultValue"] = JsonCodec<typename S::ValueType>::Write(setting->DefaultValue());
+    return out;
+  }
+
+  static void Read(const Json& json, std::shared_ptr<S>& setting, const std::string& path) {
+    if (json.is_null()) {
+      setting.reset();
+      return;
+    }
+    json_detail::ExpectObject(json, path);
+    static constexpr std::string_view kKeys[] = {"_name", "_defaultValue"};
+    json_detail::CheckKeys(json, kKeys, path);
+    auto read = std::make_shared<S>();
+    std::string name;
+    json_detail::ReadMember(json, "_name", name, path);
+    typename S::ValueType value{};
+    json_detail::ReadMember(json, "_defaultValue", value, path);
+    read->SetName(std::move(name));
+    read->SetDefaultValue(std::move(value));
+    setting = std::move(read);
+  }
+};

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "platform/engine/application.h"
+#include "platform/engine/log_capture.h"
+#include "platform/engine/resources.h"
 
 namespace KelvaneNet::Foundation {
 namespace {
@@ -88,6 +94,79 @@ TEST_F(ApplicationSettingsTest, CoreSettingsPopulatedInOrder) {
   EXPECT_FALSE(settings.MusicState().Value());
   settings.OnEnable();  // enabling again rebuilds the list without duplicates
   EXPECT_EQ(settings.BaseSettings().size(), 6u);
+}
+
+class ApplicationSettingsAssetTest : public ApplicationSettingsTest {
+ protected:
+  void SetUp() override {
+    ApplicationSettingsTest::SetUp();
+    previous_ = ostrel::Application::dataPath();
+    dir_ = std::filesystem::temp_directory_path() / ("app_settings_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_ / "settings");
+    ostrel::Application::SetDataPath(dir_.string());
+    ostrel::Resources::UnloadUnusedAssets();
+  }
+  void TearDown() override {
+    ostrel::Application::SetDataPath(previous_);
+    ostrel::Resources::UnloadUnusedAssets();
+    std::filesystem::remove_all(dir_);
+    ApplicationSettingsTest::TearDown();
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / "settings" / (name + ".json")) << text;
+  }
+  std::filesystem::path dir_;
+  std::string previous_;
+};
+
+TEST_F(ApplicationSettingsAssetTest, LoadedFromDataAndEnabledOnLoad) {
+  Write("ApplicationSettings", R"({"type": "KelvaneNet.Foundation.ApplicationSettings", "fields": {
+      "_music": {"_name": "Core.Music", "_defaultValue": 0.5},
+      "_fullScreen": {"_name": "My.FullScreen", "_defaultValue": true},
+      "_sfx": null}})");
+  auto settings = ApplicationSettings::Load();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isEnabled());
+  ASSERT_EQ(settings->BaseSettings().size(), 6u);
+  EXPECT_EQ(settings->Music().Value(), 0.5f);
+  EXPECT_EQ(settings->FullScreen().Name(), "My.FullScreen");
+  EXPECT_TRUE(settings->FullScreen().Value());
+  EXPECT_EQ(settings->Sfx().Name(), "Core.Sfx");  // not authored: the standard one
+  EXPECT_EQ(settings->BaseSettings()[0].get(), &settings->Music());
+  // The authored form writes back as it was read.
+  const ostrel::Json json = ostrel::DataAssetRegistry::ToJson(*settings);
+  EXPECT_EQ(json["fields"]["_music"], ostrel::Json::parse(R"({"_name": "Core.Music", "_defaultValue": 0.5})"));
+  EXPECT_EQ(json["fields"]["_fullScreen"]["_defaultValue"], true);
+}
+
+TEST_F(ApplicationSettingsAssetTest, MalformedAssetsAreRefusedWithTheirPath) {
+  const char* bad[] = {
+      R"({"type": "KelvaneNet.Foundation.ApplicationSettings", "fields": {"_music": {"_name": 3}}})",
+      R"({"type": "KelvaneNet.Foundation.ApplicationSettings", "fields": {"_music": {"_defaultValue": "loud"}}})",
+      R"({"type": "KelvaneNet.Foundation.ApplicationSettings", "fields": {"_music": {"_value": 1}}})",
+      R"({"type": "KelvaneNet.Foundation.ApplicationSettings", "fields": {"_music": [1]}})",
+  };
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    SCOPED_TRACE(bad[i]);
+    const std::string name = "Bad" + std::to_string(i);
+    Write(name, bad[i]);
+    ostrel::LogCapture log;
+    EXPECT_EQ(ApplicationSettings::Load("settings/" + name), nullptr);
+    EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "_music"));
+  }
+}
+
+TEST(ApplicationSettingsDataTest, TheGamesAssetLoads) {
+  const std::string previous = ostrel::Application::dataPath();
+  ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+  KeyValueStore::SetInstance(std::make_unique<NonPersistentKeyValueStore>());
+  auto settings = ApplicationSettings::Load();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->BaseSettings().size(), 6u);
+  EXPECT_EQ(settings->Music().Name(), "Core.Music");
+  EXPECT_EQ(settings->AnimationLevel().Name(), "Core.AnimationLevel");
+  KeyValueStore::ResetInstance();
+  ostrel::Application::SetDataPath(previous);
 }
 
 }  // namespace

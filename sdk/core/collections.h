@@ -89,7 +89,8 @@ class IEnumerableExtension {
 
 // The symmetric difference of two sequences, evaluated as it is iterated: the
 // distinct elements of `first` not in `second`, in order, then the distinct
-// elements of `second` not in `first`. The sequences must outlive the range.
+// elements of `second` not in `first`. The sequences must outlive the range
+// (temporaries are refused).
 template <typename T>
 class DiffRange {
  public:
@@ -97,6 +98,9 @@ class DiffRange {
 
   DiffRange(const std::vector<T>& first, const std::vector<T>& second, Equal equal)
       : first_(&first), second_(&second), equal_(equal ? std::move(equal) : Equal(std::equal_to<T>())) {}
+  DiffRange(std::vector<T>&&, const std::vector<T>&, Equal) = delete;
+  DiffRange(const std::vector<T>&, std::vector<T>&&, Equal) = delete;
+  DiffRange(std::vector<T>&&, std::vector<T>&&, Equal) = delete;
 
   class iterator {
    public:
@@ -169,6 +173,16 @@ class LinqExtensions {
                            std::function<bool(const T&, const T&)> comparer = {}) {
     return DiffRange<T>(first, second, std::move(comparer));
   }
+  // The range reads its sequences lazily: temporaries would be gone by then.
+  template <typename T>
+  static DiffRange<T> Diff(std::vector<T>&& first, const std::vector<T>& second,
+                           std::function<bool(const T&, const T&)> comparer = {}) = delete;
+  template <typename T>
+  static DiffRange<T> Diff(const std::vector<T>& first, std::vector<T>&& second,
+                           std::function<bool(const T&, const T&)> comparer = {}) = delete;
+  template <typename T>
+  static DiffRange<T> Diff(std::vector<T>&& first, std::vector<T>&& second,
+                           std::function<bool(const T&, const T&)> comparer = {}) = delete;
 };
 
 }  // namespace KelvaneNet::Utils::Extensions

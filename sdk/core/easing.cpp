@@ -29,14 +29,12 @@ Transform& Require(const Ref<Transform>& transform) {
   return *t;
 }
 
-template <typename Interface>
-Interface& RequireAs(const Ref<ostrel::Component>& component, const char* what) {
-  ostrel::Component* c = component.get();
+template <typename T>
+T& RequireAs(const Ref<T>& component, const char* what) {
+  T* c = component.get();
   if (!c) throw std::runtime_error(std::string("The object of type '") + what +
                                    "' has been destroyed but you are still trying to access it.");
-  auto* target = dynamic_cast<Interface*>(c);
-  if (!target) throw std::invalid_argument(std::string("The component is not a ") + what + ".");
-  return *target;
+  return *c;
 }
 
 Vector3 Lerp3(const Vector3& start, const Vector3& range, float t) {
@@ -124,42 +122,45 @@ Routine Easing::ScaleTo(Ref<Transform> transform, Vector3 target, float duration
   if (actionAfterEasing) actionAfterEasing();
 }
 
-Routine Easing::ScaleLayoutTo(Ref<ostrel::Component> layoutElement, float minWidth, float minHeight, float duration,
-                              Easer ease, Action actionAfterEasing) {
+Routine Easing::ScaleLayoutTo(Ref<ostrel::canvas::LayoutElement> layoutElement, float minWidth, float minHeight,
+                              float duration, Easer ease, Action actionAfterEasing) {
+  using ostrel::canvas::LayoutElement;
   constexpr const char* kWhat = "LayoutElement";
   float elapsed = 0.0f;
-  ILayoutElementSize& first = RequireAs<ILayoutElementSize>(layoutElement, kWhat);
+  LayoutElement& first = RequireAs(layoutElement, kWhat);
   const float startW = first.minWidth(), startH = first.minHeight();
   while (elapsed < duration) {
     elapsed = Advance(elapsed, duration);
     const float t = ease(elapsed / duration);
-    ILayoutElementSize& e = RequireAs<ILayoutElementSize>(layoutElement, kWhat);
+    LayoutElement& e = RequireAs(layoutElement, kWhat);
     e.SetMinWidth(startW + (minWidth - startW) * t);
     e.SetMinHeight(startH + (minHeight - startH) * t);
     co_await ostrel::NextFrame{};
   }
-  ILayoutElementSize& e = RequireAs<ILayoutElementSize>(layoutElement, kWhat);
+  LayoutElement& e = RequireAs(layoutElement, kWhat);
   e.SetMinWidth(minWidth);
   e.SetMinHeight(minHeight);
   if (actionAfterEasing) actionAfterEasing();
 }
 
-Routine Easing::ScaleRectransformTo(Ref<ostrel::Component> rectTransform, float width, float height, float duration,
-                                    Easer ease, Action actionAfterEasing) {
+Routine Easing::ScaleRectransformTo(Ref<ostrel::canvas::RectTransform> rectTransform, float width, float height,
+                                    float duration, Easer ease, Action actionAfterEasing) {
+  using ostrel::canvas::RectTransform;
   constexpr const char* kWhat = "RectTransform";
+  constexpr auto Horizontal = RectTransform::Axis::Horizontal, Vertical = RectTransform::Axis::Vertical;
   float elapsed = 0.0f;
-  const ostrel::Vector2 start = RequireAs<IRectSize>(rectTransform, kWhat).rectSize();
+  const ostrel::Vector2 start = RequireAs(rectTransform, kWhat).rect().size();
   while (elapsed < duration) {
     elapsed = Advance(elapsed, duration);
     const float t = ease(elapsed / duration);
-    IRectSize& r = RequireAs<IRectSize>(rectTransform, kWhat);
-    r.SetSizeWithCurrentAnchors(RectAxis::Horizontal, start.x + (width - start.x) * t);
-    r.SetSizeWithCurrentAnchors(RectAxis::Vertical, start.y + (height - start.y) * t);
+    RectTransform& r = RequireAs(rectTransform, kWhat);
+    r.SetSizeWithCurrentAnchors(Horizontal, start.x + (width - start.x) * t);
+    r.SetSizeWithCurrentAnchors(Vertical, start.y + (height - start.y) * t);
     co_await ostrel::NextFrame{};
   }
-  IRectSize& r = RequireAs<IRectSize>(rectTransform, kWhat);
-  r.SetSizeWithCurrentAnchors(RectAxis::Horizontal, width);
-  r.SetSizeWithCurrentAnchors(RectAxis::Vertical, height);
+  RectTransform& r = RequireAs(rectTransform, kWhat);
+  r.SetSizeWithCurrentAnchors(Horizontal, width);
+  r.SetSizeWithCurrentAnchors(Vertical, height);
   if (actionAfterEasing) actionAfterEasing();
 }
 

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "foundation/ease.h"
+#include "platform/canvas/layout.h"
+#include "platform/canvas/rect_transform.h"
 #include "platform/engine/component.h"
-#include "sdk/core/canvas_seams.h"
 #include "platform/engine/object.h"
 #include "platform/engine/quaternion.h"
 #include "platform/engine/routine.h"
@@ -58,13 +59,13 @@ class Easing {
 
   // A canvas layout element's minimum width and height, and a rect
   // transform's size (set horizontal then vertical through the size-with-
-  // current-anchors operation). The component must implement
-  // ILayoutElementSize or IRectSize; a destroyed one ends the routine with an
+  // current-anchors operation). A destroyed one ends the routine with an
   // error on its next step, as for the transform forms.
-  static ostrel::Routine ScaleLayoutTo(ostrel::Ref<ostrel::Component> layoutElement, float minWidth, float minHeight,
-                                       float duration, Easer ease, Action actionAfterEasing = {});
-  static ostrel::Routine ScaleRectransformTo(ostrel::Ref<ostrel::Component> rectTransform, float width, float height,
-                                             float duration, Easer ease, Action actionAfterEasing = {});
+  static ostrel::Routine ScaleLayoutTo(ostrel::Ref<ostrel::canvas::LayoutElement> layoutElement, float minWidth,
+                                       float minHeight, float duration, Easer ease, Action actionAfterEasing = {});
+  static ostrel::Routine ScaleRectransformTo(ostrel::Ref<ostrel::canvas::RectTransform> rectTransform, float width,
+                                             float height, float duration, Easer ease,
+                                             Action actionAfterEasing = {});
 
   // Normalised linear interpolation with the eased fraction clamped to 0..1.
   static ostrel::Routine RotateTo(ostrel::Ref<ostrel::Transform> transform, ostrel::Quaternion target, float duration,

@@ -63,52 +63,52 @@ TEST_F(EasingTest, EaseKindsForwardToTheFoundationEasers) {
   }
 }
 
-// A stand-in for the canvas widgets: a layout element and a rect transform in one.
-class FakeCanvasBox : public ostrel::Behaviour, public ILayoutElementSize, public IRectSize {
+// Records the rect sizes its object goes through.
+class SizeLog : public ostrel::Behaviour, public ostrel::canvas::IRectTransformListener {
  public:
-  float minWidth() const override { return minW; }
-  float minHeight() const override { return minH; }
-  void SetMinWidth(float v) override { minW = v; }
-  void SetMinHeight(float v) override { minH = v; }
-  ostrel::Vector2 rectSize() const override { return size; }
-  void SetSizeWithCurrentAnchors(RectAxis axis, float v) override {
-    calls.push_back(axis);
-    (axis == RectAxis::Horizontal ? size.x : size.y) = v;
+  void OnRectTransformDimensionsChange() override {
+    sizes.push_back(GetComponent<ostrel::canvas::RectTransform>()->rect().size());
   }
-  float minW = 10, minH = 20;
-  ostrel::Vector2 size{100, 50};
-  std::vector<RectAxis> calls;
+  std::vector<ostrel::Vector2> sizes;
 };
 
 TEST_F(EasingTest, LayoutAndRectSizesEaseBothAxesWithOneFraction) {
-  auto* box = object_->AddComponent<FakeCanvasBox>();
+  auto* element = object_->AddComponent<ostrel::canvas::LayoutElement>();
+  element->SetMinWidth(10);
+  element->SetMinHeight(20);
+  auto* rt = ostrel::canvas::RectTransform::Of(object_);
+  rt->SetSizeDelta(ostrel::Vector2(100, 50));
+  auto* sizes = object_->AddComponent<SizeLog>();
   int done = 0;
-  auto layout = Easing::ScaleLayoutTo(box, 30, 60, 1.0f, [](float t) { return t * t; }, [&] { ++done; });
-  auto rect = Easing::ScaleRectransformTo(box, 200, 150, 1.0f, Easing::Linear, [&] { ++done; });
+  auto layout = Easing::ScaleLayoutTo(element, 30, 60, 1.0f, [](float t) { return t * t; }, [&] { ++done; });
+  auto rect = Easing::ScaleRectransformTo(rt, 200, 150, 1.0f, Easing::Linear, [&] { ++done; });
   for (int i = 0; i < 5; ++i) {
     engine_.Tick(0.1f);
     layout.MoveNext();
     rect.MoveNext();
   }
-  EXPECT_NEAR(box->minW, 10 + 20 * 0.25f, 1e-4f);  // both axes share the eased fraction 0.5^2
-  EXPECT_NEAR(box->minH, 20 + 40 * 0.25f, 1e-4f);
-  EXPECT_NEAR(box->size.x, 150, 1e-3f);
-  EXPECT_NEAR(box->size.y, 100, 1e-3f);
+  EXPECT_NEAR(element->minWidth(), 10 + 20 * 0.25f, 1e-4f);  // both axes share the eased fraction 0.5^2
+  EXPECT_NEAR(element->minHeight(), 20 + 40 * 0.25f, 1e-4f);
+  EXPECT_NEAR(rt->rect().width, 150, 1e-3f);
+  EXPECT_NEAR(rt->rect().height, 100, 1e-3f);
   while (Step(layout) | rect.MoveNext()) {
   }
-  EXPECT_EQ(box->minW, 30.0f);
-  EXPECT_EQ(box->minH, 60.0f);
-  EXPECT_EQ(box->size, ostrel::Vector2(200, 150));
-  EXPECT_EQ(box->calls[0], RectAxis::Horizontal);
-  EXPECT_EQ(box->calls[1], RectAxis::Vertical);
+  EXPECT_EQ(element->minWidth(), 30.0f);
+  EXPECT_EQ(element->minHeight(), 60.0f);
+  EXPECT_EQ(rt->rect().size(), ostrel::Vector2(200, 150));
+  // The width is set first, then the height.
+  ASSERT_GE(sizes->sizes.size(), 2u);
+  EXPECT_NE(sizes->sizes[0].x, 100.0f);
+  EXPECT_EQ(sizes->sizes[0].y, 50.0f);
+  EXPECT_NE(sizes->sizes[1].y, 50.0f);
   EXPECT_EQ(done, 2);
 }
 
 TEST_F(EasingTest, DestroyedLayoutElementEndsTheRoutineWithAnError) {
-  auto* box = object_->AddComponent<FakeCanvasBox>();
-  auto layout = Easing::ScaleLayoutTo(box, 30, 60, 1.0f, Easing::Linear);
+  auto* element = object_->AddComponent<ostrel::canvas::LayoutElement>();
+  auto layout = Easing::ScaleLayoutTo(element, 30, 60, 1.0f, Easing::Linear);
   ASSERT_TRUE(Step(layout));
-  ostrel::Object::DestroyImmediate(box);
+  ostrel::Object::DestroyImmediate(element);
   EXPECT_THROW(Step(layout), std::runtime_error);
 }
 

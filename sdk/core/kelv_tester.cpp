@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/engine/main_thread.h"
+#include "sdk/core/event_manager.h"
 #include "sdk/core/sdk_services.h"
 
 namespace KelvaneNet::Utils {
@@ -18,10 +19,17 @@ void DefaultHandler(KelvTester::Severity severity, std::string_view module, std:
   }
   KelvLogger::Log(severity, moduleText, message);
   const bool serious = severity == KelvTester::Severity::Error || severity == KelvTester::Severity::Fatal;
-  // Toasts are interface objects: only the main thread makes them.
-  if (serious && KelvLogger::IsDebugBuild() && ostrel::MainThread::IsCurrent()) {
-    if (auto* toaster = Foundation::SdkServices::Toaster()) {
-      toaster->InstantiateToaster(moduleText, message, true, true, Foundation::ToasterAnchor::TopLeft);
+  // Toasts are interface objects: only the main thread makes them, so a
+  // failure on another thread is queued for the next main-thread update.
+  if (serious && KelvLogger::IsDebugBuild()) {
+    auto toast = [title = moduleText, text = std::string(message)] {
+      if (auto* toaster = Foundation::SdkServices::Toaster())
+        toaster->InstantiateToaster(title, text, true, true, Foundation::ToasterAnchor::TopLeft);
+    };
+    if (ostrel::MainThread::IsCurrent()) {
+      toast();
+    } else if (auto* events = Foundation::EventManager::Instance()) {
+      events->QueueEvent(toast, "KelvTester.Toast");
     }
   }
   if (severity == KelvTester::Severity::Fatal) {

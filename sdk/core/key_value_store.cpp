@@ -3,7 +3,7 @@
 #include "platform/engine/application.h"
 #include "platform/engine/player_prefs.h"
 #include "sdk/core/kelv_tester.h"
-#include "sdk/core/sdk_services.h"
+#include "sdk/core/core_application.h"
 
 namespace KelvaneNet::Foundation {
 
@@ -35,8 +35,11 @@ std::string KeyValueStore::NormalizeKey(std::string_view key) {
 
 bool KeyValueStore::TrackKeyValueStoreUsage() {
   if (!_trackKeyValueStoreUsage) {
-    const IDebugToolsSource* tools = SdkServices::DebugTools();
-    _trackKeyValueStoreUsage = tools != nullptr && tools->TrackKeyValueStoreUsage();
+    // The debug switches live on the shell's delegate.
+    CoreApplication* app = CoreApplication::HasInstance() ? CoreApplication::Instance() : nullptr;
+    CoreApplicationDelegate* delegate = app ? app->CoreApplicationDelegate() : nullptr;
+    _trackKeyValueStoreUsage = delegate != nullptr && delegate->debugToolsParameters != nullptr &&
+                               delegate->debugToolsParameters->trackKeyValueStoreUsage;
   }
   return *_trackKeyValueStoreUsage;
 }

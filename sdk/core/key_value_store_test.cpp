@@ -8,21 +8,13 @@
 #include "platform/engine/log_capture.h"
 #include "platform/engine/player_prefs.h"
 #include "sdk/core/kelv_logger.h"
-#include "sdk/core/sdk_services.h"
+#include "platform/engine/engine.h"
+#include "sdk/core/sdk_services_testing.h"
 
 namespace KelvaneNet::Foundation {
 namespace {
 
 using ValueType = KeyValueStore::ValueType;
-
-class Tracking : public IDebugToolsSource {
- public:
-  explicit Tracking(bool on) : on_(on) {}
-  bool TrackKeyValueStoreUsage() const override { return on_; }
-
- private:
-  bool on_;
-};
 
 class KeyValueStoreTest : public testing::Test {
  protected:
@@ -35,7 +27,6 @@ class KeyValueStoreTest : public testing::Test {
   }
   void TearDown() override {
     KeyValueStore::ResetInstance();
-    SdkServices::SetDebugTools(nullptr);
     ostrel::PlayerPrefs::SetFile("");
     std::filesystem::remove_all(dir_);
   }
@@ -120,8 +111,14 @@ TEST_F(KeyValueStoreTest, PersistentStoreSurvivesAReloadAndDeleteAllTakesGamePre
 }
 
 TEST_F(KeyValueStoreTest, UsageRecordWhenTracking) {
-  Tracking on(true);
-  SdkServices::SetDebugTools(&on);
+  // The switch comes from the shell's debug parameters.
+  ostrel::Engine engine;
+  Testing::FakeSdk sdk;
+  auto parameters = ostrel::ScriptableObject::CreateInstance<DebugToolsParameters>();
+  parameters->trackKeyValueStoreUsage = true;
+  CoreApplicationOptions options = sdk.Options();
+  options.debugToolsParameters = parameters;
+  BuildCoreApplication(options);
   KeyValueStore::SetInstance(std::make_unique<NonPersistentKeyValueStore>());
   KeyValueStore& store = *KeyValueStore::Instance();
   EXPECT_TRUE(store.TrackKeyValueStoreUsage());
@@ -139,8 +136,7 @@ TEST_F(KeyValueStoreTest, UsageRecordWhenTracking) {
   EXPECT_TRUE(store.Keys().empty());
 
   // The decision is kept for the store's life.
-  Tracking off(false);
-  SdkServices::SetDebugTools(&off);
+  parameters->trackKeyValueStoreUsage = false;
   KeyValueStore::SetInt("Later", 1);
   EXPECT_EQ(store.Keys().count("Later"), 1u);
 }

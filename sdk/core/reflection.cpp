@@ -42,6 +42,10 @@ class Walker {
   Hashtable ParseObject(const Node& node, const std::string& path, int depth) {
     if (depth > max_) return nullptr;
     const FieldKind kind = node.info->kind;
+    if (kind == FieldKind::Optional && node.address && node.info->element_count) {
+      if (node.info->element_count(node.address) == 0) return nullptr;  // no object
+      return ParseObject(Node{node.info->element(), node.info->element_at(node.address, 0), nullptr}, path, depth);
+    }
     if (kind == FieldKind::Optional) {
       const Hashtable value = Json(node);
       if (value.is_null()) return nullptr;  // no object
@@ -108,20 +112,28 @@ class Walker {
     const ValueInfo* element = node.info->element ? node.info->element() : nullptr;
     Hashtable table = Hashtable::object();
     size_t index = 0;
+    // Elements are walked in place when their addresses are known, so that
+    // records inside lists show their properties too.
+    const bool inPlace = element && node.address && node.info->element_at &&
+                         node.info->element_count(node.address) == all.size();
     for (auto it = all.begin(); it != all.end(); ++it, ++index) {
       const std::string key = std::to_string(index);
       const std::string child = path + "." + key;
       Hashtable value = *it;
+      const void* address = inPlace ? node.info->element_at(node.address, index) : nullptr;
+      auto parse = [&](const std::string& at, int level) {
+        if (!element) return ParseJson(value, at, level);
+        return address ? ParseObject(Node{element, address, nullptr}, at, level)
+                       : ParseObject(Node{element, nullptr, &value}, at, level);
+      };
       if (node.info->kind == FieldKind::Map) {
         // Entries of a map are key and value pairs.
         Hashtable pair = Hashtable::object();
         pair["Key"] = it.key();
-        pair["Value"] = element ? ParseObject(Node{element, nullptr, &value}, child + ".Value", depth + 2)
-                                : ParseJson(value, child + ".Value", depth + 2);
+        pair["Value"] = parse(child + ".Value", depth + 2);
         table[key] = pair;
       } else {
-        table[key] = element ? ParseObject(Node{element, nullptr, &value}, child, depth + 1)
-                             : ParseJson(value, child, depth + 1);
+        table[key] = parse(child, depth + 1);
       }
     }
     return table;

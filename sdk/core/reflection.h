@@ -36,8 +36,8 @@ class Reflection {
   static std::optional<Hashtable> HashtableFromValue(const ostrel::ValueInfo& info, const void* object,
                                                      const Exclusions* exclusions, int maxDepth);
 
-  // A computed value that a record exposes besides its fields. Properties are
-  // read on records reached through fields (not inside lists).
+  // A computed value that a record exposes besides its fields, read wherever
+  // the record is reached (through fields, and inside lists and maps).
   template <class T>
   static void RegisterProperty(std::string name, std::function<Hashtable(const T&)> getter) {
     AddProperty(typeid(T), std::move(name),

@@ -89,5 +89,33 @@ TEST(SdkReflectionTest, PropertiesAndFailingProperties) {
   EXPECT_EQ(table->dump(), R"({"value":3,"Doubled":6,"Item":"failed to parse"})");
 }
 
+struct Priced {
+  int cents = 0;
+};
+OSTREL_FIELDS(Priced, cents)
+
+struct Basket {
+  std::vector<Priced> items;
+  std::map<std::string, Priced> byName;
+  std::optional<Priced> special;
+  std::vector<std::vector<Priced>> nested;
+};
+OSTREL_FIELDS(Basket, items, byName, special, nested)
+
+TEST(SdkReflectionTest, PropertiesOfRecordsInsideListsMapsAndOptionals) {
+  Reflection::RegisterProperty<Priced>("Euros", [](const Priced& p) { return Hashtable(p.cents / 100); });
+  Basket basket;
+  basket.items = {{100}, {250}};
+  basket.byName = {{"a", {300}}};
+  basket.special = Priced{400};
+  basket.nested = {{{500}}};
+  auto table = Reflection::HashtableFromObject(basket, nullptr, 30);
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(table->dump(),
+            R"({"items":{"0":{"cents":100,"Euros":1},"1":{"cents":250,"Euros":2}},)"
+            R"("byName":{"0":{"Key":"a","Value":{"cents":300,"Euros":3}}},"special":{"cents":400,"Euros":4},)"
+            R"("nested":{"0":{"0":{"cents":500,"Euros":5}}}})");
+}
+
 }  // namespace
 }  // namespace KelvaneNet::Utils

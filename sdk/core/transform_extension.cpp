@@ -3,10 +3,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/graphic.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/render.h"
 #include "platform/engine/time.h"
-#include "sdk/core/canvas_seams.h"
 
 namespace KelvaneNet::Utils::Extensions {
 
@@ -19,10 +20,10 @@ void TransformExtension::RemoveAllChildren(ostrel::Transform& transform) {
 void TransformExtension::Show(ostrel::Transform& transform, bool show) {
   ostrel::GameObject* go = transform.gameObject();
   if (auto* renderer = go->GetComponent<ostrel::Renderer>()) renderer->SetEnabled(show);
-  if (auto* canvasRenderer = go->GetComponent<ICanvasRendererCull>()) canvasRenderer->SetCull(!show);
+  if (auto* canvasRenderer = go->GetComponent<ostrel::canvas::CanvasRenderer>()) canvasRenderer->SetCull(!show);
   // A canvas switches its whole subtree; its children are left alone.
-  if (auto* canvas = go->GetComponent<ICanvasSwitch>()) {
-    canvas->SetCanvasEnabled(show);
+  if (auto* canvas = go->GetComponent<ostrel::canvas::Canvas>()) {
+    canvas->SetEnabled(show);
     return;
   }
   const std::vector<ostrel::Transform*> children = transform.children();

@@ -18,8 +18,8 @@ class TransformExtension {
   static void RemoveAllChildren(ostrel::Transform& transform);
 
   // Enables or disables the object's renderer and culls its canvas renderer
-  // while hidden (ICanvasRendererCull); an object with a canvas
-  // (ICanvasSwitch) switches that canvas and leaves its children alone;
+  // while hidden; an object with a canvas switches that canvas and leaves
+  // its children alone;
   // otherwise the same goes on depth first through the children.
   static void Show(ostrel::Transform& transform, bool show);
 

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/graphic.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/render.h"
-#include "sdk/core/canvas_seams.h"
 
 namespace KelvaneNet::Utils::Extensions {
 namespace {
@@ -50,30 +51,20 @@ TEST_F(TransformExtensionTest, ShowReachesEveryRendererDepthFirst) {
 }
 
 // Stand-ins for the canvas widgets.
-class FakeCanvasRenderer : public ostrel::Behaviour, public ICanvasRendererCull {
- public:
-  void SetCull(bool value) override { cull = value; }
-  bool cull = false;
-};
-class FakeCanvas : public ostrel::Behaviour, public ICanvasSwitch {
- public:
-  void SetCanvasEnabled(bool value) override { on = value; }
-  bool on = true;
-};
 
 TEST_F(TransformExtensionTest, ShowCullsCanvasRenderersAndStopsAtACanvas) {
   GameObject* root = GameObject::Create("root");
-  auto* label = Child(root, "label")->AddComponent<FakeCanvasRenderer>();
+  auto* label = Child(root, "label")->AddComponent<ostrel::canvas::CanvasRenderer>();
   GameObject* panel = Child(root, "panel");
-  auto* canvas = panel->AddComponent<FakeCanvas>();
+  auto* canvas = panel->AddComponent<ostrel::canvas::Canvas>();
   auto* inside = Child(panel, "inside")->AddComponent<ostrel::SpriteRenderer>();
   TransformExtension::Show(*root->transform(), false);
-  EXPECT_TRUE(label->cull);
-  EXPECT_FALSE(canvas->on);
+  EXPECT_TRUE(label->cull());
+  EXPECT_FALSE(canvas->enabled());
   EXPECT_TRUE(inside->enabled());  // the canvas hides its subtree as a whole
   TransformExtension::Show(*root->transform(), true);
-  EXPECT_FALSE(label->cull);
-  EXPECT_TRUE(canvas->on);
+  EXPECT_FALSE(label->cull());
+  EXPECT_TRUE(canvas->enabled());
 }
 
 TEST_F(TransformExtensionTest, BounceSettlesOnTheIdleScale) {

@@ -7,7 +7,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/utf.h"
 #include "sdk/core/key_value_store.h"
-#include "sdk/core/sdk_services.h"
+#include "sdk/core/core_application.h"
 
 namespace KelvaneNet::Utils {
 
@@ -72,8 +72,7 @@ std::string UniqueId::GetUniqueId() {
     KeyValueStore::Save();
   }
 
-  const Foundation::IUserAgentSource* source = Foundation::SdkServices::UserAgent();
-  const std::string agent = source ? source->GetUserAgentLite() : DefaultUserAgentLite();
+  const std::string agent = Foundation::CoreApplication::GetUserAgentLite();
   uint32_t sum = 0;
   for (char16_t unit : ostrel::Utf8ToUtf16(agent)) sum += unit;
   return ostrel::Utf16ToWtf8(_Shuffle(seedText, static_cast<int32_t>(sum)));

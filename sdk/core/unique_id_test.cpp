@@ -10,7 +10,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/utf.h"
 #include "sdk/core/key_value_store.h"
-#include "sdk/core/sdk_services.h"
+#include "sdk/core/core_application.h"
 #include "sdk/core/string_cipher.h"
 
 namespace KelvaneNet::Utils {
@@ -18,13 +18,17 @@ namespace {
 
 using Foundation::KeyValueStore;
 
-class FixedAgent : public Foundation::IUserAgentSource {
+// The short user agent is the shell's: product name, engine and SDK versions.
+class FixedAgent {
  public:
-  explicit FixedAgent(std::string agent) : agent_(std::move(agent)) {}
-  std::string GetUserAgentLite() const override { return agent_; }
+  FixedAgent(std::string product, std::string engine) : product_(std::move(product)), engine_(std::move(engine)) {}
+  void Install() const {
+    ostrel::Application::SetProductName(product_);
+    ostrel::Application::SetEngineVersion(engine_);
+  }
 
  private:
-  std::string agent_;
+  std::string product_, engine_;
 };
 
 TEST(UniqueIdShuffleTest, BytesAndBack) {
@@ -81,17 +85,21 @@ class UniqueIdTest : public testing::Test {
     ostrel::PlayerPrefs::SetFile(File());
     ostrel::PlayerPrefs::DeleteAll();
     KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
-    Foundation::SdkServices::SetUserAgent(&agent_);
+    product_ = ostrel::Application::productName();
+    engine_ = ostrel::Application::engineVersion();
+    agent_.Install();
   }
   void TearDown() override {
-    Foundation::SdkServices::SetUserAgent(nullptr);
+    ostrel::Application::SetProductName(product_);
+    ostrel::Application::SetEngineVersion(engine_);
     KeyValueStore::ResetInstance();
     ostrel::PlayerPrefs::SetFile("");
     std::filesystem::remove_all(dir_);
   }
   std::string File() const { return (dir_ / "prefs.json").string(); }
 
-  FixedAgent agent_{"VARN/1.0.0/1.2.4"};
+  FixedAgent agent_{"VARN", "1.0.0"};
+  std::string product_, engine_;
   std::filesystem::path dir_;
 };
 
@@ -115,17 +123,59 @@ TEST_F(UniqueIdTest, StableAcrossCallsAndRestartsAndNewAfterDeleteAll) {
   EXPECT_EQ(StringCipher::Decrypt(token, UniqueId::GetUniqueId()), "refresh");
 
   // Another short user agent gives another pass phrase over the same seed text.
-  FixedAgent updated("VARN/1.0.1/1.2.4");
-  Foundation::SdkServices::SetUserAgent(&updated);
+  FixedAgent updated("VARN", "1.0.1");
+  updated.Install();
+  EXPECT_EQ(Foundation::CoreApplication::GetUserAgentLite(), "VARN/1.0.1/1.2.4");
   std::string other = UniqueId::GetUniqueId();
   EXPECT_NE(other, first);
   EXPECT_EQ(StringCipher::Decrypt(token, other), std::nullopt);
-  Foundation::SdkServices::SetUserAgent(&agent_);
+  agent_.Install();
 
   KeyValueStore::DeleteAll();
   std::string fresh = UniqueId::GetUniqueId();
   EXPECT_NE(fresh, first);
   EXPECT_EQ(UniqueId::GetUniqueId(), fresh);
+}
+
+std::string Hex(std::u16string_view units) {
+  std::string hex;
+  for (char16_t u : units) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(u));
+    hex += buf;
+  }
+  return hex;
+}
+
+TEST_F(UniqueIdTest, GoldenPassPhraseOfAFixedDeviceProfile) {
+  // Every installation's stored token is enciphered with this pass phrase:
+  // the constant, the short user agent and both shuffles must never change.
+  // The expected values were computed apart from this code, from the
+  // documented constant and generator steps.
+  EXPECT_EQ(Hex(UniqueId::FixedText()),
+            "004b00e4006c007600e5006e00650023004e00e90074201400df00f8007200e6002d039403a9007c0037007e005100fc00f1"
+            "007a0040003300a7002100bf");
+  const std::string product = ostrel::Application::productName();
+  const std::string engine = ostrel::Application::engineVersion();
+  ostrel::Application::SetProductName("Varn Companion");
+  ostrel::Application::SetEngineVersion("2022.3.62");
+  EXPECT_EQ(UniqueId::DefaultUserAgentLite(), "VarnCompanion/2022.3.62/1.2.4");
+  EXPECT_EQ(Foundation::CoreApplication::GetUserAgentLite(), UniqueId::DefaultUserAgentLite());
+
+  // The seed text made at installation from a known GUID and seed.
+  const std::u16string seedText =
+      UniqueId::_Shuffle(ostrel::Utf8ToUtf16("0123456789abcdef0123456789abcdef") + UniqueId::FixedText(), 123456789);
+  EXPECT_EQ(Hex(seedText),
+            "00940023370000df003600304e0035bf6200e500617e00656600006c330031004b51640003621400007420000035003200a9"
+            "31f1360076f82d32006600016400000100010001003833007a346e30000100fc0001e60000e900010300e47c006165346500"
+            "0037a74000013733726339000038000139632100000100010001");
+  KeyValueStore::SetString(UniqueId::_kKey, ostrel::Utf16ToWtf8(seedText));
+  EXPECT_EQ(Hex(ostrel::Wtf8ToUtf16(UniqueId::GetUniqueId())),
+            "14df00f1390094404b00010033e5006c00016500723734000001000165006500002337e40001390000fc0001017e38e6002d"
+            "003300bf006400013503010001310051006237616e760001006300014e3630006230006436323303000100010100386666"
+            "000001e90031350001f8a77aa97c32002000010001210161637434");
+  ostrel::Application::SetProductName(product);
+  ostrel::Application::SetEngineVersion(engine);
 }
 
 TEST_F(UniqueIdTest, WithoutAStoreEachCallMakesANewOne) {

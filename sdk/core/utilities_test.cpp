@@ -182,6 +182,21 @@ TEST(LinqExtensionsTest, DiffIsTheSymmetricDifference) {
   EXPECT_EQ(LinqExtensions::Diff<std::string>(x, y, caseless).ToVector(), std::vector<std::string>{"pear"});
 }
 
+template <class A, class B>
+constexpr bool kCanDiff = requires(A&& a, B&& b) { LinqExtensions::Diff(std::forward<A>(a), std::forward<B>(b)); };
+
+TEST(LinqExtensionsTest, DiffRefusesTemporariesItWouldOutlive) {
+  using V = std::vector<int>;
+  EXPECT_TRUE((kCanDiff<V&, V&>));
+  EXPECT_TRUE((kCanDiff<const V&, const V&>));
+  EXPECT_FALSE((kCanDiff<V, const V&>));
+  EXPECT_FALSE((kCanDiff<const V&, V>));
+  EXPECT_FALSE((kCanDiff<V, V>));
+  EXPECT_FALSE((std::is_constructible_v<DiffRange<int>, V, const V&, DiffRange<int>::Equal>));
+  EXPECT_FALSE((std::is_constructible_v<DiffRange<int>, const V&, V, DiffRange<int>::Equal>));
+  EXPECT_TRUE((std::is_constructible_v<DiffRange<int>, const V&, const V&, DiffRange<int>::Equal>));
+}
+
 struct Account {
   class Builder;
   std::string name;
