@@ -343,6 +343,9 @@ TEST_F(GameControllerTest, AGroupDestroyedByItsOwnActivationIsSkipped) {
   a->EnemiesInPlay.erase(a->EnemiesInPlay.begin());
   ostrel::Object::DestroyImmediate(first->gameObject());
   EXPECT_FALSE(gone);
+  // Its activation still runs: no second one starts meanwhile.
+  a->StartCoroutine(a->CoroutinePerformEnemyActivation(second));
+  EXPECT_EQ(f.Logged("There is already an enemy group that is activating!"), 1);
   f.ui->enemy()->answers = {"choice:1", "choice:1", "continue"};
   f.ui->main()->answers = {"continue", "continue"};
   f.RunUntil([&] { return !f.controller->IsEndingRound(); });
