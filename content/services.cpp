@@ -49,6 +49,17 @@ int ContentServices::GetPartySize() {
   return services != nullptr ? services->GetPartySize() : 0;
 }
 
+int ContentServices::PlayerCount() {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->PlayerCount() : 0;
+}
+
+std::vector<int> ContentServices::GroupItemIds() {
+  IGameDataServices* services = GameDataOrWarn();
+  const std::vector<int>* items = services != nullptr ? services->GroupItemIds() : nullptr;
+  return items != nullptr ? *items : std::vector<int>{};
+}
+
 const HeroModel* ContentServices::GetPartyHero(int index) {
   IGameDataServices* services = GameDataOrWarn();
   return services != nullptr ? services->GetPartyHero(index) : nullptr;

@@ -1,13 +1,12 @@
 #pragma once
-// The map's part of a saved adventure: sections, tiles and the encounters on
-// tile spaces (or on battleboard nodes). The map restore reads them. They are
-// plain records that belong with the map model and can move there unchanged.
+// The map's part of a saved adventure: its sections, tiles and the encounters
+// on tile spaces. The map restore reads them; the saved adventure of the
+// scenario runtime holds lists of these records.
 
-#include <string>
+#include <vector>
 
 #include "platform/engine/reflection.h"
 #include "platform/engine/vector.h"
-#include "scenario/scene_capture.h"
 
 namespace MOSK::VARN {
 
@@ -39,7 +38,8 @@ struct SerializedEncounter {
   bool IsVisible = false;
   int NodeType = 0;   // GameNodeTypes
   int TokenType = 0;  // the 3D token type
-  MOSK::Common::SavedFsm Fsm;
+  // The node's saved state graph, as written by the graph capture; null when none.
+  ostrel::Json Fsm;
   SerializedEncounter() = default;
   SerializedEncounter(int encounterId, int tileId, int spaceIndex)
       : Id(encounterId), TileId(tileId), SpaceIndex(spaceIndex) {}
@@ -49,4 +49,14 @@ OSTREL_FIELDS(SerializedSection, Id, Position, LocalRotations)
 OSTREL_FIELDS(SerializedTile, Id, SectionId, Visible, IsExplored, Position, LocalRotations, StartHexGlobalCoord)
 OSTREL_FIELDS(SerializedEncounter, Id, TileId, SpaceIndex, Position, IsVisible, NodeType, TokenType, Fsm)
 
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+// The three lists together, as a save file holds them.
+struct SerializedMap {
+  std::vector<SerializedSection> Sections;
+  std::vector<SerializedTile> Tiles;
+  std::vector<SerializedEncounter> Encounters;
+};
+OSTREL_FIELDS(SerializedMap, Sections, Tiles, Encounters)
 }  // namespace MOSK::VARN
