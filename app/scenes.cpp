@@ -4,6 +4,8 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
+#include "map/tokens.h"
+#include "scenario/game_controller.h"
 #include "scenario/game_data.h"
 #include "sdk/core/core_application.h"
 #include "startup/start_scene.h"
@@ -37,6 +39,15 @@ void BuildStart(ostrel::Scene& scene) {
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
     KelvaneNet::Foundation::BuildCoreApplication(shell);
+  }
+  // The round flow and the board's token manager outlive adventures too.
+  if (!MOSK::VARN::GameController::IsInitialized()) {
+    ostrel::GameObject* game = ostrel::GameObject::Create("GameController");
+    ostrel::Object::DontDestroyOnLoad(game);
+    auto* controller = game->AddComponent<MOSK::VARN::GameController>();
+    ostrel::GameObject* tokens = ostrel::GameObject::Create("Tokens3DManager");
+    tokens->transform()->SetParent(game->transform(), false);
+    controller->Tokens3DManager = tokens->AddComponent<MOSK::VARN::Token3DManager>();
   }
   MOSK::VARN::BuildStartScene(&scene);
 }
