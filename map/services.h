@@ -47,6 +47,8 @@ class IHighlightServices {
   virtual Common::PrefabPool* PoolHexExtrusions() = 0;
   // The cloud paired with the tile's object, its entry removed; null when none.
   virtual ostrel::GameObject* TakeTileCloud(ostrel::GameObject* tile) = 0;
+  // Pairs a cloud with a hidden tile's object (the adventure's start dresses the board).
+  virtual void AddTileCloud(ostrel::GameObject* tile, ostrel::GameObject* cloud) = 0;
 };
 
 // Sound cues of the board.

@@ -49,6 +49,7 @@ class FakeHighlights : public IHighlightServices {
   Common::PrefabPool* PoolHexOutlines() override { return outlines_.get(); }
   Common::PrefabPool* PoolHexExtrusions() override { return extrusions_.get(); }
   ostrel::GameObject* TakeTileCloud(ostrel::GameObject* tile) override;
+  void AddTileCloud(ostrel::GameObject* tile, ostrel::GameObject* cloud) override { tileClouds[tile] = cloud; }
 
  private:
   ostrel::Ref<ostrel::GameObject> root_;

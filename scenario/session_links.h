@@ -12,6 +12,8 @@
 
 namespace MOSK::VARN {
 
+class AdventureModel;
+class CampaignModel;
 struct SerializedAdventure;
 struct SerializedGame;
 
@@ -29,6 +31,9 @@ struct SessionLinks {
   // The adventure's capture into its kept record, and its restore.
   std::function<void(SerializedAdventure&)> captureAdventure;
   std::function<void(const SerializedGame&)> restoreAdventure;
+  // The scene loader's moves out of the game scene.
+  std::function<void(AdventureModel*)> gameToRestScene;
+  std::function<void(CampaignModel*, bool)> gameToTitlescreenGameOver;
 
   static SessionLinks& Current();
 

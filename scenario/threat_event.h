@@ -1,0 +1,22 @@
+#pragma once
+// A threat-track event: its threshold and the graph that runs when threat
+// reaches it at the end of a round.
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/graphs/fsm_component.h"
+
+namespace MOSK::VARN {
+
+class ThreatEvent : public ostrel::Behaviour {
+ public:
+  int Threshold = 0;
+  // The event's graph; the graph component of this object when left empty.
+  ostrel::Ref<ostrel::graphs::FsmComponent> FSM;
+
+  void Awake() override {
+    if (!FSM) FSM = GetComponent<ostrel::graphs::FsmComponent>();
+  }
+};
+
+}  // namespace MOSK::VARN
