@@ -49,6 +49,16 @@ int ContentServices::GetPartySize() {
   return services != nullptr ? services->GetPartySize() : 0;
 }
 
+int ContentServices::PlayerCount() {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->PlayerCount() : 0;
+}
+
+std::vector<int> ContentServices::GroupItemIds() {
+  IGameDataServices* services = GameDataOrWarn();
+  return services != nullptr ? services->GroupItemIds() : std::vector<int>{};
+}
+
 const HeroModel* ContentServices::GetPartyHero(int index) {
   IGameDataServices* services = GameDataOrWarn();
   return services != nullptr ? services->GetPartyHero(index) : nullptr;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/component.h"
 
@@ -30,6 +31,10 @@ class IGameDataServices {
   // The hero at a party index and the role that hero took; null when none.
   virtual const HeroModel* GetPartyHero(int index) const = 0;
   virtual const RoleModel* GetPartyHeroRole(int index) const = 0;
+  // The session's player count (the heroes of the party).
+  virtual int PlayerCount() const { return GetPartySize(); }
+  // The item ids the party holds.
+  virtual std::vector<int> GroupItemIds() const { return {}; }
 };
 
 // Implemented by the enemy groups of the scenario runtime. Groups and spawn
@@ -64,6 +69,9 @@ class ContentServices {
   // The global graph integer "PlayerCount"; nullopt (logged once) when the
   // variable does not exist.
   static std::optional<int> GetPlayerCount();
+  // GameData's player count and party items; 0 and none without a service.
+  static int PlayerCount();
+  static std::vector<int> GroupItemIds();
 
   // Lets the next missing service log again (tests).
   static void ResetWarnings();

@@ -7,7 +7,7 @@
 namespace MOSK::VARN {
 namespace {
 
-std::atomic<bool> g_reported[4];
+std::atomic<bool> g_reported[5];
 
 template <class T>
 T* Checked(T* service, int slot, const char* name) {
@@ -22,6 +22,7 @@ IGameHud* MapServices::Hud() { return Checked(hud_, 0, "heads-up display"); }
 IHighlightServices* MapServices::Highlights() { return Checked(highlights_, 1, "highlight manager"); }
 IBoardCues* MapServices::Cues() { return Checked(cues_, 2, "audio controller"); }
 IRunningGame* MapServices::Game() { return Checked(game_, 3, "running game"); }
+IMapSaves* MapServices::Saves() { return Checked(saves_, 4, "save games service"); }
 
 void MapServices::ResetMissingReports() {
   for (auto& r : g_reported) r = false;

@@ -81,8 +81,20 @@ class IRunningGame {
   virtual void SetInputDelay(float seconds) = 0;
 };
 
+// The save games folder and the restore of a node's saved state graph,
+// provided by the scenario runtime's save code.
+class IMapSaves {
+ public:
+  virtual ~IMapSaves() = default;
+  virtual std::string GetSaveGamesDir() const = 0;
+  // Restores the node's own state graph from a saved graph record.
+  virtual void RestoreFsm(GameNode* node, const std::string& savedFsmJson) = 0;
+};
+
 class MapServices {
  public:
+  static void SetSaves(IMapSaves* saves) { saves_ = saves; }
+  static IMapSaves* Saves();
   static void SetHud(IGameHud* hud) { hud_ = hud; }
   static void SetHighlights(IHighlightServices* highlights) { highlights_ = highlights; }
   static void SetCues(IBoardCues* cues) { cues_ = cues; }
@@ -107,6 +119,7 @@ class MapServices {
   static inline IHighlightServices* highlights_ = nullptr;
   static inline IBoardCues* cues_ = nullptr;
   static inline IRunningGame* game_ = nullptr;
+  static inline IMapSaves* saves_ = nullptr;
 };
 
 }  // namespace MOSK::VARN

@@ -1,0 +1,27 @@
+# Runs map-build with ARGS (a ;-list), checks its exit code against
+# EXPECTED_CODE and, when EXPECTED is given, its output against that file
+# with the date and time of the dump entry and the elapsed time masked.
+# UPDATE=1 rewrites the expected file instead.
+execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT "${code}" STREQUAL "${EXPECTED_CODE}")
+  message(FATAL_ERROR "map-build exited with ${code}, expected ${EXPECTED_CODE}\n${out}\n${err}")
+endif()
+if(DEFINED EXPECTED_TEXT)
+  string(FIND "${out}" "${EXPECTED_TEXT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "output lacks \"${EXPECTED_TEXT}\":\n${out}")
+  endif()
+endif()
+if(DEFINED EXPECTED)
+  string(REGEX REPLACE "[0-9]+/[0-9]+/[0-9]+ [0-9]+:[0-9]+:[0-9]+( [AP]M)?" "<date>" masked "${out}")
+  string(REGEX REPLACE "Elapsed Time: [^s]*s" "Elapsed Time: <t>s" masked "${masked}")
+  if(UPDATE)
+    file(WRITE ${EXPECTED} "${masked}")
+  else()
+    file(READ ${EXPECTED} wanted)
+    if(NOT masked STREQUAL wanted)
+      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/map_build_actual.txt "${masked}")
+      message(FATAL_ERROR "map dump differs from ${EXPECTED}; actual output in map_build_actual.txt:\n${masked}")
+    endif()
+  endif()
+endif()
