@@ -4,6 +4,8 @@
 // 5 ms or less per save, 50 ms or less to reopen a 10 000-line log.
 
 #include <benchmark/benchmark.h>
+
+#include "platform/engine/json_utility.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -44,9 +46,11 @@ std::shared_ptr<SerializedGame> MidAdventure() {
   for (int t = 0; t < 30; ++t) a.Tiles.emplace_back(1000 + t, t % 4);
   for (int e = 0; e < 30; ++e) {
     SerializedEncounter enc(e, 1000 + e, 0);
-    enc.Fsm.Name = "FSM";
-    enc.Fsm.IntVars = {MOSK::Common::SavedFsmInt("Stage", e)};
-    enc.Fsm.BoolVars = {MOSK::Common::SavedFsmBool("Done", false)};
+    MOSK::Common::SavedFsm fsm;
+    fsm.Name = "FSM";
+    fsm.IntVars = {MOSK::Common::SavedFsmInt("Stage", e)};
+    fsm.BoolVars = {MOSK::Common::SavedFsmBool("Done", false)};
+    enc.Fsm = ostrel::JsonUtility::ToJsonValue(fsm);
     a.Encounters.push_back(enc);
   }
   for (int e = 0; e < 8; ++e) {

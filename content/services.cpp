@@ -56,7 +56,7 @@ int ContentServices::PlayerCount() {
 
 std::vector<int> ContentServices::GroupItemIds() {
   IGameDataServices* services = GameDataOrWarn();
-  return services != nullptr ? services->GroupItemIds() : std::vector<int>{};
+  return services != nullptr ? services->PartyItemIds() : std::vector<int>{};
 }
 
 const HeroModel* ContentServices::GetPartyHero(int index) {

@@ -34,7 +34,7 @@ class IGameDataServices {
   // The session's player count (the heroes of the party).
   virtual int PlayerCount() const { return GetPartySize(); }
   // The item ids the party holds.
-  virtual std::vector<int> GroupItemIds() const { return {}; }
+  virtual std::vector<int> PartyItemIds() const { return {}; }
 };
 
 // Implemented by the enemy groups of the scenario runtime. Groups and spawn

@@ -24,6 +24,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/transform.h"
 #include "scenario/game_services.h"
+#include "scenario/save_records.h"
 
 namespace MOSK::VARN::Battleboard {
 
@@ -31,7 +32,8 @@ class BBBoard;
 class BBEdgeGrid;
 class WeatherEffectsController;
 
-enum class WeatherEffect : int32_t { None = 0, LightRain = 1, HeavyRain = 2 };
+// The saved value kind (None 0, LightRain 1, HeavyRain 2).
+using WeatherEffect = MOSK::VARN::WeatherEffect;
 
 // Neighbour flag bits.
 inline constexpr int kFlagNorth = 8;
