@@ -102,8 +102,11 @@ TEST_F(AdventureCaptureTest, GroupsWithBonusesKeepTheirMaximaOverThreeSaveAndRel
     EXPECT_EQ(std::count(a->FreeEliteIds().begin(), a->FreeEliteIds().end(), Adventure::EliteBannerIds()[0]), 0);
   }
   // The test adventure has no map builder; nothing else may fail.
-  for (const auto& e : f.log.entries())
-    if (e.message.find("no map builder") == std::string::npos) EXPECT_NE(e.type, LogType::Error) << e.message;
+  for (const auto& e : f.log.entries()) {
+    if (e.message.find("no map builder") == std::string::npos) {
+      EXPECT_NE(e.type, LogType::Error) << e.message;
+    }
+  }
 }
 
 TEST_F(AdventureCaptureTest, MalformedRecordsRestoreTheRestWithoutACrash) {
