@@ -49,6 +49,10 @@ ApplicationOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (auto v = value("--home")) options.homeDir = *v;
     } else if (is("--input")) {
       if (auto v = value("--input")) options.inputScript = *v;
+    } else if (is("--bundles")) {
+      if (auto v = value("--bundles")) options.bundlesDir = *v;
+    } else if (is("--bundle-server")) {
+      if (auto v = value("--bundle-server")) options.bundleServer = *v;
     } else {
       options.errors.push_back("unknown argument '" + arg + "'");
     }
@@ -58,12 +62,18 @@ ApplicationOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "usage: varn [--headless] [--frames N] [--data DIR] [--home DIR] [--input FILE]\n"
+         "            [--bundles DIR] [--bundle-server URL]\n"
          "  --headless   run without a window; input comes from a script\n"
          "  --frames N   quit after N frames\n"
          "  --data DIR   folder of the built-in data (default: data/ beside the program)\n"
          "  --home DIR   folder for saves, preferences and logs (default: $VARN_HOME or\n"
-         "               $XDG_DATA_HOME/varn or ~/.local/share/varn)\n"
-         "  --input FILE a JSON script of timed input events for headless runs\n";
+         "               $XDG_DATA_HOME/varn or ~/.local/share/varn); the cache goes\n"
+         "               to DIR/cache\n"
+         "  --input FILE a JSON script of timed input events for headless runs\n"
+         "  --bundles DIR        the shipped asset bundles (default: bundles in the data\n"
+         "                       folder, else the build's packed bundles)\n"
+         "  --bundle-server URL  https host and bucket of the asset-bundle server\n"
+         "                       (default: none; start-up then uses the cached bundles)\n";
 }
 
 }  // namespace varn

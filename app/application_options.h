@@ -13,6 +13,8 @@ struct ApplicationOptions {
   std::optional<std::string> dataDir;
   std::optional<std::string> homeDir;
   std::optional<std::string> inputScript;  // headless input, see input_script.h
+  std::optional<std::string> bundlesDir;    // the shipped asset bundles
+  std::optional<std::string> bundleServer;  // host and bucket of the asset-bundle server
   bool showHelp = false;
   std::vector<std::string> errors;  // unknown or malformed arguments
 };

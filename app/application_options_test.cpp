@@ -15,6 +15,15 @@ TEST(ApplicationOptions, ParsesEveryFlagInBothForms) {
   EXPECT_EQ(o.inputScript, "s.json");
 }
 
+TEST(ApplicationOptions, BundleFolderAndServer) {
+  auto o = ParseCommandLine({"varn", "--bundles", "/b", "--bundle-server=https://cdn.example/bucket"});
+  EXPECT_TRUE(o.errors.empty());
+  EXPECT_EQ(o.bundlesDir, "/b");
+  EXPECT_EQ(o.bundleServer, "https://cdn.example/bucket");
+  EXPECT_FALSE(ParseCommandLine({"varn"}).bundleServer);
+  EXPECT_EQ(ParseCommandLine({"varn", "--bundle-server"}).errors.size(), 1u);
+}
+
 TEST(ApplicationOptions, ReportsBadArguments) {
   struct Case {
     std::vector<std::string> args;

@@ -6,7 +6,12 @@
 
 #include "app/input_script.h"
 #include "app/scenes.h"
+#include "foundation/version.h"
+#include "game_ui/audio_controller.h"
 #include "map/registration.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_system.h"
+#include "platform/bundles/bundle_settings.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
@@ -16,6 +21,7 @@
 #include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
+#include "startup/assets_downloader.h"
 
 #ifdef VARN_HAS_WINDOW_BACKEND
 #include "foundation/mosktools.h"
@@ -34,10 +40,17 @@ void RequestQuitFromSignal() { g_signal_quit.store(true); }
 int RunApplication(const ApplicationOptions& options) {
   using namespace ostrel;
   MainThread::Set();
-  if (options.homeDir) Application::SetPersistentDataPath(*options.homeDir);
+  if (options.homeDir) {
+    Application::SetPersistentDataPath(*options.homeDir);
+    // A fresh home is a fresh start: the bundle cache lives in it too.
+    Application::SetTemporaryCachePath(Path::Combine(*options.homeDir, "cache"));
+  }
   if (options.dataDir) Application::SetDataPath(*options.dataDir);
   Application::SetProductName("Varn");
   Application::SetCompanyName("Ostrel");
+  Application::SetVersion(MOSK::Common::Version::RawVersion());
+  if (options.bundlesDir) ostrel::bundles::BundleSettings::SetReadOnlyFolder(*options.bundlesDir);
+  if (options.bundleServer) MOSK::VARN::AssetsDownloader::SetAssetBundlesURL(*options.bundleServer);
 
   // Information lines are many and their stacks say little; warnings and errors keep theirs.
   Debug::SetStackTraceLogType(LogType::Log, StackTraceLogType::None);
@@ -82,11 +95,29 @@ int RunApplication(const ApplicationOptions& options) {
   }
 
   RegisterTextureResourceLoader();
+  audio::RegisterAudioResourceLoader();
   ObjectTemplate::RegisterResourceLoader();
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
   RegisterScenes();
   Engine engine;
+  // The window's sound device pulls the mixer from its own thread; without
+  // one the mixer is pulled frame by frame into a null sink.
+  bool soundDevice = false;
+#ifdef VARN_HAS_WINDOW_BACKEND
+  soundDevice = window && window->audio().isOpen();
+#endif
+  audio::AudioSystem audioSystem(/*headlessOutput=*/!soundDevice);
+#ifdef VARN_HAS_WINDOW_BACKEND
+  if (soundDevice)
+    window->audio().SetSource([mixer = &audioSystem.mixer()](float* out, int frames) { mixer->Render(out, frames); });
+#endif
+  audioSystem.manager().LoadConfiguration("audio/audio_config");
+  {
+    GameObject* audioObject = GameObject::Create("AudioController");
+    audioObject->AddComponent<MOSK::Common::AudioController>();
+    Object::DontDestroyOnLoad(audioObject);
+  }
   engine.SetRealtimeClock([start = std::chrono::steady_clock::now()] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });
@@ -115,6 +146,7 @@ int RunApplication(const ApplicationOptions& options) {
   }
   engine.Shutdown();
 #ifdef VARN_HAS_WINDOW_BACKEND
+  if (window) window->audio().SetSource(nullptr);  // the mixer goes with this function
   if (window) {
     MOSK::Common::MOSKTools::SetScreenCaptureHandler(nullptr);
     window->Close();

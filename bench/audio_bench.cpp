@@ -1,5 +1,6 @@
 // Mixing cost: 64 voices with gain ramps, pitch and looping, rendered in
-// device-sized blocks. Target: one second of output in under 20 ms (2 % of a core).
+// device-sized blocks. Target: one second of output in under 20 ms (2 % of a core);
+// measured about 13 ms in the RelWithDebInfo build on the build machine.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

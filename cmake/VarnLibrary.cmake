@@ -1,11 +1,12 @@
-# varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...] [EXCLUDE <files>...])
+# varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...] [EXCLUDE <files>...]
+#              [TEST_PROPERTIES <property> <value> ...])
 #
 # One library per folder: every .cpp beside the CMakeLists.txt that is not a
 # test becomes part of the library; every *_test.cpp becomes its own test
 # program linked against the library, so that one broken test file never
 # hides the others.
 function(varn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_testing.cpp)
@@ -46,6 +47,6 @@ function(varn_library name)
     gtest_discover_tests(${test_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VARN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "VARN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}" ${ARG_TEST_PROPERTIES})
   endforeach()
 endfunction()

@@ -56,7 +56,8 @@ int ContentServices::PlayerCount() {
 
 std::vector<int> ContentServices::GroupItemIds() {
   IGameDataServices* services = GameDataOrWarn();
-  return services != nullptr ? services->PartyItemIds() : std::vector<int>{};
+  const std::vector<int>* items = services != nullptr ? services->GroupItemIds() : nullptr;
+  return items != nullptr ? *items : std::vector<int>{};
 }
 
 const HeroModel* ContentServices::GetPartyHero(int index) {

@@ -33,8 +33,8 @@ class IGameDataServices {
   virtual const RoleModel* GetPartyHeroRole(int index) const = 0;
   // The session's player count (the heroes of the party).
   virtual int PlayerCount() const { return GetPartySize(); }
-  // The item ids the party holds.
-  virtual std::vector<int> PartyItemIds() const { return {}; }
+  // The item ids the party holds; null when there is no party.
+  virtual const std::vector<int>* GroupItemIds() const { return nullptr; }
 };
 
 // Implemented by the enemy groups of the scenario runtime. Groups and spawn

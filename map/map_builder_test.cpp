@@ -87,6 +87,38 @@ TEST(TraitMatchingTest, AssignsDistinctSpacesWithBacktracking) {
   EXPECT_EQ(SectionBuilder::GetIndexForTrait(Ruin, {Water}), -1);
 }
 
+TEST(TraitMatchingTest, TraitSeedingCountsSpacesWithEveryFlag) {
+  BuilderFixture f;
+  f.Build(7);
+  f.builder->DestroyMap();
+  f.builder->ResetTileBuckets();
+  for (size_t i = 0; i < f.builder->Sections.size(); ++i) f.builder->Sections[i]->InitializeSection(f.builder, static_cast<int>(i));
+  Tile* partial = nullptr;
+  Tile* full = nullptr;
+  for (const auto& t : f.bucket->AllTiles()) {
+    if (t->Model->name() == "Tile_104B") partial = t.get();
+    if (t->Model->name() == "Tile_104A") full = t.get();
+  }
+  ASSERT_TRUE(partial && full);
+  // Cave alone on the first tile offered: it shares a flag but cannot serve Cave|Underground.
+  partial->Spaces[0]->Traits = SpaceTraits::Cave;
+  f.bucket->Tiles = {partial, full};
+  SectionBuilder* hall = f.builder->Sections[0].get();
+  hall->SpaceTraitRequirements = {{2 | 256, 1}};
+  int id = -1;
+  ASSERT_TRUE(hall->TrySeedTraitRequirementTile(id));
+  EXPECT_EQ(id, full->Id());
+  EXPECT_TRUE(hall->HasMetSpaceTraitsRequirement());
+  EXPECT_FALSE(hall->TrySeedTraitRequirementTile(id));
+  // Unowned tiles are never taken: the search finds nothing and the bucket keeps them free.
+  UserCollectionManager::ResetOwnedCollection(false);
+  f.bucket->Tiles = f.bucket->AllTiles();
+  EXPECT_FALSE(f.builder->Sections[1]->TrySeedRandomTile(id));
+  EXPECT_EQ(id, -1);
+  for (const auto& t : f.bucket->AllTiles())
+    EXPECT_EQ(f.bucket->IsAvailable(t->Id()), t.get() != full) << t->Model->name();
+}
+
 // ---------------------------------------------------------------- placement index
 
 TEST(PlacementIndexTest, ClumpFactorPicksAndClamps) {

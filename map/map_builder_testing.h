@@ -34,7 +34,7 @@ class FakeSession : public IGameDataServices {
   int GetPartySize() const override { return players; }
   const HeroModel* GetPartyHero(int) const override { return nullptr; }
   const RoleModel* GetPartyHeroRole(int) const override { return nullptr; }
-  std::vector<int> PartyItemIds() const override { return groupItems; }
+  const std::vector<int>* GroupItemIds() const override { return &groupItems; }
 };
 
 class BuilderFixture {

@@ -24,6 +24,14 @@ int ResolveTileCode(const std::string& code, bool& resolved, int32_t& id) {
   return id;
 }
 
+// Spaces that carry every flag of the trait: only those can serve the requirement.
+int SpacesWithAll(const Tile* tile, int32_t trait) {
+  int n = 0;
+  for (const auto& space : tile->Spaces)
+    if (space && (static_cast<int32_t>(space->Traits) & trait) == trait) ++n;
+  return n;
+}
+
 bool IsOwnedTile(const Tile* tile) {
   return tile != nullptr && tile->Model && UserCollectionManager::GetTile(std::string_view(tile->Model->name()), true) != nullptr;
 }
@@ -187,6 +195,8 @@ bool SectionBuilder::TrySeedRandomTile(int& id) {
     if (!candidate) continue;
     const int tileId = candidate->Id();
     if (!_mapBuilder->CanSectionUse(Id, tileId) || _mapBuilder->IsAlreadySeeded(tileId)) continue;
+    // An unowned tile would be taken and then not joined: it is never taken.
+    if (!IsOwnedTile(candidate.get())) continue;
     Tile* tile = _mapBuilder->GetTile(tileId);
     if (tile == nullptr) continue;
     if (CanUseTile(tile)) {
@@ -207,12 +217,16 @@ bool SectionBuilder::TrySeedTraitRequirementTile(int& id) {
     if (!candidate) continue;
     const int tileId = candidate->Id();
     if (!_mapBuilder->CanSectionUse(Id, tileId) || _mapBuilder->IsAlreadySeeded(tileId)) continue;
+    // An unowned tile would be taken and then not joined: it is never taken.
+    if (!IsOwnedTile(candidate.get())) continue;
     Tile* tile = _mapBuilder->GetTile(tileId);
     if (tile == nullptr) continue;
     if (CanUseTile(tile)) {
       for (const SpaceTraitsRequirement& r : SpaceTraitRequirements) {
-        if (tile->GetSpaceCount(static_cast<SpaceTraits>(r.Trait)) > 0 &&
-            GetSpacesCountFromAvailableTiles(r.Trait) < r.Count) {
+        int offered = 0;
+        for (const auto& t : AvailableTiles)
+          if (t) offered += SpacesWithAll(t.get(), r.Trait);
+        if (SpacesWithAll(tile, r.Trait) > 0 && offered < r.Count) {
           AddToAvailableTiles(tile);
           id = tileId;
           return true;

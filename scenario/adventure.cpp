@@ -510,13 +510,14 @@ std::string Adventure::ActivationText() {
 }
 
 ostrel::Routine Adventure::CoroutinePerformEnemyActivation(EnemyGroup* group) {
-  if (_activatingEnemy) {
+  if (_activatingEnemy || _activationRunning) {
     MOSKDebug::LogError("There is already an enemy group that is activating!");
     co_return;
   }
   ostrel::Ref<Adventure> self(this);
   ostrel::Ref<EnemyGroup> held(group);
   _activatingEnemy = group;
+  _activationRunning = true;
   EnemyActivationModel* activation = nullptr;
   if (group != nullptr && group->ActivationOverrideId > -1 && group->Model)
     activation = group->Model->GetActivation(group->ActivationOverrideId, true);
@@ -528,7 +529,10 @@ ostrel::Routine Adventure::CoroutinePerformEnemyActivation(EnemyGroup* group) {
     ostrel::Routine card = CoroutineDisplayActivationChoice(group, activation, activation->KeyActivation);
     co_await std::move(card);
   }
-  if (self) _activatingEnemy = nullptr;
+  if (self) {
+    _activatingEnemy = nullptr;
+    _activationRunning = false;
+  }
 }
 
 ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, EnemyActivationModel* chosenActivation,
@@ -687,7 +691,7 @@ ostrel::Routine Adventure::CoroutinePerformEnemyAttack(EnemyGroup* group, bool r
   ostrel::Ref<Adventure> self(this);
   EnemyActivationModel* activation = GetRandomEnemyActivation(group);
   if (activation == nullptr) co_return;
-  const bool wasActivating = static_cast<bool>(_activatingEnemy);
+  const bool wasActivating = _activationRunning;
   _activatingEnemy = group;
   {
     ostrel::Routine attack = CoroutinePerformEnemyAttack(group, activation, requirePrompt, performAttackReduction);
@@ -782,7 +786,7 @@ ostrel::Routine Adventure::CoroutinePerformPlayerAttackFinish(EnemyGroup* group,
                                                               bool canCounterAttack) {
   ostrel::Ref<Adventure> self(this);
   ostrel::Ref<EnemyGroup> held(group);
-  const bool interrupted = static_cast<bool>(_activatingEnemy);
+  const bool interrupted = _activationRunning || static_cast<bool>(_activatingEnemy);
   if (interrupted) {
     if (IMessagePopup* d = ActivationDialog()) d->SetVisibility(false);
     canCounterAttack = false;

@@ -149,6 +149,8 @@ class Adventure : public ostrel::Behaviour {
 
   bool _isEnemyAttacking = false;
   ostrel::Ref<EnemyGroup> _activatingEnemy;
+  // An activation runs, even when its group has since been destroyed (the handle is then empty).
+  bool _activationRunning = false;
   bool _wasActivationInterrupted = false;
   bool _willEnemyAttack = false;
   bool _autoEndActivation = false;

@@ -157,6 +157,35 @@ TEST_F(AdventureTest, ForceStopDuringScenarioBeginOpensNoRound) {
   EXPECT_EQ(ostrel::graphs::testing::TakeCallLog(), (std::vector<std::string>{"adv.SCENARIO_BEGIN.OnEnter", "adv.SCENARIO_BEGIN.OnExit"}));
 }
 
+TEST_F(AdventureTest, BattleboardSceneryAndRivers) {
+  ostrel::GameObject* boardObject = ostrel::GameObject::Create("Battleboard");
+  boardObject->SetTag("Battleboard");
+  ostrel::GameObject* managerObject = ostrel::GameObject::Create("MapTileManager");
+  managerObject->AddComponent<MapTileManager>();
+  AdventureModel* model = f.MakeAdventureModel(AdventureTypes::Battleboard);
+  model->BoardSettings.resize(2);
+  model->BoardSettings[1].Skin = Battleboard::BattleboardSkins::Town;
+  for (bool resuming : {false, true}) {
+    Adventure* a = f.MakeAdventure(model, GameSceneFixture::MakeGraph("bb", {}));
+    f.Calls();
+    a->BeginAdventure(resuming);
+    const auto calls = f.Calls();
+    EXPECT_TRUE(Has(calls, "audio.battleboardPlaylist"));
+    EXPECT_TRUE(Has(calls, "battleboard.zoom 0.500000"));
+    EXPECT_TRUE(Has(calls, "board.init 2"));
+    EXPECT_TRUE(Has(calls, "board.skin 1=2"));
+    EXPECT_TRUE(Has(calls, resuming ? "board.rivers on" : "board.rivers off"));
+    EXPECT_EQ(ostrel::ui::UICamera::fallThrough(), f.battleboard->gameObject());
+    EXPECT_FALSE(f.world->gameObject()->activeSelf());
+    const ostrel::Bounds total = MapTileManager::Instance()->VisibleBounds();
+    EXPECT_FLOAT_EQ(total.center.x, 5.0f);
+    EXPECT_FLOAT_EQ(total.extents.x, 15.0f);
+    a->ForceStopSetup();
+  }
+  ostrel::Object::DestroyImmediate(managerObject);
+  ostrel::Object::DestroyImmediate(boardObject);
+}
+
 TEST_F(AdventureTest, HiddenTilesGetCloudsAndBoundsCoverAllTiles) {
   testing::MapFixture map;
   ostrel::GameObject* managerObject = ostrel::GameObject::Create("MapTileManager");

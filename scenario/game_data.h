@@ -95,11 +95,6 @@ class GameData : public MOSK::Common::SingletonBehaviour<GameData>, public IGame
   int DefaultStartingActivation() const;
   // The party's shared inventory (the record's list); null when unbound.
   std::vector<int>* GroupItemIds() const;
-  // A copy of the inventory for the map builder (none when unbound).
-  std::vector<int> PartyItemIds() const override {
-    const std::vector<int>* items = GroupItemIds();
-    return items != nullptr ? *items : std::vector<int>{};
-  }
   // A new list of the inventory's known non-mount items, in order.
   std::vector<int> GroupItemNoMountsIds() const;
   std::vector<int>* GetHeroItems(int heroIndex) const;

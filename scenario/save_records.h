@@ -17,7 +17,7 @@
 
 #include "platform/engine/reflection.h"
 #include "platform/engine/vector.h"
-#include "scenario/map_records.h"
+#include "map/map_records.h"
 #include "scenario/scene_capture.h"
 #include "scenario/scene_id.h"
 

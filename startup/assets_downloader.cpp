@@ -66,7 +66,8 @@ void AssetsDownloader::SetCachedJSONForManifest(const Manifest& manifest) {
 }
 
 std::string AssetsDownloader::GetServerAssetBundlesPath(bool isStreamingAssets) {
-  if (isStreamingAssets) return "file://" + ostrel::Path::GetFullPath(BundleSettings::ReadOnlyFolder()) + "/";
+  if (isStreamingAssets)
+    return "file://" + WebRequestBundleDownloader::EscapePath(ostrel::Path::GetFullPath(BundleSettings::ReadOnlyFolder())) + "/";
   if (serverUrl().empty()) return "";
   return serverUrl() + "/varn/prod/" + GetPlatformName() + "/" + Common::Version::RawVersion() + "/";
 }

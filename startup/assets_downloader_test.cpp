@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "foundation/moskplayerprefs.h"
+#include "foundation/version.h"
+#include "platform/engine/application.h"
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
 #include "platform/engine/file.h"
@@ -227,6 +229,15 @@ TEST_F(DownloadPassTest, OfflineFirstStartServesTheShippedManifest) {
   EXPECT_EQ(Common::MOSKPlayerPrefs::GetString(key), shippedManifest);
 }
 
+TEST_F(DownloadPassTest, ShippedFolderWithSpacesAndHashSigns) {
+  const std::string folder = Path::Combine(env.bundles().root(), "my shipped #1");
+  BundleSettings::SetReadOnlyFolder(folder);
+  const auto manifest = ostrel::bundles::testing::WriteBundleFolder(folder, {Table("en", "KEY,English\n")});
+  ASSERT_TRUE(RunPass(true));
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_TRUE(BundleCache::IsCached(manifest.bundles()[0]));
+}
+
 TEST_F(DownloadPassTest, NoManifestAnywhereShowsThePopup) {
   ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::NotReachable);
   ostrel::LogCapture log;
@@ -248,6 +259,28 @@ TEST_F(DownloadPassTest, MissingServerManifestFallsBackToTheCachedOne) {
   ASSERT_TRUE(RunPass(false));
   EXPECT_FALSE(downloader->Failed());
   EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "Assetbundles are missing from the server!"));
+}
+
+TEST_F(DownloadPassTest, AnUnusableVersionGetsNoServerPassAndNoCachedManifest) {
+  BundleServer server;
+  server.Offer({Table("en", "KEY,English\n")});
+  ostrel::bundles::testing::WriteBundleFolder(env.shipped(), {Table("en", "KEY,English\nA,shipped\n")});
+  ostrel::bundles::testing::TempFolder data;  // no "_version" in it
+  const std::string previous = ostrel::Application::dataPath();
+  ostrel::Application::SetDataPath(data.path());
+  Common::Version::ResetForTests();
+  ASSERT_EQ(Common::Version::RawVersion(), "err");
+  ostrel::LogCapture log;
+  ASSERT_TRUE(RunPass(true));  // the shipped bundles still serve
+  ASSERT_TRUE(RunPass(false));
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_EQ(server.server().RequestCount(), 0u);
+  EXPECT_EQ(AssetsDownloader::CachedManifestKey(), "");
+  EXPECT_FALSE(Common::MOSKPlayerPrefs::HasKey("CACHED_MANIFEST_err"));
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "The application version \"err\" is unusable"));
+  EXPECT_TRUE(File::Exists(Path::Combine(env.writable(), "manifest.json")));
+  ostrel::Application::SetDataPath(previous);
+  Common::Version::ResetForTests();
 }
 
 // ---------------------------------------------------------------------------
@@ -344,8 +377,9 @@ TEST(BundleDownloaderRulesTest, UrisTaskCountsAndSizes) {
   EXPECT_EQ(d.GetAbsoluteUri("manifest.json"), "https://cdn.example/varn/manifest.json");
   WebRequestBundleDownloader slash("https://cdn.example/varn/", 1);
   EXPECT_EQ(slash.GetAbsoluteUri("manifest.json"), "https://cdn.example/varn/manifest.json");
-  WebRequestBundleDownloader file("file:///opt/b", 1);
-  EXPECT_EQ(file.GetAbsolutePath("x.bundle"), "/opt/b/x.bundle");
+  WebRequestBundleDownloader file("file:///opt/my%20bundles", 1);
+  EXPECT_EQ(file.GetAbsolutePath("x y.bundle"), "/opt/my bundles/x y.bundle");
+  EXPECT_EQ(file.GetAbsoluteUri("x y.bundle"), "file:///opt/my%20bundles/x%20y.bundle");
 
   // The popup's size: whole megabytes, halves to even.
   const std::int64_t MB = 1 << 20;

@@ -4,6 +4,7 @@
 
 #include "content/language_support.h"
 #include "content/models.h"
+#include "content/user_collection.h"
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
 #include "platform/bundles/bundle_cache.h"
@@ -46,7 +47,7 @@ std::shared_ptr<ostrel::AsyncOperation> MOSKAnalytics::Initialize() { return std
 void PersistentGameObject::Initialize() {
   ostrel::Object::DontDestroyOnLoad(gameObject());
   MOSKAnalytics::Initialize();
-  StartupServices::InitializeCollection(_database);
+  UserCollectionManager::Initialize(_database);
   const std::string language = PreferredLanguage();
   ForceDynamicFont = language == "zh" || language == "ko";
 }
@@ -84,7 +85,7 @@ void PersistentGameObject::UnloadAssets() {
   _loadedLocalizedFiles.clear();
 }
 
-ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, IStartupAssetLoader** succeeded) {
+ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, AssetLoader** succeeded) {
   *succeeded = nullptr;
   if (AssetLoaderRemote) {
     auto load = AssetLoaderRemote->CoroutineLoadAssetBundles(0, {bundleName});
@@ -113,7 +114,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
   std::vector<Entry> entries;
   entries.push_back({"Localization/Main/LanguageSupport.asset", "Localization/Main/Main_" + languageCode + ".bytes",
                      "localization/main/" + languageCode});
-  for (CampaignModel* campaign : StartupServices::GetCampaigns(false, true)) {
+  for (const auto& campaign : UserCollectionManager::GetCampaigns(false, true)) {
     if (!campaign || campaign->Id() <= 0) continue;
     const std::string& code = campaign->AssetBundleCode;
     entries.push_back({ostrel::Format("Localization/{0}/LanguageSupport.asset", code),
@@ -121,7 +122,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
                        ostrel::Format("localization/{0}/{1}", ostrel::ToLowerInvariant(code), languageCode)});
   }
 
-  IStartupAssetLoader* supports = nullptr;
+  AssetLoader* supports = nullptr;
   auto loadSupports = LoadFromEither(kLanguageSupports, &supports);
   co_await std::move(loadSupports);
   if (!supports) {
@@ -141,7 +142,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
     }
     if (!support->LanguagesSupported.IsLanguageSupported(languageCode)) continue;
 
-    IStartupAssetLoader* loader = nullptr;
+    AssetLoader* loader = nullptr;
     auto loadTable = LoadFromEither(entry.bundle, &loader);
     co_await std::move(loadTable);
     if (!loader) {
@@ -165,7 +166,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalizedLogo(std::string lan
   const std::string path = LogoAssetPath(languageCode);
   if (IsListed(path)) co_return;
   const std::string bundle = "textures/logo/" + languageCode;
-  IStartupAssetLoader* loader = nullptr;
+  AssetLoader* loader = nullptr;
   auto load = LoadFromEither(bundle, &loader);
   co_await std::move(load);
   if (!loader) {
@@ -179,7 +180,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalizedLogo(std::string lan
 }
 
 ostrel::Routine PersistentGameObject::CoroutineLoadLanguageSupportAsset() {
-  IStartupAssetLoader* loader = nullptr;
+  AssetLoader* loader = nullptr;
   auto load = LoadFromEither(kLanguageSupports, &loader);
   co_await std::move(load);
   if (!loader) MOSKDebug::LogError(std::string("Unable to load fallback assetbundle: ") + kLanguageSupports);
@@ -210,7 +211,7 @@ ostrel::Routine PersistentGameObject::CoroutineLoadNarrationClip(std::string cam
   const std::string path = NarrationAssetPath(campaignName, languageCode, clipname);
   if (IsListed(path)) co_return;
   const std::string bundle = NarrationBundleName(campaignName, languageCode);
-  IStartupAssetLoader* loader = nullptr;
+  AssetLoader* loader = nullptr;
   auto load = LoadFromEither(bundle, &loader);
   co_await std::move(load);
   if (!loader) {
@@ -282,10 +283,13 @@ ostrel::Routine PersistentGameObject::CoroutineStart() {
     downloader->routineOwner = ostrel::Ref<ostrel::Behaviour>(this);
     const std::string key = AssetsDownloader::CachedManifestKey();
     if (key.empty() || !MOSKPlayerPrefs::HasKey(key)) {
+      ostrel::Debug::Log("First start of this version: caching the shipped asset bundles");
       if (!ostrel::bundles::BundleCache::Clear()) MOSKDebug::LogError("Cache could not be cleared properly.");
       auto shipped = downloader->CoroutineDownloadAssetBundles(true);
       co_await std::move(shipped);
       if (downloader->Failed()) co_return;
+    } else {
+      ostrel::Debug::Log("The shipped asset bundles of this version are cached");
     }
     auto server = downloader->CoroutineDownloadAssetBundles(false);
     co_await std::move(server);
@@ -317,7 +321,7 @@ ostrel::Routine PersistentGameObject::CoroutineStart() {
   if (auto services = StartupServices::InitializeEngineServices()) co_await services;
 
   // 7. Collection, saves, first scenes.
-  StartupServices::LoadUserCollection();
+  UserCollectionManager::LoadUserCollection();
   StartupServices::UpgradeAllSaveFiles();
   auto scenes = CoroutineLoadStartingScenes();
   co_await std::move(scenes);

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "foundation/singleton_behaviour.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/screen.h"
 #include "platform/engine/texture.h"
-#include "startup/startup_asset_loader.h"
+#include "content/asset_loader.h"
 
 namespace MOSK::VARN {
 
@@ -31,8 +32,8 @@ class PersistentGameObject : public Common::SingletonBehaviour<PersistentGameObj
   bool ForceDynamicFont = false;
   std::map<int, std::shared_ptr<ostrel::Object>> BitmapToDynamic;
   std::map<int, std::shared_ptr<ostrel::Object>> DynamicToBitmap;
-  IStartupAssetLoader* AssetLoaderRemote = nullptr;
-  IStartupAssetLoader* AssetLoaderStreamingAssets = nullptr;
+  AssetLoader* AssetLoaderRemote = nullptr;
+  AssetLoader* AssetLoaderStreamingAssets = nullptr;
   std::map<std::string, std::shared_ptr<ostrel::Texture2D>> TitlescreenLogos;
 
   bool IsLoaded() const { return _isLoaded; }
@@ -48,8 +49,8 @@ class PersistentGameObject : public Common::SingletonBehaviour<PersistentGameObj
   ostrel::Routine CoroutineLoadLanguageSupportAsset();
   bool IsCurrentLanguageSupportedForCampaign(const CampaignModel* campaign) const;
   ostrel::Routine CoroutineLoadNarrationClip(std::string campaignName, std::string languageCode, std::string clipname);
-  // The loaded clip, or null; Clip is the audio layer's clip type.
-  template <class Clip>
+  // The loaded clip, or null.
+  template <class Clip = ostrel::audio::AudioClip>
   std::shared_ptr<Clip> GetNarrationClip(const std::string& campaignName, const std::string& languageCode,
                                          const std::string& clipname) const {
     const std::string path = NarrationAssetPath(campaignName, languageCode, clipname);
@@ -76,7 +77,7 @@ class PersistentGameObject : public Common::SingletonBehaviour<PersistentGameObj
  private:
   // Opens a bundle through the remote loader, else the shipped one; the one
   // that succeeded, or null.
-  ostrel::Routine LoadFromEither(std::string bundleName, IStartupAssetLoader** succeeded);
+  ostrel::Routine LoadFromEither(std::string bundleName, AssetLoader** succeeded);
   bool IsListed(const std::string& path) const;
 
   bool _isLoaded = false;

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "content/models.h"
 #include "foundation/moskdebug.h"
 #include "platform/engine/debug.h"
 
@@ -17,12 +16,7 @@ std::set<std::string>& logged() {
 
 void Missing(const std::string& what) {
   if (!logged().insert(what).second) return;
-  ostrel::Debug::LogWarning("Start-up: no " + what + " is registered; skipped");
-}
-
-VARN_Database*& database() {
-  static VARN_Database* db = nullptr;
-  return db;
+  ostrel::Debug::Log("Start-up: no " + what + " is registered; skipped");
 }
 
 }  // namespace
@@ -39,7 +33,7 @@ void StartupServices::ShowTitleMenu() {
     return;
   }
   // Logged every time: it is the one visible end of the start-up sequence.
-  ostrel::Debug::LogWarning("Start-up: no front end is registered to show the title menu");
+  ostrel::Debug::Log("Start-up: no front end is registered to show the title menu");
 }
 
 void StartupServices::MapVisual(bool show) {
@@ -114,28 +108,6 @@ std::shared_ptr<ostrel::AsyncOperation> StartupServices::InitializeEngineService
   return nullptr;
 }
 
-void StartupServices::InitializeCollection(VARN_Database* db) {
-  database() = db;
-  if (collection_) return collection_->Initialize(db);
-  Missing("user collection");
-}
-
-std::vector<CampaignModel*> StartupServices::GetCampaigns(bool ownedOnly, bool sorted) {
-  if (collection_) return collection_->GetCampaigns(ownedOnly, sorted);
-  // Without the collection every campaign of the database counts.
-  std::vector<CampaignModel*> out;
-  if (database()) {
-    for (auto& c : database()->Campaigns)
-      if (c) out.push_back(c.get());
-  }
-  return out;
-}
-
-void StartupServices::LoadUserCollection() {
-  if (collection_) return collection_->LoadUserCollection();
-  Missing("user collection");
-}
-
 void StartupServices::Reset() {
   front_end_ = nullptr;
   interface_ = nullptr;
@@ -143,8 +115,6 @@ void StartupServices::Reset() {
   scenario_ = nullptr;
   audio_ = nullptr;
   engine_ = nullptr;
-  collection_ = nullptr;
-  database() = nullptr;
   logged().clear();
 }
 

@@ -19,9 +19,6 @@
 
 namespace MOSK::VARN {
 
-class CampaignModel;
-class VARN_Database;
-
 class IFrontEndServices {
  public:
   virtual ~IFrontEndServices() = default;
@@ -78,15 +75,6 @@ class IEngineServices {
   virtual std::shared_ptr<ostrel::AsyncOperation> InitializeServices() = 0;
 };
 
-// UserCollectionManager, until the collection is below this library.
-class ICollectionServices {
- public:
-  virtual ~ICollectionServices() = default;
-  virtual void Initialize(VARN_Database* database) = 0;
-  virtual std::vector<CampaignModel*> GetCampaigns(bool ownedOnly, bool sorted) = 0;
-  virtual void LoadUserCollection() = 0;
-};
-
 class StartupServices {
  public:
   static void SetFrontEnd(IFrontEndServices* s) { front_end_ = s; }
@@ -95,7 +83,6 @@ class StartupServices {
   static void SetScenario(IScenarioServices* s) { scenario_ = s; }
   static void SetAudio(IAudioLanguageServices* s) { audio_ = s; }
   static void SetEngine(IEngineServices* s) { engine_ = s; }
-  static void SetCollection(ICollectionServices* s) { collection_ = s; }
 
   // The calls, neutral without a service.
   static ostrel::SystemLanguage GetSystemLanguage(const std::string& language);  // English
@@ -115,9 +102,6 @@ class StartupServices {
   static void SetAudioLanguage(ostrel::SystemLanguage language);
   static void RelocalizeAudio(const std::string& fromLanguage, const std::string& toLanguage);
   static std::shared_ptr<ostrel::AsyncOperation> InitializeEngineServices();  // completes at once
-  static void InitializeCollection(VARN_Database* database);
-  static std::vector<CampaignModel*> GetCampaigns(bool ownedOnly, bool sorted);  // the database's campaigns
-  static void LoadUserCollection();
 
   // Every service unregistered and every "logged once" forgotten (tests).
   static void Reset();
@@ -129,7 +113,6 @@ class StartupServices {
   static inline IScenarioServices* scenario_ = nullptr;
   static inline IAudioLanguageServices* audio_ = nullptr;
   static inline IEngineServices* engine_ = nullptr;
-  static inline ICollectionServices* collection_ = nullptr;
 };
 
 }  // namespace MOSK::VARN

@@ -113,7 +113,6 @@ RecordingServices::RecordingServices() {
   StartupServices::SetScenario(this);
   StartupServices::SetAudio(this);
   StartupServices::SetEngine(this);
-  StartupServices::SetCollection(this);
 }
 
 RecordingServices::~RecordingServices() { StartupServices::Reset(); }
@@ -168,8 +167,5 @@ std::shared_ptr<ostrel::AsyncOperation> RecordingServices::InitializeServices() 
   calls.push_back("InitializeServices");
   return nullptr;
 }
-void RecordingServices::Initialize(VARN_Database*) { calls.push_back("Collection.Initialize"); }
-std::vector<CampaignModel*> RecordingServices::GetCampaigns(bool, bool) { return campaigns; }
-void RecordingServices::LoadUserCollection() { calls.push_back("LoadUserCollection"); }
 
 }  // namespace MOSK::VARN::testing

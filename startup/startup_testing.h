@@ -74,8 +74,7 @@ class RecordingServices : public IFrontEndServices,
                           public ISdkServices,
                           public IScenarioServices,
                           public IAudioLanguageServices,
-                          public IEngineServices,
-                          public ICollectionServices {
+                          public IEngineServices {
  public:
   // Registers every seam; the destructor unregisters them.
   RecordingServices();
@@ -89,7 +88,6 @@ class RecordingServices : public IFrontEndServices,
   bool onlineSucceeds = true;
   std::optional<int> launchScene;
   ostrel::SystemLanguage audioLanguage = ostrel::SystemLanguage::English;
-  std::vector<CampaignModel*> campaigns;
 
   ostrel::SystemLanguage GetSystemLanguage(const std::string& language) override;
   void ShowTitleMenu() override;
@@ -108,9 +106,6 @@ class RecordingServices : public IFrontEndServices,
   void SetCurrentLanguage(ostrel::SystemLanguage language) override;
   void Relocalize(const std::string& fromLanguage, const std::string& toLanguage) override;
   std::shared_ptr<ostrel::AsyncOperation> InitializeServices() override;
-  void Initialize(VARN_Database* database) override;
-  std::vector<CampaignModel*> GetCampaigns(bool ownedOnly, bool sorted) override;
-  void LoadUserCollection() override;
 };
 
 }  // namespace MOSK::VARN::testing

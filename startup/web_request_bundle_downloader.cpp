@@ -29,6 +29,24 @@ std::string Join(const std::string& base, const std::string& relativePath) {
 
 }  // namespace
 
+// Each part percent-encoded, the slashes kept.
+std::string WebRequestBundleDownloader::EscapePath(const std::string& path) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    out += ostrel::WebRequest::EscapeURL(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
+
+namespace {
+
+}  // namespace
+
 WebRequestBundleDownloader::WebRequestBundleDownloader(const std::string& uri, int maxTasks, bool) {
   SetBaseUri(uri);
   SetMaxTaskCount(maxTasks);
@@ -50,12 +68,12 @@ bool WebRequestBundleDownloader::IsAllowedAbsoluteUri(const std::string& uri) {
 }
 
 std::string WebRequestBundleDownloader::GetAbsoluteUri(const std::string& relativePath) const {
-  return Join(baseUri, relativePath);
+  return Join(baseUri, EscapePath(relativePath));
 }
 
 std::string WebRequestBundleDownloader::GetAbsolutePath(const std::string& relativePath) const {
-  if (IsFileUrl(baseUri)) return Join(baseUri.substr(7), relativePath);
-  return Join(baseUri, relativePath);
+  if (IsFileUrl(baseUri)) return Join(ostrel::WebRequest::UnEscapeURL(baseUri.substr(7)), relativePath);
+  return Join(baseUri, EscapePath(relativePath));
 }
 
 ostrel::Routine WebRequestBundleDownloader::DownloadManifest(

@@ -52,7 +52,9 @@ class WebRequestBundleDownloader {
   // https and file URLs (no "jar:" inside); http only when the bundle
   // settings allow it; everything else, relative addresses included, refused.
   static bool IsAllowedAbsoluteUri(const std::string& uri);
+  // The relative path percent-encoded part by part.
   std::string GetAbsoluteUri(const std::string& relativePath) const;
+  static std::string EscapePath(const std::string& path);
   // For a file URL, the local path; else the URI's text joined the same way.
   std::string GetAbsolutePath(const std::string& relativePath) const;
 

@@ -146,9 +146,10 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, std::span<
     return nullptr;
   }
   // Some streams (MP3) report no length up front; read in blocks and bound the total.
-  const int64_t maxFrames = static_cast<int64_t>(kMaxClipSeconds * info.samplerate);
+  const int64_t maxFrames =
+      std::min(static_cast<int64_t>(kMaxClipSeconds * info.samplerate), kMaxDecodedValues / info.channels);
   if (info.frames > maxFrames) {
-    LogDecodeError(name, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " s");
+    LogDecodeError(name, "longer than the longest clip allowed");
     return nullptr;
   }
   sf_command(sf, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
@@ -162,7 +163,7 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, std::span<
     if (got <= 0) break;
     frames += got;
     if (frames > maxFrames) {
-      LogDecodeError(name, "longer than " + std::to_string(static_cast<int>(kMaxClipSeconds)) + " s");
+      LogDecodeError(name, "longer than the longest clip allowed");
       return nullptr;
     }
     raw.insert(raw.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(got) * info.channels);

@@ -22,7 +22,10 @@ namespace ostrel::audio {
 // The one rate the mixer runs at.
 inline constexpr int kMixerRate = 48000;
 // Longest clip we accept (music tracks are a few minutes).
-inline constexpr double kMaxClipSeconds = 15.0 * 60.0;
+inline constexpr double kMaxClipSeconds = 10.0 * 60.0;
+// Most decoded values (frames x channels) a file may hold before conversion:
+// as many as the longest stereo clip at the mixer's rate.
+inline constexpr int64_t kMaxDecodedValues = static_cast<int64_t>(kMaxClipSeconds) * kMixerRate * 2;
 // Largest encoded file we try to decode.
 inline constexpr size_t kMaxClipFileBytes = 256u * 1024u * 1024u;
 

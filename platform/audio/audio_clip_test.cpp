@@ -101,6 +101,39 @@ TEST(AudioClipTest, BadFilesAreLoggedErrorsAndNullClips) {
   }
 }
 
+// A header's claims are checked before anything is allocated for them.
+std::vector<uint8_t> WavHeader(uint16_t channels, uint32_t rate, uint32_t dataBytes, size_t actualBytes) {
+  std::vector<uint8_t> b;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
+  auto put16 = [&](uint16_t v) { b.push_back(static_cast<uint8_t>(v)); b.push_back(static_cast<uint8_t>(v >> 8)); };
+  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i])); };
+  tag("RIFF"); put32(36 + dataBytes); tag("WAVE");
+  tag("fmt "); put32(16); put16(1); put16(channels); put32(rate); put32(rate * channels * 2u);
+  put16(static_cast<uint16_t>(channels * 2)); put16(16);
+  tag("data"); put32(dataBytes);
+  b.resize(b.size() + actualBytes, 0);
+  return b;
+}
+
+TEST(AudioClipTest, OverlongFilesAndHeadersClaimingTooMuchAreRefused) {
+  LogCapture log;
+  // 64 channels at 384 kHz claiming 4 GB of samples with 4 KB present: the
+  // claim is not believed (nothing that size is allocated), what is there decodes.
+  auto claims = AudioClip::Decode("claims", WavHeader(64, 384000, 0xFFFFFF00u, 4096), 0);
+  ASSERT_NE(claims, nullptr);
+  EXPECT_EQ(claims->samples(), 4096 / (64 * 2));
+  EXPECT_EQ(claims->channels(), 2);
+  // A real file one second longer than the longest clip.
+  const int rate = 8000;
+  auto longClip = AudioClip::Create("long", 1, rate, std::vector<float>(static_cast<size_t>((kMaxClipSeconds - 1) * rate)));
+  ASSERT_NE(longClip, nullptr);
+  auto bytes = EncodeClip(*longClip, AudioFileFormat::Wav);
+  EXPECT_NE(AudioClip::Decode("fits", bytes, 0), nullptr);
+  auto tooLong = WavHeader(1, rate, static_cast<uint32_t>((kMaxClipSeconds + 1) * rate * 2), static_cast<size_t>((kMaxClipSeconds + 1) * rate * 2));
+  EXPECT_EQ(AudioClip::Decode("too-long", tooLong, 0), nullptr);
+  EXPECT_TRUE(log.Contains(LogType::Error, "\"too-long\": longer than the longest clip allowed"));
+}
+
 TEST(AudioClipTest, CreateRefusesBadLayoutsAndOverlongClips) {
   LogCapture log;
   EXPECT_EQ(AudioClip::Create("a", 0, 48000, {0.0f}), nullptr);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/audio/audio_testing.h"
+#include "platform/engine/application.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/random.h"
 
@@ -334,6 +339,37 @@ TEST(AudioConfigurationTest, EntryErrorsAreNamedAndTheRestLoads) {
     EXPECT_TRUE(log.Contains(LogType::Error, expected)) << expected;
   }
   for (const auto& e : log.entries()) EXPECT_NE(e.message.find("test.json"), std::string::npos) << e.message;
+}
+
+TEST(AudioManagerLoadTest, ReadsTheConfigurationResourceAndRefusesABrokenOne) {
+  char tmpl[] = "/tmp/ostrel-audio-config-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  Application::SetDataPath(root);
+  std::filesystem::create_directories(root + "/audio");
+  std::ofstream(root + "/audio/good.json")
+      << R"({"controllers": [{"name": "Main"}], "playlists": [{"name": "P", "songs": [{"clip": "c"}]}]})";
+  std::ofstream(root + "/audio/bad.json") << "{ not json";
+  auto resolve = [](const std::string& path) -> std::shared_ptr<const AudioClip> {
+    return path == "c" ? ConstantClip("c", 0.3f, 1.0) : nullptr;
+  };
+  AudioRig rig;
+  EXPECT_TRUE(rig.manager.LoadConfiguration("audio/good", resolve));
+  rig.manager.StartPlaylist("Main", "P");
+  rig.Run(0.1);
+  EXPECT_EQ(rig.manager.CurrentClip("Main"), "c");
+  {
+    LogCapture log;
+    EXPECT_FALSE(rig.manager.LoadConfiguration("audio/bad", resolve));
+    EXPECT_FALSE(rig.manager.LoadConfiguration("audio/absent", resolve));
+    EXPECT_TRUE(log.Contains(LogType::Error, "\"audio/bad\" is missing or not JSON"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "\"audio/absent\" is missing or not JSON"));
+  }
+  // A refused file leaves the configuration that was loaded.
+  EXPECT_TRUE(rig.manager.HasController("Main"));
+  EXPECT_EQ(rig.manager.CurrentClip("Main"), "c");
+  Application::SetDataPath("");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ void Mixer::Ramp::Set(float to, int frames) {
 }
 
 Mixer::Mixer(int maxVoices, size_t queueCapacity)
-    : max_voices_(std::clamp(maxVoices, 1, 4096)), ring_(std::max<size_t>(queueCapacity, 16)) {
+    : max_voices_(std::clamp(maxVoices, 1, 4096)),
+      ring_(std::max<size_t>(queueCapacity, 16)),
+      retired_(static_cast<size_t>(max_voices_) * 2 + 16) {
   voices_.reserve(static_cast<size_t>(max_voices_));
   bus_buffer_.assign(static_cast<size_t>(kBusCount) * kChunkFrames * 2, 0.0f);
   for (auto& r : bus_gain_) r.Set(1.0f, 0);
@@ -79,6 +81,16 @@ void Mixer::PumpBacklog() {
   backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<ptrdiff_t>(moved));
 }
 
+void Mixer::Pump() {
+  PumpBacklog();
+  for (;;) {
+    const size_t tail = retired_tail_.load(std::memory_order_relaxed);
+    if (tail == retired_head_.load(std::memory_order_acquire)) break;
+    retired_[tail].reset();
+    retired_tail_.store((tail + 1) % retired_.size(), std::memory_order_release);
+  }
+}
+
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceParams& params) {
   if (!clip || clip->samples() <= 0) return 0;
   Command c;
@@ -102,9 +114,11 @@ void Mixer::StopAll(int fadeFrames) {
   c.op = Op::StopAll;
   c.frames = CleanFrames(fadeFrames);
   const uint64_t seq = Push(std::move(c));
-  // Everything started before this command reads as stopped.
-  for (const auto& v : Snapshot().voices) stopped_[v.id] = seq;
-  for (VoiceId id = published_.appliedSequence + 1; id < seq; ++id) stopped_.emplace(id, seq);
+  // Everything started before this command reads as stopped: the live
+  // voices, and those the audio thread has not seen yet.
+  const MixerSnapshot snapshot = Snapshot();
+  for (const auto& v : snapshot.voices) stopped_[v.id] = seq;
+  for (VoiceId id = snapshot.appliedSequence + 1; id < seq; ++id) stopped_[id] = seq;
 }
 
 void Mixer::SetGain(VoiceId voice, float gain, int rampFrames) {
@@ -181,7 +195,8 @@ bool Mixer::IsPlaying(VoiceId voice) const {
   {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
     applied = published_.appliedSequence;
-    live = published_.Find(voice) != nullptr;
+    const VoiceSnapshot* found = published_.Find(voice);
+    live = found != nullptr && !found->stopping;
   }
   std::erase_if(stopped_, [applied](const auto& entry) { return entry.second <= applied; });
   if (stopped_.count(voice)) return false;
@@ -207,6 +222,7 @@ void Mixer::Apply(Command& c) {
     case Op::Play: {
       if (static_cast<int>(voices_.size()) >= max_voices_) {
         ++voices_dropped_;
+        Retire(c.clip);
         break;
       }
       Voice v;
@@ -264,7 +280,18 @@ void Mixer::Apply(Command& c) {
       break;
   }
   applied_sequence_ = c.sequence;
-  c.clip.reset();
+}
+
+void Mixer::Retire(std::shared_ptr<const AudioClip>& clip) {
+  if (!clip) return;
+  const size_t head = retired_head_.load(std::memory_order_relaxed);
+  const size_t next = (head + 1) % retired_.size();
+  if (next == retired_tail_.load(std::memory_order_acquire)) {
+    clip.reset();  // the game thread is not collecting: free here rather than leak
+    return;
+  }
+  retired_[head] = std::move(clip);
+  retired_head_.store(next, std::memory_order_release);
 }
 
 namespace {
@@ -302,8 +329,8 @@ void MixRun(const float* data, double& position, double pitch, float& env, float
 
 }  // namespace
 
-// Mixes `frames` frames of the voice into the stereo buffer; marks it for
-// removal (clip reset) when it ends.
+// Mixes `frames` frames of the voice into the stereo buffer; marks it ended
+// when it reaches its end or its stop has faded out.
 void Mixer::MixVoice(Voice& v, float* out, int frames) {
   const AudioClip& clip = *v.clip;
   const int64_t length = clip.samples();
@@ -314,7 +341,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
   while (i < frames) {
     if (v.envelope.value == 0.0f && v.envelope.remaining == 0) {
       if (v.stopping) {
-        v.clip.reset();
+        v.ended = true;
         return;
       }
       if (v.paused) return;  // holds its place in silence
@@ -369,7 +396,7 @@ void Mixer::MixVoice(Voice& v, float* out, int frames) {
     v.position += pitch;
     if (v.position >= static_cast<double>(length)) {
       if (!v.loop) {
-        v.clip.reset();
+        v.ended = true;
         return;
       }
       v.position = std::fmod(v.position, static_cast<double>(length));
@@ -390,11 +417,13 @@ void Mixer::Render(float* out, int frames) {
     const int n = std::min(kChunkFrames, frames - done);
     std::fill(bus_buffer_.begin(), bus_buffer_.end(), 0.0f);
     for (auto& v : voices_) {
-      if (!v.clip) continue;
+      if (v.ended) continue;
       float* bus = bus_buffer_.data() + static_cast<size_t>(v.bus) * kChunkFrames * 2;
       MixVoice(v, bus, n);
     }
-    std::erase_if(voices_, [](const Voice& v) { return !v.clip; });
+    for (auto& v : voices_)
+      if (v.ended) Retire(v.clip);
+    std::erase_if(voices_, [](const Voice& v) { return v.ended; });
     float* dst = out + static_cast<size_t>(done) * 2;
     for (int i = 0; i < n; ++i) {
       float l = 0.0f, r = 0.0f;
@@ -426,6 +455,7 @@ void Mixer::Publish() {
     s.bus = v.bus;
     s.paused = v.paused;
     s.loop = v.loop;
+    s.stopping = v.stopping;
     s.position = v.position;
     s.gain = v.gain.value;
     back_.voices.push_back(s);

@@ -12,6 +12,10 @@
 // waits for the game thread. Render is the only method the audio thread may
 // call; everything else belongs to the game thread.
 //
+// Clips are released on the game thread: a voice that ends hands its clip
+// back through a second ring, which Pump empties, so the audio thread never
+// frees a clip's memory (unless that ring is full).
+//
 // Every gain change is a per-sample linear ramp (kDefaultRampFrames unless a
 // length is given), and start, stop, pause and mute go through a short
 // envelope, so no change clicks. Pitch is applied by resampling on the fly
@@ -57,6 +61,7 @@ struct VoiceSnapshot {
   Bus bus = Bus::Effects;
   bool paused = false;
   bool loop = false;
+  bool stopping = false;  // fading out after a stop; no longer playing
   double position = 0.0;  // frames into the clip
   float gain = 0.0f;      // the voice's own gain now
 };
@@ -104,8 +109,9 @@ class Mixer {
   // Commands waiting for the audio thread (ring and backlog).
   size_t pendingCommands() const;
   // Moves commands that did not fit the ring earlier into it (every command
-  // does this too); the audio manager calls it once a frame.
-  void Pump() { PumpBacklog(); }
+  // does this too) and releases the clips of ended voices; the audio manager
+  // calls it once a frame.
+  void Pump();
 
   // ---- audio thread
   // Writes `frames` interleaved stereo frames (2 * frames floats) to `out`.
@@ -147,6 +153,7 @@ class Mixer {
     bool loop = false;
     bool paused = false;     // asked to pause (the envelope fades first)
     bool stopping = false;   // asked to stop (freed once the envelope is silent)
+    bool ended = false;
     Ramp gain;
     Ramp envelope;           // 0..1: start, stop and pause fades
   };
@@ -157,6 +164,7 @@ class Mixer {
   Voice* FindVoice(VoiceId id);
   void MixVoice(Voice& voice, float* bus, int frames);
   void Publish();
+  void Retire(std::shared_ptr<const AudioClip>& clip);
 
   const int max_voices_;
 
@@ -180,6 +188,11 @@ class Mixer {
   uint64_t frames_rendered_ = 0;
   uint64_t voices_dropped_ = 0;
   MixerSnapshot back_;
+
+  // Clips of ended voices on their way back to the game thread.
+  std::vector<std::shared_ptr<const AudioClip>> retired_;
+  std::atomic<size_t> retired_head_{0};  // written by the audio thread
+  std::atomic<size_t> retired_tail_{0};  // written by the game thread
 
   mutable std::mutex snapshot_mutex_;
   MixerSnapshot published_;

@@ -63,8 +63,12 @@ TEST(MixerTest, StartAndStopGoThroughTheEnvelope) {
   EXPECT_FLOAT_EQ(out[2 * 150], 1.0f);
   m.Stop(v, 64);
   EXPECT_FALSE(m.IsPlaying(v));  // a stop reads at once
-  out = Render(m, 100);
-  EXPECT_NEAR(out[2 * 31], 0.5f, 0.02f);
+  out = Render(m, 10);
+  EXPECT_FALSE(m.IsPlaying(v));  // and while the voice fades out
+  ASSERT_NE(m.Snapshot().Find(v), nullptr);
+  EXPECT_TRUE(m.Snapshot().Find(v)->stopping);
+  out = Render(m, 90);
+  EXPECT_NEAR(out[2 * 21], 0.5f, 0.02f);
   EXPECT_FLOAT_EQ(out[2 * 80], 0.0f);
   EXPECT_TRUE(m.Snapshot().voices.empty());
   EXPECT_FALSE(m.IsPlaying(v));
@@ -204,6 +208,29 @@ TEST(MixerTest, AnAudioThreadRendersWhileTheGameThreadCommands) {
   run = false;
   audio.join();
   EXPECT_TRUE(m.Snapshot().voices.empty());
+}
+
+}  // namespace
+}  // namespace ostrel::audio
+
+namespace ostrel::audio {
+namespace {
+
+TEST(MixerTest, EndedVoicesHandTheirClipsBackToTheGameThread) {
+  Mixer m(1);
+  std::weak_ptr<const AudioClip> watched;
+  {
+    auto clip = Constant(0.5f, 100);
+    watched = clip;
+    m.Play(clip, At(1.0f));
+    m.Play(clip, At(1.0f));  // dropped: no slot
+  }
+  std::vector<float> out(400);
+  m.Render(out.data(), 200);
+  EXPECT_TRUE(m.Snapshot().voices.empty());
+  EXPECT_FALSE(watched.expired());  // not freed on the audio thread
+  m.Pump();
+  EXPECT_TRUE(watched.expired());
 }
 
 }  // namespace

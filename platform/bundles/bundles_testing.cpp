@@ -1,9 +1,7 @@
 #include "platform/bundles/bundles_testing.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 
 #include "platform/bundles/bundle_pack.h"
 #include "platform/bundles/bundle_settings.h"
@@ -14,17 +12,6 @@
 #include "platform/engine/web_test_server_testing.h"
 
 namespace ostrel::bundles::testing {
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "varn-bundles-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 ArchiveEntries TextEntries(const std::vector<std::pair<std::string, std::string>>& files) {
   ArchiveEntries out;

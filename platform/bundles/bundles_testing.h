@@ -7,20 +7,11 @@
 
 #include "platform/bundles/manifest.h"
 #include "platform/bundles/tar_archive.h"
+#include "platform/engine/temp_files.h"
 
 namespace ostrel::bundles::testing {
 
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using TempFolder = ostrel::ScopedTemporaryFolder;
 
 struct TestBundle {
   std::string name;

@@ -1,0 +1,21 @@
+# Runs audio-synth into a scratch folder and checks that the committed
+# configuration and clip list under data/audio/ are what it writes.
+set(scratch ${WORK}/audio-synth-check)
+file(REMOVE_RECURSE ${scratch})
+execute_process(COMMAND ${PROGRAM} ${scratch} RESULT_VARIABLE code OUTPUT_QUIET)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "audio-synth failed with ${code}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${scratch}/audio/audio_config.json ${DATA}/audio/audio_config.json
+                RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "data/audio/audio_config.json differs from what audio-synth writes; run build/tools/audio-synth data")
+endif()
+file(GLOB_RECURSE written RELATIVE ${scratch}/audio ${scratch}/audio/*)
+file(GLOB_RECURSE committed RELATIVE ${DATA}/audio ${DATA}/audio/*)
+list(SORT written)
+list(SORT committed)
+if(NOT written STREQUAL committed)
+  message(FATAL_ERROR "the clips under data/audio/ differ from what audio-synth writes; run build/tools/audio-synth data")
+endif()
+file(REMOVE_RECURSE ${scratch})
