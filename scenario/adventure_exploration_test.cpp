@@ -189,3 +189,50 @@ TEST_F(ExploreTileTest, AdjacentSectionsAreSentOnceEachAndTheOutroIsOptional) {
 
 }  // namespace
 }  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST_F(ExploreTileTest, PlacingASectionZoomsOverItsNewExplorationNodes) {
+  struct Row {
+    int tiles;
+    float zoom;
+  };
+  for (const Row& r : {Row{1, 0.8f}, Row{3, 0.4f}, Row{5, 0.0f}, Row{6, 0.0f}}) {
+    adventure = f.MakeAdventure(f.MakeAdventureModel(), GameSceneFixture::MakeGraph("adv", {}));
+    Section* section = MakeSection(r.tiles);
+    Tile* shown = MakeTile(section, 0);  // already on the board: not placed again
+    for (int i = 0; i < r.tiles; ++i) {
+      Tile* tile = MakeTile(section, 0);
+      ostrel::GameObject* node = ostrel::GameObject::Create("Explore");
+      node->transform()->SetParent(tile->transform(), false);
+      node->transform()->SetPosition({static_cast<float>(2 * i), 1, 0});
+      tile->ExploreNode = node->AddComponent<GameNode>();
+      tile->gameObject()->SetActive(false);
+    }
+    f.world->ForceZoom(1.0f);
+    for (int i = 0; i <= r.tiles; ++i) f.ui->main()->answers.push_back("continue");
+    f.Calls();
+    ASSERT_TRUE(Run(adventure->CoroutineRevealSection(section, std::nullopt))) << r.tiles;
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_FLOAT_EQ(f.world->ZoomPercentage(), r.zoom) << r.tiles;
+    EXPECT_FLOAT_EQ(f.world->FocalPoint().x, static_cast<float>(r.tiles - 1)) << r.tiles;
+    EXPECT_EQ(Count(calls, "message.normal UI_SECTION_REVEAL_PLACE_TILE_FORMATTED"), r.tiles) << ::testing::PrintToString(calls);
+    EXPECT_EQ(Count(calls, r.tiles == 1 ? "message.normal UI_PLACE_EXPLORE_TOKEN" : "message.normal UI_PLACE_EXPLORE_TOKENS"), 1)
+        << ::testing::PrintToString(calls);
+    for (const auto& tile : section->Tiles) {
+      EXPECT_TRUE(tile->IsVisible());
+      if (tile.get() != shown) {
+        EXPECT_TRUE(tile->ExploreNode->IsVisible());
+      }
+    }
+    // Nothing left to place: no message and no camera move.
+    ASSERT_TRUE(Run(adventure->CoroutineRevealSection(section, std::nullopt)));
+    const std::vector<std::string> again = f.Calls();
+    EXPECT_EQ(Count(again, "message."), 0) << ::testing::PrintToString(again);
+    EXPECT_EQ(Count(again, "world.move"), 0) << ::testing::PrintToString(again);
+  }
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
