@@ -286,4 +286,9 @@ void RegisterBattleboardComponents() {
   });
 }
 
+namespace {
+// Programs that load battleboard scene templates get the components without a call.
+[[maybe_unused]] const bool g_registered = (RegisterBattleboardComponents(), true);
+}  // namespace
+
 }  // namespace MOSK::VARN::Battleboard
