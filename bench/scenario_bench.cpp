@@ -15,6 +15,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/json_utility.h"
 #include "scenario/game_data.h"
 #include "scenario/save_load_utility.h"
 

@@ -15,7 +15,6 @@
 #include "platform/engine/quaternion.h"
 #include "platform/engine/random.h"
 #include "platform/engine/transform.h"
-#include "platform/engine/type_name.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_controller.h"
@@ -81,12 +80,8 @@ void Adventure::Awake() {
   CurrentReservedEliteBannerIdList.reserve(8);
   ActiveEncounters.reserve(16);
   _fsm = GetComponent<ostrel::graphs::FsmComponent>();
-  // The map builder sits among the children; it is found by its registered name.
-  for (ostrel::Component* c : GetComponentsInChildren<ostrel::Component>())
-    if (c != nullptr && ostrel::TypeNameOf(typeid(*c)).ends_with("MapBuilder")) {
-      _builder = c;
-      break;
-    }
+  // The map builder sits among the children.
+  _builder = GetComponentInChildren<Builders::MapBuilder>();
   _isForceStopped = false;
 }
 

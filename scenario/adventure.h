@@ -12,6 +12,7 @@
 
 #include "content/localization_packet.h"
 #include "content/models.h"
+#include "map/map_builder.h"
 #include "map/nodes.h"
 #include "map/section.h"
 #include "platform/engine/component.h"
@@ -55,7 +56,7 @@ class Adventure : public ostrel::Behaviour {
   void Awake() override;
 
   AdventureTypes Type() const { return Model ? Model->Type : AdventureTypes::Normal; }
-  ostrel::Component* Builder() const { return _builder.get(); }
+  Builders::MapBuilder* Builder() const { return _builder.get(); }
   bool IsRunningSetup() const { return _isRunningSetup; }
   ostrel::graphs::FsmComponent* GetFSM() const { return _fsm.get(); }
   int ModelId() const { return Model ? Model->Id() : -1; }
@@ -156,7 +157,7 @@ class Adventure : public ostrel::Behaviour {
   std::vector<int> _uniqueNormalEnemyIds;
   std::vector<int> _uniqueEliteIds;
   ostrel::Ref<ostrel::graphs::FsmComponent> _fsm;
-  ostrel::Ref<ostrel::Component> _builder;
+  ostrel::Ref<Builders::MapBuilder> _builder;
   bool _isRunningSetup = false;
   bool _isForceStopped = false;
 
