@@ -4,8 +4,6 @@
 // 5 ms or less per save, 50 ms or less to reopen a 10 000-line log.
 
 #include <benchmark/benchmark.h>
-
-#include "platform/engine/json_utility.h"
 #include <stdlib.h>
 
 #include <filesystem>
