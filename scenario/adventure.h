@@ -126,6 +126,15 @@ class Adventure : public ostrel::Behaviour {
   bool IsInPlay(const EnemyModel* model, bool isElite) const { return GetIndexOf(model, isElite) >= 0; }
   int MaxNumberOfElitesInPlay() const { return kMaxBanners - static_cast<int>(CurrentReservedEliteBannerIdList.size()); }
 
+  // --- Exploration and reveal (adventure_exploration.cpp) ---
+  ostrel::Routine CoroutineExploreTile(Tile* tile, std::shared_ptr<IA_LocalizationPacket> messageExploration,
+                                       bool skipAdjacentSectionEvent, bool skipOutro);
+  ostrel::Routine CoroutineRevealSection(Section* section, std::optional<std::vector<int>> tileIdsToIgnore);
+  // A missing array reveals nothing.
+  ostrel::Routine CoroutineRevealTerrains(std::optional<std::vector<ostrel::Ref<GameNode>>> terrainNodes);
+  const std::vector<int>& AdjacentSectionIds() const { return _adjacentSectionIds; }
+  const std::string& TerrainReport() const { return _sb; }
+
   // Looks an enemy kind up among the owned products' enemies (the collection by default).
   std::function<EnemyModel*(int)> OwnedEnemyLookup;
 
@@ -140,6 +149,10 @@ class Adventure : public ostrel::Behaviour {
   std::string ActivationText();
   static IMessagePopup* ActivationDialog();
   static IMessagePopup* MessageDialog();
+
+  std::vector<ostrel::Ref<Tile>> _sectionTilesRevealList;
+  std::string _sb;
+  std::vector<int> _adjacentSectionIds;
 
   std::vector<int> _uniqueNormalEnemyIds;
   std::vector<int> _uniqueEliteIds;

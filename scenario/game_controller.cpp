@@ -1,5 +1,7 @@
 #include "scenario/game_controller.h"
 
+#include "scenario/adventure_capture.h"
+
 #include <algorithm>
 
 #include "content/services.h"
@@ -110,6 +112,7 @@ void GameController::Initialize() {
     GameController* gc = Current();
     return gc != nullptr ? gc->CurrentCamera() : nullptr;
   };
+  RegisterAdventureCapture();
 }
 
 void GameController::Shutdown() {
@@ -121,6 +124,7 @@ void GameController::Shutdown() {
   links.isAdventureInSetup = nullptr;
   links.isEndingRound = nullptr;
   links.currentCamera = nullptr;
+  UnregisterAdventureCapture();
 }
 
 ostrel::Component* GameController::CurrentCameraComponent() const {

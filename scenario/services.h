@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "content/enums.h"
 #include "content/localization_packet.h"
 #include "foundation/widgets/interface_services.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/vector.h"
 #include "scenario/scene_id.h"
 
+namespace ostrel {
+class GameObject;
+}
 namespace ostrel::graphs {
 template <class T>
 class FsmVariable;
@@ -282,6 +286,86 @@ class ScenarioServices {
   static float InputDelay();
   // Camera state: not moving without a camera.
   static bool IsCameraMoving(const ICameraController* camera);
+};
+
+// --- Front-end menus and the campaign interlude (used by the scene loader) ------------
+
+// The campaign-map room of the "MapRoom" scene.
+class IMapRoomVisuals {
+ public:
+  virtual ~IMapRoomVisuals() = default;
+  // The scene objects of the map and of its camera rig; null when absent.
+  virtual ostrel::GameObject* MapParent() = 0;
+  virtual ostrel::GameObject* MapCameraParent() = 0;
+  // The map camera's post effect (the moves switch it off) and the mip-map
+  // animation ("MipMapBias_ZoomIn", "MipMapBias_Idle").
+  virtual void SetCameraEffectsEnabled(bool enabled) = 0;
+  virtual void PlayMipMapAnimation(const std::string& clip) = 0;
+  virtual void LoadPaths(int upcomingAdventureId, const std::vector<int>& completedAdventureIds) = 0;
+  virtual void MapVisual(bool show) = 0;
+  virtual void PlaceLocationSockets(const std::vector<int>& adventureIds) = 0;
+  virtual void ResetCamera() = 0;
+  virtual void SetBlur(bool enabled) = 0;
+};
+
+// The rest scenery of the "RestLocations" scene.
+class IRestAreaVisuals {
+ public:
+  virtual ~IRestAreaVisuals() = default;
+  virtual ostrel::GameObject* RestLocationsParent() = 0;
+  virtual void SetRestAreaType(RestAreaTypes type) = 0;
+};
+
+// The title menu.
+class IStartUpMenu {
+ public:
+  virtual ~IStartUpMenu() = default;
+  // Activates the menu, starts its show routine and the language-support load.
+  virtual void Show() = 0;
+};
+
+// The campaign-map interface.
+class IUIMapScene {
+ public:
+  virtual ~IUIMapScene() = default;
+  virtual void Load(bool firstLoad) = 0;
+  virtual void Unload() = 0;
+};
+
+// The rest-scene interface.
+class IUIRestScene {
+ public:
+  virtual ~IUIRestScene() = default;
+  virtual void ResetScene() = 0;
+};
+
+// Providers register while they live; the *OrWarn reads log one warning per
+// service when nothing is registered, and the caller skips the call.
+class FrontEndServices {
+ public:
+  static void SetMapRoom(IMapRoomVisuals* v) { mapRoom_ = v; }
+  static void SetRestArea(IRestAreaVisuals* v) { restArea_ = v; }
+  static void SetStartUpMenu(IStartUpMenu* v) { startUpMenu_ = v; }
+  static void SetUIMapScene(IUIMapScene* v) { mapScene_ = v; }
+  static void SetUIRestScene(IUIRestScene* v) { restScene_ = v; }
+  static IMapRoomVisuals* MapRoom() { return mapRoom_; }
+  static IRestAreaVisuals* RestArea() { return restArea_; }
+  static IStartUpMenu* StartUpMenu() { return startUpMenu_; }
+  static IUIMapScene* UIMapScene() { return mapScene_; }
+  static IUIRestScene* UIRestScene() { return restScene_; }
+  static IMapRoomVisuals* MapRoomOrWarn();
+  static IRestAreaVisuals* RestAreaOrWarn();
+  static IStartUpMenu* StartUpMenuOrWarn();
+  static IUIMapScene* UIMapSceneOrWarn();
+  static IUIRestScene* UIRestSceneOrWarn();
+  static void ResetWarnings();
+
+ private:
+  static inline IMapRoomVisuals* mapRoom_ = nullptr;
+  static inline IRestAreaVisuals* restArea_ = nullptr;
+  static inline IStartUpMenu* startUpMenu_ = nullptr;
+  static inline IUIMapScene* mapScene_ = nullptr;
+  static inline IUIRestScene* restScene_ = nullptr;
 };
 
 }  // namespace MOSK::VARN

@@ -46,9 +46,10 @@ bool FakeMessagePopup::BeginShow(const std::string& kind, const std::string& tex
   return true;
 }
 
-bool FakeMessagePopup::ShowNormalMessage(const std::string& messageText, const PopupOptions&, bool,
+bool FakeMessagePopup::ShowNormalMessage(const std::string& messageText, const PopupOptions& placement, bool,
                                          ProgressDelegate callbackProgress) {
   if (!BeginShow("normal", messageText)) return false;
+  lastPlacement = placement;
   progress_ = std::move(callbackProgress);
   return true;
 }

@@ -28,6 +28,8 @@ class FakeMessagePopup : public ostrel::Behaviour, public IMessagePopup {
   // Queued answers (see above).
   std::deque<std::string> answers;
   bool visible = true;
+  // Where the last normal message was placed.
+  PopupOptions lastPlacement;
 
   bool IsShowingMessage() const override { return showing_; }
   bool ShowNormalMessage(const std::string& messageText, const PopupOptions& placement, bool fullscreenButtonEnabled,

@@ -1,0 +1,54 @@
+#pragma once
+// Recording fakes of the front-end seams; each call goes to the shared trace
+// of services_testing.h, and each fake registers itself while it lives.
+
+#include "scenario/services.h"
+
+namespace MOSK::VARN::testing {
+
+class FakeMapRoom : public IMapRoomVisuals {
+ public:
+  FakeMapRoom() { FrontEndServices::SetMapRoom(this); }
+  ~FakeMapRoom() override { FrontEndServices::SetMapRoom(nullptr); }
+  ostrel::GameObject* MapParent() override { return nullptr; }
+  ostrel::GameObject* MapCameraParent() override { return nullptr; }
+  void SetCameraEffectsEnabled(bool enabled) override;
+  void PlayMipMapAnimation(const std::string& clip) override;
+  void LoadPaths(int upcomingAdventureId, const std::vector<int>& completedAdventureIds) override;
+  void MapVisual(bool show) override;
+  void PlaceLocationSockets(const std::vector<int>& adventureIds) override;
+  void ResetCamera() override;
+  void SetBlur(bool enabled) override;
+};
+
+class FakeRestArea : public IRestAreaVisuals {
+ public:
+  FakeRestArea() { FrontEndServices::SetRestArea(this); }
+  ~FakeRestArea() override { FrontEndServices::SetRestArea(nullptr); }
+  ostrel::GameObject* RestLocationsParent() override { return nullptr; }
+  void SetRestAreaType(RestAreaTypes type) override;
+};
+
+class FakeStartUpMenu : public IStartUpMenu {
+ public:
+  FakeStartUpMenu() { FrontEndServices::SetStartUpMenu(this); }
+  ~FakeStartUpMenu() override { FrontEndServices::SetStartUpMenu(nullptr); }
+  void Show() override;
+};
+
+class FakeUIMapScene : public IUIMapScene {
+ public:
+  FakeUIMapScene() { FrontEndServices::SetUIMapScene(this); }
+  ~FakeUIMapScene() override { FrontEndServices::SetUIMapScene(nullptr); }
+  void Load(bool firstLoad) override;
+  void Unload() override;
+};
+
+class FakeUIRestScene : public IUIRestScene {
+ public:
+  FakeUIRestScene() { FrontEndServices::SetUIRestScene(this); }
+  ~FakeUIRestScene() override { FrontEndServices::SetUIRestScene(nullptr); }
+  void ResetScene() override;
+};
+
+}  // namespace MOSK::VARN::testing
