@@ -1,7 +1,27 @@
 #include "scenario/level_loader.h"
 
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "foundation/mosktools.h"
+#include "map/section.h"
+#include "map/map_tile_manager.h"
+#include "map/tile_bucket.h"
+#include "map/tokens.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/format.h"
+#include "platform/engine/object_template.h"
 #include "platform/engine/resources.h"
+#include "platform/widgets/localization.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
+#include "scenario/game_data.h"
+#include "scenario/game_fsm_variables.h"
+#include "scenario/game_serializer.h"
+#include "scenario/master_message_cache.h"
+#include "scenario/save_records.h"
+#include "scenario/scene_capture.h"
+#include "scenario/services.h"
+#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -61,6 +81,195 @@ ostrel::Routine LevelLoaderScenes::CoroutineLoadScene(std::string name, ostrel::
   co_await op;
   auto release = ostrel::Resources::UnloadUnusedAssets();
   if (release) co_await release;
+}
+
+void LevelLoader::Initialize() {
+  const ostrel::Scene* active = ostrel::SceneManager::GetActiveScene();
+  const std::string name = active != nullptr ? active->name() : std::string();
+  MOSK::VARN::Scene launch = Scene::Game;
+  if (name == "Titlescreen" || name == "Start") launch = Scene::Titlescreen;
+  else if (name == "DemoScene") launch = Scene::DemoScene;
+  else if (name == "BuilderTests") launch = Scene::BuilderTests;
+  LevelLoaderScenes::SetLaunchScene(launch);
+  LevelLoaderScenes::SetCurrent(launch);
+  SessionLinks::Current().currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
+}
+
+void LevelLoader::Shutdown() {
+  if (!IsRegisteredCopy()) return;
+  SessionLinks::Current().currentScene = nullptr;
+}
+
+namespace {
+
+ostrel::Routine Fade(bool cover) {
+  IUIGame* ui = ScenarioServices::UIGame();
+  if (ui == nullptr) co_return;
+  ostrel::Routine tween = ui->PlaySceneTransition(cover);
+  co_await std::move(tween);
+}
+
+ostrel::Routine LoadAdditive(MOSK::VARN::Scene scene) {
+  ostrel::Routine load = LevelLoaderScenes::CoroutineLoadScene(scene, ostrel::LoadSceneMode::Additive);
+  co_await std::move(load);
+}
+
+void UnloadGameScenes() {
+  for (auto scene : {Scene::Game, Scene::Tiles, Scene::Battleboard_Forest, Scene::Battleboard_Rock,
+                     Scene::Battleboard_Town})
+    LevelLoaderScenes::UnloadScene(scene);
+}
+
+}  // namespace
+
+ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGame> dataModel,
+                                                    AdventureModel* adventureModel, int seed) {
+  ostrel::Ref<LevelLoader> self(this);
+  _lastLoadFailed = false;
+  if (adventureModel == nullptr || !dataModel) {
+    const int id = dataModel ? dataModel->CurrentAdventureId : -1;
+    ostrel::Routine fail = CoroutineFailToTitlescreen(
+        ostrel::Format("LevelLoader: the adventure {0} is not in the catalogue", id), kErrorUnknownAdventure);
+    co_await std::move(fail);
+    co_return;
+  }
+  ostrel::Routine empty = LoadAdditive(Scene::Game);
+  co_await std::move(empty);
+  if (!self) co_return;
+  const AdventureTypes type = adventureModel->Type;
+  if (type == AdventureTypes::Normal) {
+    ostrel::Routine tiles = LoadAdditive(Scene::Tiles);
+    co_await std::move(tiles);
+  } else if (type == AdventureTypes::Battleboard) {
+    const int boards = adventureModel->GetBattleboardSize();
+    for (int i = 0; i < boards && i < static_cast<int>(adventureModel->BoardSettings.size()); ++i) {
+      const MOSK::VARN::Scene env = LevelLoaderScenes::BattleboardScene(adventureModel->BoardSettings[i].Skin);
+      if (LevelLoaderScenes::IsSceneLoaded(env)) continue;
+      ostrel::Routine load = LoadAdditive(env);
+      co_await std::move(load);
+    }
+  }
+  if (!self) co_return;
+  if (MapTileManager::IsInitialized()) MapTileManager::Instance()->LoadBackgroundTextures(type);
+  GameController* gc = GameController::Current();
+  if (type == AdventureTypes::Battleboard && gc != nullptr && gc->Tokens3DManager) gc->Tokens3DManager->LoadTerrainPrefabPools();
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+  ostrel::Routine prefab = adventureModel->Prefab.LoadAsync();
+  co_await std::move(prefab);
+  if (!self) co_return;
+  std::shared_ptr<ostrel::ObjectTemplate> original;
+  if (adventureModel->Prefab.IsLoaded()) original = adventureModel->Prefab.Asset();
+  else if (adventureModel->Prefab.HasPath())
+    original = ostrel::ObjectTemplate::Load(RuntimeAssetBase::GetTrimmedPath(adventureModel->Prefab.Path));
+  ostrel::GameObject* instance =
+      original ? MOSK::Common::MOSKTools::Instantiate(original, ostrel::Vector3::zero, ostrel::Quaternion::identity, true)
+               : nullptr;
+  Adventure* adventure = instance != nullptr ? instance->GetComponentInChildren<Adventure>(true) : nullptr;
+  if (adventure == nullptr) {
+    if (instance != nullptr) ostrel::Object::Destroy(instance);
+    ostrel::Routine fail = CoroutineFailToTitlescreen(
+        ostrel::Format("LevelLoader: the adventure {0} has no object template with an adventure (\"{1}\")",
+                       adventureModel->Id(), adventureModel->Prefab.Path),
+        kErrorMissingTemplate);
+    co_await std::move(fail);
+    co_return;
+  }
+  ostrel::Ref<Adventure> adventureRef(adventure);
+  co_await ostrel::NextFrame{};
+  if (!self || !adventureRef) co_return;
+
+  const int playerCount = static_cast<int>(dataModel->HeroInfo.size());
+  if (GameFsmVariables* vars = GameData::GlobalVariables()) vars->ResetGameSceneVariables(playerCount);
+  GameData::Initialize(dataModel);
+  gc = GameController::Current();
+  if (gc != nullptr) {
+    gc->SetCurrentAdventure(adventure);
+    gc->GameMap = instance->GetComponentInChildren<Map>(true);
+  }
+  co_await ostrel::WaitForSeconds(0.1f);
+  if (!self || !adventureRef) co_return;
+  if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.RegisterAll(adventure->transform());
+
+  if (type == AdventureTypes::Normal && !adventureModel->IsPreGenerated) {
+    if (Builders::MapBuilder* builder = adventure->Builder())
+      builder->InitializeBuilder(playerCount, &dataModel->UnlockedChainEncounterIds, &dataModel->UsedEncounterIds,
+                                 &dataModel->UsedEncounterGroupIds);
+    dataModel->LastUsedSeed = seed;
+    std::shared_ptr<IMapBuildAttempt> attempt =
+        MakeBuildAttempt ? MakeBuildAttempt(adventure)
+                         : std::make_shared<MapBuilderAttempt>(adventure->Builder(),
+                                                               dynamic_cast<TileBucket*>(adventure->CustomTiles.get()));
+    auto result = std::make_shared<MapGenerationResult>();
+    ostrel::Routine generate = MapGeneration::CoroutineGenerate(attempt, adventureModel->Id(), seed, playerCount, result);
+    co_await std::move(generate);
+    if (!self) co_return;
+    if (!result->Succeeded) {
+      ostrel::Routine fail = CoroutineFailToTitlescreen(
+          ostrel::Format("LevelLoader: the map of adventure {0} could not be generated after {1} attempts ({2})",
+                         adventureModel->Id(), result->Attempts, Builders::BuildErrorCodeName(result->LastError)),
+          kErrorMapGeneration);
+      co_await std::move(fail);
+      co_return;
+    }
+  }
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self || !adventureRef) co_return;
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Game);
+  gc = GameController::Current();
+  if (gc != nullptr) {
+    gc->SetCurrentAdventure(adventure);
+    if (type == AdventureTypes::Normal) {
+      ostrel::GameObject* mapObject = ostrel::GameObject::FindGameObjectWithTag("GameMap");
+      gc->GameMap = mapObject != nullptr ? mapObject->GetComponent<Map>() : nullptr;
+    }
+  }
+  adventure->BeginAdventure(false);
+  co_await ostrel::NextFrame{};
+}
+
+ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std::string messageKey) {
+  ostrel::Ref<LevelLoader> self(this);
+  _lastLoadFailed = true;
+  ostrel::Debug::LogError(logLine);
+  UnloadGameScenes();
+  if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(nullptr);
+  if (GameData::IsInitialized()) {
+    GameData* data = GameData::Instance();
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
+    MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
+    data->Cleanup();
+  }
+  if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
+    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
+    co_await std::move(map);
+    if (!self) co_return;
+  }
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->MapVisual(false);
+    room->SetCameraEffectsEnabled(false);
+  }
+  if (!LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen)) {
+    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
+    co_await std::move(title);
+    if (!self) co_return;
+  }
+  LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
+  IUIGame* ui = ScenarioServices::UIGame();
+  if (ui != nullptr) {
+    ui->ResetForScene(Scene::Titlescreen);
+    ui->SetInputBlocker(false);
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
+  if (ui != nullptr) ScenarioServices::ShowNormalMessage(ui->MessageDialog(), ostrel::ui::Localization::Get(messageKey), [] {});
+  LevelLoaderScenes::SetIsLoading(false);
 }
 
 void LevelLoaderScenes::ResetState() {

@@ -6,6 +6,15 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log_capture.h"
+#include "platform/engine/application.h"
+#include "platform/engine/object_template.h"
+#include "scenario/frontend_services_testing.h"
+#include "scenario/game_scene_testing.h"
+#include "scenario/save_records.h"
+#include "scenario/services_testing.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace MOSK::VARN {
 namespace {
@@ -79,6 +88,160 @@ TEST(LevelLoaderScenesTest, LoadsActivatesAndUnloadsScenesByName) {
   ostrel::SceneRegistry::Unregister("Empty");
   ostrel::SceneRegistry::Unregister("Tiles");
   LevelLoaderScenes::ResetState();
+}
+
+// A map builder that answers each attempt from a script of error codes.
+class ScriptedBuild : public IMapBuildAttempt {
+ public:
+  explicit ScriptedBuild(std::vector<Builders::BuildErrorCodes> codes) : codes_(std::move(codes)) {}
+  void CreateMap(int, int seed, float timeout) override {
+    seeds.push_back(seed);
+    timeouts.push_back(timeout);
+    building_ = true;
+  }
+  // Busy for one look, so the routine polls.
+  bool IsBuilding() const override {
+    const bool was = building_;
+    building_ = false;
+    return was;
+  }
+  Builders::BuildErrorCodes ErrorCode() const override {
+    const size_t i = seeds.empty() ? 0 : seeds.size() - 1;
+    return i < codes_.size() ? codes_[i] : Builders::BuildErrorCodes::None;
+  }
+  std::vector<int> seeds;
+  std::vector<float> timeouts;
+
+ private:
+  std::vector<Builders::BuildErrorCodes> codes_;
+  mutable bool building_ = false;
+};
+
+struct LoaderScene {
+  LoaderScene() {
+    LevelLoaderScenes::ResetState();
+    for (const char* name : {"Empty", "Tiles", "MapRoom", "Titlescreen"})
+      ostrel::SceneRegistry::Register(name, [](ostrel::Scene&) {});
+    ostrel::GameObject* go = ostrel::GameObject::Create("LevelLoader");
+    loader = go->AddComponent<LevelLoader>();
+    object = go;
+  }
+  ~LoaderScene() {
+    if (object) ostrel::Object::DestroyImmediate(object.get());
+    for (const char* name : {"Empty", "Tiles", "MapRoom", "Titlescreen"}) ostrel::SceneRegistry::Unregister(name);
+    ostrel::ObjectTemplate::Unregister("Adventures/LoaderTest");
+    LevelLoaderScenes::ResetState();
+  }
+  static bool AnySaveWritten() {
+    const std::filesystem::path root = ostrel::Application::persistentDataPath();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().filename().string().rfind("SavedGame", 0) == 0) return true;
+    return false;
+  }
+  LevelLoader* loader = nullptr;
+  ostrel::Ref<ostrel::GameObject> object;
+  testing::FakeMapRoom mapRoom;
+  testing::FakeStartUpMenu menu;
+};
+
+AdventureModel* TemplateAdventure(testing::GameSceneFixture& f) {
+  AdventureModel* model = f.MakeAdventureModel(AdventureTypes::Normal);
+  ostrel::Ref<AdventureModel> ref(model);
+  ostrel::ObjectTemplate::Register("Adventures/LoaderTest", [ref](ostrel::GameObject& root) {
+    root.AddComponent<Adventure>()->Model = ref;
+  });
+  model->Prefab.SetPath("Adventures/LoaderTest");
+  return model;
+}
+
+TEST(LevelLoaderTest, MapBuildRetriesTimeOutsAndKeepsTheFirstSeed) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  using Code = Builders::BuildErrorCodes;
+  auto build = std::make_shared<ScriptedBuild>(std::vector<Code>{Code::Timeout, Code::Timeout, Code::Timeout, Code::None});
+  s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
+  bool done = false;
+  s.loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
+    ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 1000);
+    co_await std::move(load);
+    *d = true;
+  }(s.loader, f.record, model, &done));
+  f.RunUntil([&] { return done; });
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(s.loader->LastLoadFailed());
+  EXPECT_EQ(build->seeds, (std::vector<int>{1000, 1001, 1002, 1003}));
+  EXPECT_EQ(build->timeouts, (std::vector<float>{6, 12, 18, 24}));
+  EXPECT_EQ(f.record->LastUsedSeed, 1000);
+  EXPECT_EQ(f.Logged("Error Occurred: Timeout"), 3);
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Tiles));
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+  EXPECT_EQ(f.controller->CurrentAdventure()->Model.get(), model);
+  EXPECT_EQ(f.controller->CurrentAdventure()->gameObject()->name(), "LoaderTest");
+  EXPECT_EQ(f.controller->CurrentAdventure()->gameObject()->scene()->name(), "Empty");
+  // The screen is covered before the adventure begins (its threat limit is shown).
+  const std::vector<std::string> calls = f.Calls();
+  const auto cover = std::find(calls.begin(), calls.end(), "ui.transition forward");
+  const auto begun = std::find(calls.begin(), calls.end(), "threat.max 20");
+  ASSERT_NE(cover, calls.end());
+  ASSERT_NE(begun, calls.end());
+  EXPECT_LT(cover, begun);
+}
+
+TEST(LevelLoaderTest, FailedStartsGoBackToTheTitleScreenWithoutASave) {
+  using Code = Builders::BuildErrorCodes;
+  struct Case {
+    const char* name;
+    std::vector<Code> codes;
+    int attempts;
+    const char* key;
+    bool unknownAdventure;
+    bool missingTemplate;
+  };
+  const std::vector<Case> cases = {
+      {"invalid parameters", {Code::InvalidParameters}, 1, LevelLoader::kErrorMapGeneration, false, false},
+      {"six time-outs", std::vector<Code>(8, Code::Timeout), 6, LevelLoader::kErrorMapGeneration, false, false},
+      {"unknown adventure", {}, 0, LevelLoader::kErrorUnknownAdventure, true, false},
+      {"missing template", {}, 0, LevelLoader::kErrorMissingTemplate, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    LoaderScene s;
+    AdventureModel* model = c.unknownAdventure ? nullptr : TemplateAdventure(f);
+    if (c.missingTemplate) model->Prefab.SetPath("Adventures/NoSuchTemplate");
+    auto build = std::make_shared<ScriptedBuild>(c.codes);
+    s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
+    LevelLoaderScenes::SetIsLoading(true);
+    bool done = false;
+    s.loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
+      ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 7);
+      co_await std::move(load);
+      *d = true;
+    }(s.loader, f.record, model, &done));
+    f.RunUntil([&] { return done; });
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(s.loader->LastLoadFailed());
+    EXPECT_EQ(static_cast<int>(build->seeds.size()), c.attempts);
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+    EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    EXPECT_TRUE(f.log.Contains(ostrel::LogType::Error, "LevelLoader: the "));
+    const std::vector<std::string> calls = f.Calls();
+    auto has = [&](const std::string& text) {
+      for (const auto& call : calls)
+        if (call.find(text) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(has("message.normal")) << "no error message";
+    EXPECT_TRUE(has("startUpMenu.show") || has("startUp")) << "title menu not shown";
+    EXPECT_FALSE(LoaderScene::AnySaveWritten());
+  }
 }
 
 }  // namespace
