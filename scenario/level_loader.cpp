@@ -2,6 +2,7 @@
 
 #include "content/models.h"
 #include "content/user_collection.h"
+#include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
 #include "map/section.h"
 #include "map/map_tile_manager.h"
@@ -92,12 +93,22 @@ void LevelLoader::Initialize() {
   else if (name == "BuilderTests") launch = Scene::BuilderTests;
   LevelLoaderScenes::SetLaunchScene(launch);
   LevelLoaderScenes::SetCurrent(launch);
-  SessionLinks::Current().currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
+  SessionLinks& links = SessionLinks::Current();
+  links.currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
+  links.gameToRestScene = [](AdventureModel* finished) {
+    if (LevelLoader* l = Current()) l->GameToRestScene(finished);
+  };
+  links.gameToTitlescreenGameOver = [](CampaignModel* campaign, bool victory) {
+    if (LevelLoader* l = Current()) l->GameToTitlescreenGameOver(campaign, victory);
+  };
 }
 
 void LevelLoader::Shutdown() {
   if (!IsRegisteredCopy()) return;
-  SessionLinks::Current().currentScene = nullptr;
+  SessionLinks& links = SessionLinks::Current();
+  links.currentScene = nullptr;
+  links.gameToRestScene = nullptr;
+  links.gameToTitlescreenGameOver = nullptr;
 }
 
 namespace {
@@ -269,6 +280,166 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
   if (!self) co_return;
   if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
   if (ui != nullptr) ScenarioServices::ShowNormalMessage(ui->MessageDialog(), ostrel::ui::Localization::Get(messageKey), [] {});
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+namespace {
+
+void BlockInput(bool on) {
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetInputBlocker(on);
+}
+
+void UnlockInterface() {
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetIsLocked(false);
+}
+
+void SetOn(ostrel::GameObject* go, bool on) {
+  if (go != nullptr) go->SetActive(on);
+}
+
+}  // namespace
+
+ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, MOSK::VARN::Scene startingScene) {
+  if (startingScene != Scene::Rest && startingScene != Scene::MapRoom) {
+    MOSK::Common::MOSKDebug::LogError("Invalid scene type provided.");
+    co_return;
+  }
+  ostrel::Ref<LevelLoader> self(this);
+  const bool toMap = startingScene == Scene::MapRoom;
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(startingScene);
+  {
+    ostrel::Routine rest = LoadAdditive(Scene::Rest);
+    co_await std::move(rest);
+  }
+  if (!self) co_return;
+  if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) {
+    area->SetRestAreaType(restAreaType);
+    SetOn(area->RestLocationsParent(), !toMap);
+  }
+  if (LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->ResetCamera();
+  } else {
+    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
+    co_await std::move(map);
+    if (!self) co_return;
+  }
+  if (toMap) {
+    if (IUIMapScene* panel = FrontEndServices::UIMapSceneOrWarn()) panel->Load(true);
+  } else if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) {
+    panel->ResetScene();
+  }
+  SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->PlayMipMapAnimation("MipMapBias_Idle");
+    SetOn(room->MapParent(), toMap);
+    room->SetCameraEffectsEnabled(false);
+    if (record != nullptr) {
+      std::vector<int> sockets;
+      MOSK::Common::MOSKTools::AddUniqueItem(sockets, record->CurrentAdventureId);
+      MOSK::Common::MOSKTools::AddRangeSafe(&sockets, &record->AlternativeAdventureIds);
+      room->PlaceLocationSockets(sockets);
+      room->LoadPaths(record->CurrentAdventureId, record->CompletedAdventureIds);
+    }
+  }
+  if (toMap) {
+    LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
+  } else {
+    if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayRestsceneAmbient();
+    LevelLoaderScenes::SetActiveScene(Scene::Rest);
+  }
+  co_await ostrel::NextFrame{};
+}
+
+void LevelLoader::GameToRestScene(AdventureModel*) { StartCoroutine(CoroutineGameToRestScene()); }
+
+ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  UnlockInterface();
+  GameController* gc = GameController::Current();
+  if (gc != nullptr && gc->CurrentAdventure() != nullptr)
+    if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.UnregisterAll(gc->CurrentAdventure()->transform());
+  UnloadGameScenes();
+  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  if (data != nullptr) data->ResetHeroStatus();
+  const SerializedGame* record = data != nullptr ? data->Record() : nullptr;
+  const AdventureModel* upcoming = record != nullptr ? UserCollectionManager::GetAdventure(record->CurrentAdventureId, false) : nullptr;
+  const RestAreaTypes area = upcoming != nullptr ? upcoming->RestAreaType : RestAreaTypes::Forest;
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, true, false);
+  {
+    ostrel::Routine rest = CoroutineLoadRestScene(area, Scene::MapRoom);
+    co_await std::move(rest);
+  }
+  if (!self) co_return;
+  if (GameData::IsInitialized()) {
+    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, true);
+    co_await std::move(save);
+    if (!self) co_return;
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  BlockInput(false);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+void LevelLoader::GameToTitlescreenGameOver(CampaignModel* campaignFinished, bool wasVictory) {
+  StartCoroutine(CoroutineGameToTitlescreen(true, campaignFinished, wasVictory));
+}
+
+void LevelLoader::GameToTitlescreen() { StartCoroutine(CoroutineGameToTitlescreen(false, nullptr, false)); }
+
+ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool, CampaignModel* campaignFinished, bool) {
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  UnlockInterface();
+  if (campaignFinished == nullptr && GameData::IsInitialized()) {
+    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, false);
+    co_await std::move(save);
+    if (!self) co_return;
+  }
+  UnloadGameScenes();
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(true, false);
+  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  if (data != nullptr)
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
+  // Only here, on the way to the title screen, do the globals go back to their start values.
+  MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
+  if (data != nullptr) data->Cleanup();
+  if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
+    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
+    co_await std::move(map);
+    if (!self) co_return;
+  }
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->MapVisual(false);
+    room->SetCameraEffectsEnabled(false);
+  }
+  {
+    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
+    co_await std::move(title);
+  }
+  if (!self) co_return;
+  LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Titlescreen);
+  co_await ostrel::NextFrame{};
+  if (!self) co_return;
+  if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
+  BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
 }
 

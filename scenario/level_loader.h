@@ -56,6 +56,7 @@ class LevelLoaderScenes {
 
 class Adventure;
 class AdventureModel;
+class CampaignModel;
 struct SerializedGame;
 
 // The single-instance component that builds the game scene for an adventure.
@@ -80,6 +81,19 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
                                          int seed);
   // Back to the title screen after a failed start: no save is written.
   ostrel::Routine CoroutineFailToTitlescreen(std::string logLine, std::string messageKey);
+
+  // The rest-scene routine: "RestLocations" with "MapRoom", showing the rest
+  // area (startingScene Rest) or the campaign map (MapRoom).
+  ostrel::Routine CoroutineLoadRestScene(RestAreaTypes restAreaType, MOSK::VARN::Scene startingScene);
+  // After a completed adventure: the rest scene's campaign map, then the
+  // save with its backup copies (the only save that writes them).
+  void GameToRestScene(AdventureModel* adventureFinished);
+  ostrel::Routine CoroutineGameToRestScene();
+  // Leaving the game scene: mid-campaign (campaignFinished null) the main save
+  // is written; at the end of a campaign nothing is written.
+  void GameToTitlescreenGameOver(CampaignModel* campaignFinished, bool wasVictory);
+  void GameToTitlescreen();
+  ostrel::Routine CoroutineGameToTitlescreen(bool showCutscene, CampaignModel* campaignFinished, bool wasVictory);
 
   // The seed of a new build; the time seed unless a caller fixed it.
   int32_t NextSeed() const { return SeedSource ? SeedSource() : TimeSeedNow(); }

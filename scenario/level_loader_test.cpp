@@ -10,11 +10,14 @@
 #include "platform/engine/object_template.h"
 #include "scenario/frontend_services_testing.h"
 #include "scenario/game_scene_testing.h"
+#include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/services_testing.h"
+#include "scenario/session_links.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace MOSK::VARN {
 namespace {
@@ -241,6 +244,67 @@ TEST(LevelLoaderTest, FailedStartsGoBackToTheTitleScreenWithoutASave) {
     EXPECT_TRUE(has("message.normal")) << "no error message";
     EXPECT_TRUE(has("startUpMenu.show") || has("startUp")) << "title menu not shown";
     EXPECT_FALSE(LoaderScene::AnySaveWritten());
+  }
+}
+
+TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
+  enum class Move { ToRest, ToTitleMidCampaign, CampaignEnd };
+  struct Case {
+    const char* name;
+    Move move;
+    bool main, backup;
+    Scene ends;
+  };
+  const std::vector<Case> cases = {
+      {"game to rest", Move::ToRest, true, true, Scene::MapRoom},
+      {"game to title mid-campaign", Move::ToTitleMidCampaign, true, false, Scene::Titlescreen},
+      {"campaign end", Move::CampaignEnd, false, false, Scene::Titlescreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    LoaderScene s;
+    ostrel::SceneRegistry::Register("RestLocations", [](ostrel::Scene&) {});
+    testing::FakeRestArea restArea;
+    testing::FakeUIMapScene mapPanel;
+    testing::FakeUIRestScene restPanel;
+    auto campaign = ostrel::ScriptableObject::CreateInstance<CampaignModel>();
+    bool loaded = false;
+    s.loader->StartCoroutine([](bool* d) -> ostrel::Routine {
+      ostrel::Routine load = LevelLoaderScenes::CoroutineLoadScene(Scene::Game, ostrel::LoadSceneMode::Additive);
+      co_await std::move(load);
+      LevelLoaderScenes::SetActiveScene(Scene::Game);
+      *d = true;
+    }(&loaded));
+    f.RunUntil([&] { return loaded; });
+    ASSERT_TRUE(loaded);
+    f.vars->SetLore(2);
+    f.Calls();
+    const SessionLinks& links = SessionLinks::Current();
+    if (c.move == Move::ToRest) links.gameToRestScene(nullptr);
+    else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
+    else links.gameToTitlescreenGameOver(campaign.get(), true);
+    EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.ends);
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, false)), c.main);
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, true)), c.backup);
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetLogFilePath(0, true)), c.backup);
+    if (c.move == Move::ToRest) {
+      // The lore stays for the backup save and the rest scene.
+      EXPECT_EQ(f.vars->Lore(), 2);
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+      std::ifstream in(SaveLoadUtility::GetFilePath(0, true));
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("Campaign/Lore"), std::string::npos);
+    } else {
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    }
+    ostrel::SceneRegistry::Unregister("RestLocations");
   }
 }
 
