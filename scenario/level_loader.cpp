@@ -14,6 +14,7 @@
 #include "platform/engine/resources.h"
 #include "platform/widgets/localization.h"
 #include "scenario/adventure.h"
+#include "scenario/battleboard.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
 #include "scenario/game_fsm_variables.h"
@@ -159,6 +160,7 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
       ostrel::Routine load = LoadAdditive(env);
       co_await std::move(load);
     }
+    InitializeBattleboardEnvironment(boards);
   }
   if (!self) co_return;
   if (MapTileManager::IsInitialized()) MapTileManager::Instance()->LoadBackgroundTextures(type);
@@ -441,6 +443,49 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool, CampaignModel* cam
   if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
   BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
+}
+
+namespace {
+
+ostrel::GameObject* At(const std::vector<ostrel::Ref<ostrel::GameObject>>& list, size_t i) {
+  return i < list.size() ? list[i].get() : nullptr;
+}
+
+void SetAt(std::vector<ostrel::Ref<ostrel::GameObject>>& list, size_t i, ostrel::GameObject* go) {
+  if (list.size() <= i) list.resize(i + 1);
+  list[i] = go;
+}
+
+}  // namespace
+
+void LevelLoader::InitializeBattleboardEnvironment(int boardCount) {
+  std::vector<ostrel::GameObject*> boards = ostrel::GameObject::FindGameObjectsWithTag("Battleboard");
+  Battleboard::BBVisuals* first = boards.empty() ? nullptr : boards[0]->GetComponent<Battleboard::BBVisuals>();
+  const bool joined = boardCount == 2 && boards.size() == 2;
+  if (first == nullptr) return;
+  SetOn(At(first->RightEdge, 0), boardCount == 1);
+  SetOn(At(first->CommonEdges, 1), boardCount == 2 && !joined);
+  SetOn(At(first->Modular, 1), boardCount == 2 && !joined);
+  Battleboard::BBVisuals* second = joined ? boards[1]->GetComponent<Battleboard::BBVisuals>() : nullptr;
+  if (second != nullptr) {
+    SetOn(At(second->BoardVisualsParent, 0), false);
+    ostrel::GameObject* target = At(first->BoardVisualsParent, 1);
+    ostrel::Transform* parent = target != nullptr ? target->transform() : nullptr;
+    for (ostrel::GameObject* go : {second->FxParent.get(), At(second->CommonEdges, 1), At(second->Modular, 1)})
+      if (go != nullptr && parent != nullptr) go->transform()->SetParent(parent, true);
+    SetAt(first->RightEdge, 1, At(second->RightEdge, 1));
+    SetAt(first->CommonEdges, 1, At(second->CommonEdges, 1));
+    SetAt(first->Modular, 1, At(second->Modular, 1));
+    ostrel::Object::Destroy(boards[1]);
+  }
+  ostrel::GameObject* quad0 = At(first->BoardQuadParent, 0);
+  ostrel::Vector3 centre = quad0 != nullptr ? quad0->transform()->position() : first->transform()->position();
+  if (boardCount == 2)
+    if (ostrel::GameObject* quad1 = At(first->BoardQuadParent, 1))
+      centre = (centre + quad1->transform()->position()) * 0.5f;
+  GameController* gc = GameController::Current();
+  auto* camera = gc != nullptr ? dynamic_cast<ICameraController*>(gc->CameraBattleboard.get()) : nullptr;
+  if (camera != nullptr) camera->SnapCameraTo(centre, 0.5f);
 }
 
 void LevelLoaderScenes::ResetState() {

@@ -17,6 +17,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
 #include "foundation/singleton_behaviour.h"
+#include "foundation/widgets/ui_tween_show_hide.h"
 #include "scenario/map_generation.h"
 
 namespace MOSK::VARN {
@@ -95,6 +96,11 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   void GameToTitlescreen();
   ostrel::Routine CoroutineGameToTitlescreen(bool showCutscene, CampaignModel* campaignFinished, bool wasVictory);
 
+  // Joins and frames the battleboard environment scenes once they are loaded:
+  // with two boards in two scenes, the second board's scenery moves under the
+  // first and its object goes.
+  static void InitializeBattleboardEnvironment(int boardCount);
+
   // The seed of a new build; the time seed unless a caller fixed it.
   int32_t NextSeed() const { return SeedSource ? SeedSource() : TimeSeedNow(); }
 
@@ -111,5 +117,8 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
  private:
   bool _lastLoadFailed = false;
 };
+
+// The mission selection dialog; it adds nothing to the show/hide tween.
+class MissionSelect : public MOSK::Common::UITweenShowHide {};
 
 }  // namespace MOSK::VARN

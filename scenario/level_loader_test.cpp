@@ -8,6 +8,7 @@
 #include "platform/engine/log_capture.h"
 #include "platform/engine/application.h"
 #include "platform/engine/object_template.h"
+#include "scenario/battleboard.h"
 #include "scenario/frontend_services_testing.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/save_load_utility.h"
@@ -305,6 +306,68 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
       EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
     }
     ostrel::SceneRegistry::Unregister("RestLocations");
+  }
+}
+
+// A "Battleboard" object with two boards' edges, effects and quads.
+Battleboard::BBVisuals* MakeBoardScenery(const std::string& name, float x) {
+  ostrel::GameObject* go = ostrel::GameObject::Create(name);
+  go->SetTag("Battleboard");
+  auto* v = go->AddComponent<Battleboard::BBVisuals>();
+  auto child = [&](const std::string& part, float px) {
+    ostrel::GameObject* c = ostrel::GameObject::Create(name + "/" + part);
+    c->transform()->SetParent(go->transform(), false);
+    c->transform()->SetPosition(ostrel::Vector3(px, 0, 0));
+    return ostrel::Ref<ostrel::GameObject>(c);
+  };
+  v->FxParent = child("Fx", x);
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    v->BoardVisualsParent.push_back(child("Visuals" + n, x + 10.0f * i));
+    v->BoardQuadParent.push_back(child("Quad" + n, x + 10.0f * i));
+    v->RightEdge.push_back(child("RightEdge" + n, x));
+    v->CommonEdges.push_back(child("CommonEdges" + n, x));
+    v->Modular.push_back(child("Modular" + n, x));
+  }
+  return v;
+}
+
+TEST(LevelLoaderTest, BattleboardEnvironmentJoinsAndFramesTheBoards) {
+  struct Case {
+    const char* name;
+    int boards, objects;
+    bool rightEdge0, common1, destroyed;
+    float centreX;
+  };
+  const std::vector<Case> cases = {
+      {"one board", 1, 1, true, false, false, 0.0f},
+      {"two boards of one skin", 2, 1, false, true, false, 5.0f},
+      {"two boards of two skins", 2, 2, false, false, true, 5.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    Battleboard::BBVisuals* first = MakeBoardScenery("Forest", 0.0f);
+    Battleboard::BBVisuals* second = c.objects == 2 ? MakeBoardScenery("Rock", 100.0f) : nullptr;
+    ostrel::Ref<ostrel::GameObject> secondObject = second != nullptr ? second->gameObject() : nullptr;
+    ostrel::Ref<ostrel::GameObject> secondFx = second != nullptr ? second->FxParent.get() : nullptr;
+    ostrel::Ref<ostrel::GameObject> secondEdge = second != nullptr ? second->RightEdge[1].get() : nullptr;
+    LevelLoader::InitializeBattleboardEnvironment(c.boards);
+    f.Frames(1);
+    EXPECT_EQ(first->RightEdge[0]->activeSelf(), c.rightEdge0);
+    if (c.destroyed) {
+      EXPECT_FALSE(secondObject);
+      ASSERT_TRUE(secondFx);
+      EXPECT_EQ(secondFx->transform()->parent(), first->BoardVisualsParent[1]->transform());
+      EXPECT_FLOAT_EQ(secondFx->transform()->position().x, 100.0f);
+      EXPECT_EQ(first->RightEdge[1].get(), secondEdge.get());
+      EXPECT_EQ(ostrel::GameObject::FindGameObjectsWithTag("Battleboard").size(), 1u);
+    } else {
+      EXPECT_EQ(first->CommonEdges[1]->activeSelf(), c.common1);
+      EXPECT_EQ(first->Modular[1]->activeSelf(), c.common1);
+    }
+    EXPECT_FLOAT_EQ(f.battleboard->FocalPoint().x, c.centreX);
+    ostrel::Object::DestroyImmediate(first->gameObject());
   }
 }
 
