@@ -309,6 +309,32 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
   }
 }
 
+TEST(LevelLoaderTest, InitializeTakesTheLaunchSceneFromTheActiveScene) {
+  const std::vector<std::pair<std::string, Scene>> table = {{"Titlescreen", Scene::Titlescreen},
+                                                            {"Start", Scene::Titlescreen},
+                                                            {"DemoScene", Scene::DemoScene},
+                                                            {"BuilderTests", Scene::BuilderTests},
+                                                            {"SomethingElse", Scene::Game}};
+  for (const auto& [name, expected] : table) {
+    SCOPED_TRACE(name);
+    ostrel::Engine engine;
+    LevelLoaderScenes::ResetState();
+    ostrel::SceneRegistry::Register(name, [](ostrel::Scene&) {});
+    ostrel::SceneManager::LoadSceneAsync(name, ostrel::LoadSceneMode::Additive);
+    engine.TickFrames(3, 0.1f);
+    ASSERT_TRUE(ostrel::SceneManager::SetActiveScene(ostrel::SceneManager::GetSceneByName(name)));
+    ostrel::GameObject* go = ostrel::GameObject::Create("LevelLoader");
+    go->AddComponent<LevelLoader>();
+    EXPECT_EQ(LevelLoaderScenes::LaunchScene(), expected);
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), expected);
+    EXPECT_EQ(SessionLinks::Current().CurrentScene(), expected);
+    ostrel::Object::DestroyImmediate(go);
+    EXPECT_FALSE(SessionLinks::Current().currentScene);
+    ostrel::SceneRegistry::Unregister(name);
+    LevelLoaderScenes::ResetState();
+  }
+}
+
 // A "Battleboard" object with two boards' edges, effects and quads.
 Battleboard::BBVisuals* MakeBoardScenery(const std::string& name, float x) {
   ostrel::GameObject* go = ostrel::GameObject::Create(name);
