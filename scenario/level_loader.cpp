@@ -1,7 +1,29 @@
 #include "scenario/level_loader.h"
 
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "foundation/moskdebug.h"
+#include "foundation/mosktools.h"
+#include "map/section.h"
+#include "map/map_tile_manager.h"
+#include "map/tile_bucket.h"
+#include "map/tokens.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/format.h"
+#include "platform/engine/object_template.h"
 #include "platform/engine/resources.h"
+#include "platform/widgets/localization.h"
+#include "scenario/adventure.h"
+#include "scenario/battleboard.h"
+#include "scenario/game_controller.h"
+#include "scenario/game_data.h"
+#include "scenario/game_fsm_variables.h"
+#include "scenario/game_serializer.h"
+#include "scenario/master_message_cache.h"
+#include "scenario/save_records.h"
+#include "scenario/scene_capture.h"
+#include "scenario/services.h"
+#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -61,6 +83,409 @@ ostrel::Routine LevelLoaderScenes::CoroutineLoadScene(std::string name, ostrel::
   co_await op;
   auto release = ostrel::Resources::UnloadUnusedAssets();
   if (release) co_await release;
+}
+
+void LevelLoader::Initialize() {
+  const ostrel::Scene* active = ostrel::SceneManager::GetActiveScene();
+  const std::string name = active != nullptr ? active->name() : std::string();
+  MOSK::VARN::Scene launch = Scene::Game;
+  if (name == "Titlescreen" || name == "Start") launch = Scene::Titlescreen;
+  else if (name == "DemoScene") launch = Scene::DemoScene;
+  else if (name == "BuilderTests") launch = Scene::BuilderTests;
+  LevelLoaderScenes::SetLaunchScene(launch);
+  LevelLoaderScenes::SetCurrent(launch);
+  SessionLinks& links = SessionLinks::Current();
+  links.currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
+  links.gameToRestScene = [](AdventureModel* finished) {
+    if (LevelLoader* l = Current()) l->GameToRestScene(finished);
+  };
+  links.gameToTitlescreenGameOver = [](CampaignModel* campaign, bool victory) {
+    if (LevelLoader* l = Current()) l->GameToTitlescreenGameOver(campaign, victory);
+  };
+}
+
+void LevelLoader::Shutdown() {
+  if (!IsRegisteredCopy()) return;
+  SessionLinks& links = SessionLinks::Current();
+  links.currentScene = nullptr;
+  links.gameToRestScene = nullptr;
+  links.gameToTitlescreenGameOver = nullptr;
+}
+
+namespace {
+
+ostrel::Routine Fade(bool cover) {
+  IUIGame* ui = ScenarioServices::UIGame();
+  if (ui == nullptr) co_return;
+  ostrel::Routine tween = ui->PlaySceneTransition(cover);
+  co_await std::move(tween);
+}
+
+ostrel::Routine LoadAdditive(MOSK::VARN::Scene scene) {
+  ostrel::Routine load = LevelLoaderScenes::CoroutineLoadScene(scene, ostrel::LoadSceneMode::Additive);
+  co_await std::move(load);
+}
+
+void UnloadGameScenes() {
+  for (auto scene : {Scene::Game, Scene::Tiles, Scene::Battleboard_Forest, Scene::Battleboard_Rock,
+                     Scene::Battleboard_Town})
+    LevelLoaderScenes::UnloadScene(scene);
+}
+
+}  // namespace
+
+ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGame> dataModel,
+                                                    AdventureModel* adventureModel, int seed) {
+  ostrel::Ref<LevelLoader> self(this);
+  _lastLoadFailed = false;
+  if (adventureModel == nullptr || !dataModel) {
+    const int id = dataModel ? dataModel->CurrentAdventureId : -1;
+    ostrel::Routine fail = CoroutineFailToTitlescreen(
+        ostrel::Format("LevelLoader: the adventure {0} is not in the catalogue", id), kErrorUnknownAdventure);
+    co_await std::move(fail);
+    co_return;
+  }
+  ostrel::Routine empty = LoadAdditive(Scene::Game);
+  co_await std::move(empty);
+  if (!self) co_return;
+  const AdventureTypes type = adventureModel->Type;
+  if (type == AdventureTypes::Normal) {
+    ostrel::Routine tiles = LoadAdditive(Scene::Tiles);
+    co_await std::move(tiles);
+  } else if (type == AdventureTypes::Battleboard) {
+    const int boards = adventureModel->GetBattleboardSize();
+    for (int i = 0; i < boards && i < static_cast<int>(adventureModel->BoardSettings.size()); ++i) {
+      const MOSK::VARN::Scene env = LevelLoaderScenes::BattleboardScene(adventureModel->BoardSettings[i].Skin);
+      if (LevelLoaderScenes::IsSceneLoaded(env)) continue;
+      ostrel::Routine load = LoadAdditive(env);
+      co_await std::move(load);
+    }
+    InitializeBattleboardEnvironment(boards);
+  }
+  if (!self) co_return;
+  if (MapTileManager::IsInitialized()) MapTileManager::Instance()->LoadBackgroundTextures(type);
+  GameController* gc = GameController::Current();
+  if (type == AdventureTypes::Battleboard && gc != nullptr && gc->Tokens3DManager) gc->Tokens3DManager->LoadTerrainPrefabPools();
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+  ostrel::Routine prefab = adventureModel->Prefab.LoadAsync();
+  co_await std::move(prefab);
+  if (!self) co_return;
+  std::shared_ptr<ostrel::ObjectTemplate> original;
+  if (adventureModel->Prefab.IsLoaded()) original = adventureModel->Prefab.Asset();
+  else if (adventureModel->Prefab.HasPath())
+    original = ostrel::ObjectTemplate::Load(RuntimeAssetBase::GetTrimmedPath(adventureModel->Prefab.Path));
+  ostrel::GameObject* instance =
+      original ? MOSK::Common::MOSKTools::Instantiate(original, ostrel::Vector3::zero, ostrel::Quaternion::identity, true)
+               : nullptr;
+  Adventure* adventure = instance != nullptr ? instance->GetComponentInChildren<Adventure>(true) : nullptr;
+  if (adventure == nullptr) {
+    if (instance != nullptr) ostrel::Object::Destroy(instance);
+    ostrel::Routine fail = CoroutineFailToTitlescreen(
+        ostrel::Format("LevelLoader: the adventure {0} has no object template with an adventure (\"{1}\")",
+                       adventureModel->Id(), adventureModel->Prefab.Path),
+        kErrorMissingTemplate);
+    co_await std::move(fail);
+    co_return;
+  }
+  ostrel::Ref<Adventure> adventureRef(adventure);
+  co_await ostrel::NextFrame{};
+  if (!self || !adventureRef) co_return;
+
+  const int playerCount = static_cast<int>(dataModel->HeroInfo.size());
+  if (GameFsmVariables* vars = GameData::GlobalVariables()) vars->ResetGameSceneVariables(playerCount);
+  GameData::Initialize(dataModel);
+  gc = GameController::Current();
+  if (gc != nullptr) {
+    gc->SetCurrentAdventure(adventure);
+    gc->GameMap = instance->GetComponentInChildren<Map>(true);
+  }
+  co_await ostrel::WaitForSeconds(0.1f);
+  if (!self || !adventureRef) co_return;
+  if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.RegisterAll(adventure->transform());
+
+  if (type == AdventureTypes::Normal && !adventureModel->IsPreGenerated) {
+    if (Builders::MapBuilder* builder = adventure->Builder())
+      builder->InitializeBuilder(playerCount, &dataModel->UnlockedChainEncounterIds, &dataModel->UsedEncounterIds,
+                                 &dataModel->UsedEncounterGroupIds);
+    dataModel->LastUsedSeed = seed;
+    std::shared_ptr<IMapBuildAttempt> attempt =
+        MakeBuildAttempt ? MakeBuildAttempt(adventure)
+                         : std::make_shared<MapBuilderAttempt>(adventure->Builder(),
+                                                               dynamic_cast<TileBucket*>(adventure->CustomTiles.get()));
+    auto result = std::make_shared<MapGenerationResult>();
+    ostrel::Routine generate = MapGeneration::CoroutineGenerate(attempt, adventureModel->Id(), seed, playerCount, result);
+    co_await std::move(generate);
+    if (!self) co_return;
+    if (!result->Succeeded) {
+      ostrel::Routine fail = CoroutineFailToTitlescreen(
+          ostrel::Format("LevelLoader: the map of adventure {0} could not be generated after {1} attempts ({2})",
+                         adventureModel->Id(), result->Attempts, Builders::BuildErrorCodeName(result->LastError)),
+          kErrorMapGeneration);
+      co_await std::move(fail);
+      co_return;
+    }
+  }
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self || !adventureRef) co_return;
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Game);
+  gc = GameController::Current();
+  if (gc != nullptr) {
+    gc->SetCurrentAdventure(adventure);
+    if (type == AdventureTypes::Normal) {
+      ostrel::GameObject* mapObject = ostrel::GameObject::FindGameObjectWithTag("GameMap");
+      gc->GameMap = mapObject != nullptr ? mapObject->GetComponent<Map>() : nullptr;
+    }
+  }
+  adventure->BeginAdventure(false);
+  co_await ostrel::NextFrame{};
+}
+
+ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std::string messageKey) {
+  ostrel::Ref<LevelLoader> self(this);
+  _lastLoadFailed = true;
+  ostrel::Debug::LogError(logLine);
+  UnloadGameScenes();
+  if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(nullptr);
+  if (GameData::IsInitialized()) {
+    GameData* data = GameData::Instance();
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
+    MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
+    data->Cleanup();
+  }
+  if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
+    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
+    co_await std::move(map);
+    if (!self) co_return;
+  }
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->MapVisual(false);
+    room->SetCameraEffectsEnabled(false);
+  }
+  if (!LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen)) {
+    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
+    co_await std::move(title);
+    if (!self) co_return;
+  }
+  LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
+  IUIGame* ui = ScenarioServices::UIGame();
+  if (ui != nullptr) {
+    ui->ResetForScene(Scene::Titlescreen);
+    ui->SetInputBlocker(false);
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
+  if (ui != nullptr) ScenarioServices::ShowNormalMessage(ui->MessageDialog(), ostrel::ui::Localization::Get(messageKey), [] {});
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+namespace {
+
+void BlockInput(bool on) {
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetInputBlocker(on);
+}
+
+void UnlockInterface() {
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetIsLocked(false);
+}
+
+void SetOn(ostrel::GameObject* go, bool on) {
+  if (go != nullptr) go->SetActive(on);
+}
+
+}  // namespace
+
+ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, MOSK::VARN::Scene startingScene) {
+  if (startingScene != Scene::Rest && startingScene != Scene::MapRoom) {
+    MOSK::Common::MOSKDebug::LogError("Invalid scene type provided.");
+    co_return;
+  }
+  ostrel::Ref<LevelLoader> self(this);
+  const bool toMap = startingScene == Scene::MapRoom;
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(startingScene);
+  {
+    ostrel::Routine rest = LoadAdditive(Scene::Rest);
+    co_await std::move(rest);
+  }
+  if (!self) co_return;
+  if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) {
+    area->SetRestAreaType(restAreaType);
+    SetOn(area->RestLocationsParent(), !toMap);
+  }
+  if (LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->ResetCamera();
+  } else {
+    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
+    co_await std::move(map);
+    if (!self) co_return;
+  }
+  if (toMap) {
+    if (IUIMapScene* panel = FrontEndServices::UIMapSceneOrWarn()) panel->Load(true);
+  } else if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) {
+    panel->ResetScene();
+  }
+  SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->PlayMipMapAnimation("MipMapBias_Idle");
+    SetOn(room->MapParent(), toMap);
+    room->SetCameraEffectsEnabled(false);
+    if (record != nullptr) {
+      std::vector<int> sockets;
+      MOSK::Common::MOSKTools::AddUniqueItem(sockets, record->CurrentAdventureId);
+      MOSK::Common::MOSKTools::AddRangeSafe(&sockets, &record->AlternativeAdventureIds);
+      room->PlaceLocationSockets(sockets);
+      room->LoadPaths(record->CurrentAdventureId, record->CompletedAdventureIds);
+    }
+  }
+  if (toMap) {
+    LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
+  } else {
+    if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayRestsceneAmbient();
+    LevelLoaderScenes::SetActiveScene(Scene::Rest);
+  }
+  co_await ostrel::NextFrame{};
+}
+
+void LevelLoader::GameToRestScene(AdventureModel*) { StartCoroutine(CoroutineGameToRestScene()); }
+
+ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  UnlockInterface();
+  GameController* gc = GameController::Current();
+  if (gc != nullptr && gc->CurrentAdventure() != nullptr)
+    if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.UnregisterAll(gc->CurrentAdventure()->transform());
+  UnloadGameScenes();
+  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  if (data != nullptr) data->ResetHeroStatus();
+  const SerializedGame* record = data != nullptr ? data->Record() : nullptr;
+  const AdventureModel* upcoming = record != nullptr ? UserCollectionManager::GetAdventure(record->CurrentAdventureId, false) : nullptr;
+  const RestAreaTypes area = upcoming != nullptr ? upcoming->RestAreaType : RestAreaTypes::Forest;
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, true, false);
+  {
+    ostrel::Routine rest = CoroutineLoadRestScene(area, Scene::MapRoom);
+    co_await std::move(rest);
+  }
+  if (!self) co_return;
+  if (GameData::IsInitialized()) {
+    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, true);
+    co_await std::move(save);
+    if (!self) co_return;
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  BlockInput(false);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+void LevelLoader::GameToTitlescreenGameOver(CampaignModel* campaignFinished, bool wasVictory) {
+  StartCoroutine(CoroutineGameToTitlescreen(true, campaignFinished, wasVictory));
+}
+
+void LevelLoader::GameToTitlescreen() { StartCoroutine(CoroutineGameToTitlescreen(false, nullptr, false)); }
+
+ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool, CampaignModel* campaignFinished, bool) {
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  UnlockInterface();
+  if (campaignFinished == nullptr && GameData::IsInitialized()) {
+    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, false);
+    co_await std::move(save);
+    if (!self) co_return;
+  }
+  UnloadGameScenes();
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(true, false);
+  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  if (data != nullptr)
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
+  // Only here, on the way to the title screen, do the globals go back to their start values.
+  MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
+  if (data != nullptr) data->Cleanup();
+  if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
+    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
+    co_await std::move(map);
+    if (!self) co_return;
+  }
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->MapVisual(false);
+    room->SetCameraEffectsEnabled(false);
+  }
+  {
+    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
+    co_await std::move(title);
+  }
+  if (!self) co_return;
+  LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Titlescreen);
+  co_await ostrel::NextFrame{};
+  if (!self) co_return;
+  if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
+  BlockInput(false);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+namespace {
+
+ostrel::GameObject* At(const std::vector<ostrel::Ref<ostrel::GameObject>>& list, size_t i) {
+  return i < list.size() ? list[i].get() : nullptr;
+}
+
+void SetAt(std::vector<ostrel::Ref<ostrel::GameObject>>& list, size_t i, ostrel::GameObject* go) {
+  if (list.size() <= i) list.resize(i + 1);
+  list[i] = go;
+}
+
+}  // namespace
+
+void LevelLoader::InitializeBattleboardEnvironment(int boardCount) {
+  std::vector<ostrel::GameObject*> boards = ostrel::GameObject::FindGameObjectsWithTag("Battleboard");
+  Battleboard::BBVisuals* first = boards.empty() ? nullptr : boards[0]->GetComponent<Battleboard::BBVisuals>();
+  const bool joined = boardCount == 2 && boards.size() == 2;
+  if (first == nullptr) return;
+  SetOn(At(first->RightEdge, 0), boardCount == 1);
+  SetOn(At(first->CommonEdges, 1), boardCount == 2 && !joined);
+  SetOn(At(first->Modular, 1), boardCount == 2 && !joined);
+  Battleboard::BBVisuals* second = joined ? boards[1]->GetComponent<Battleboard::BBVisuals>() : nullptr;
+  if (second != nullptr) {
+    SetOn(At(second->BoardVisualsParent, 0), false);
+    ostrel::GameObject* target = At(first->BoardVisualsParent, 1);
+    ostrel::Transform* parent = target != nullptr ? target->transform() : nullptr;
+    for (ostrel::GameObject* go : {second->FxParent.get(), At(second->CommonEdges, 1), At(second->Modular, 1)})
+      if (go != nullptr && parent != nullptr) go->transform()->SetParent(parent, true);
+    SetAt(first->RightEdge, 1, At(second->RightEdge, 1));
+    SetAt(first->CommonEdges, 1, At(second->CommonEdges, 1));
+    SetAt(first->Modular, 1, At(second->Modular, 1));
+    ostrel::Object::Destroy(boards[1]);
+  }
+  ostrel::GameObject* quad0 = At(first->BoardQuadParent, 0);
+  ostrel::Vector3 centre = quad0 != nullptr ? quad0->transform()->position() : first->transform()->position();
+  if (boardCount == 2)
+    if (ostrel::GameObject* quad1 = At(first->BoardQuadParent, 1))
+      centre = (centre + quad1->transform()->position()) * 0.5f;
+  GameController* gc = GameController::Current();
+  auto* camera = gc != nullptr ? dynamic_cast<ICameraController*>(gc->CameraBattleboard.get()) : nullptr;
+  if (camera != nullptr) camera->SnapCameraTo(centre, 0.5f);
 }
 
 void LevelLoaderScenes::ResetState() {

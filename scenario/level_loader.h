@@ -7,6 +7,8 @@
 // load that follows an unload of the same name in one frame never sees the
 // old copy (the hot load relies on it to keep "Tiles").
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,9 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/scene.h"
+#include "foundation/singleton_behaviour.h"
+#include "foundation/widgets/ui_tween_show_hide.h"
+#include "scenario/map_generation.h"
 
 namespace MOSK::VARN {
 
@@ -38,6 +43,8 @@ class LevelLoaderScenes {
   static MOSK::VARN::Scene LaunchScene() { return s_launchScene; }
   static bool IsLoading() { return s_isLoading; }
   static void SetLaunchScene(MOSK::VARN::Scene scene) { s_launchScene = scene; }
+  // The current scene without touching the engine (the loader's start value).
+  static void SetCurrent(MOSK::VARN::Scene scene) { s_currentScene = scene; }
   static void SetIsLoading(bool loading) { s_isLoading = loading; }
   // Back to the start values (Titlescreen, not loading).
   static void ResetState();
@@ -47,5 +54,71 @@ class LevelLoaderScenes {
   static inline MOSK::VARN::Scene s_launchScene = MOSK::VARN::Scene::Titlescreen;
   static inline bool s_isLoading = false;
 };
+
+class Adventure;
+class AdventureModel;
+class CampaignModel;
+struct SerializedGame;
+
+// The single-instance component that builds the game scene for an adventure.
+// A game scene that cannot be built (unknown adventure, no object template,
+// a map that cannot be generated) is reported to the user and the
+// application goes back to the title screen without writing a save.
+class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
+ public:
+  // Makes the build attempts of an adventure's map; by default the
+  // adventure's own map builder with its custom tiles.
+  using BuildAttemptFactory = std::function<std::shared_ptr<IMapBuildAttempt>(Adventure*)>;
+
+  void Initialize() override;
+  void Shutdown() override;
+
+  static LevelLoader* Current() { return IsInitialized() ? Instance() : nullptr; }
+
+  // Builds "Empty" with the adventure's environment and object, binds the
+  // record, generates the map and begins the adventure. On failure, goes to
+  // the title screen with an error message.
+  ostrel::Routine CoroutineLoadGameScene(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureModel,
+                                         int seed);
+  // Back to the title screen after a failed start: no save is written.
+  ostrel::Routine CoroutineFailToTitlescreen(std::string logLine, std::string messageKey);
+
+  // The rest-scene routine: "RestLocations" with "MapRoom", showing the rest
+  // area (startingScene Rest) or the campaign map (MapRoom).
+  ostrel::Routine CoroutineLoadRestScene(RestAreaTypes restAreaType, MOSK::VARN::Scene startingScene);
+  // After a completed adventure: the rest scene's campaign map, then the
+  // save with its backup copies (the only save that writes them).
+  void GameToRestScene(AdventureModel* adventureFinished);
+  ostrel::Routine CoroutineGameToRestScene();
+  // Leaving the game scene: mid-campaign (campaignFinished null) the main save
+  // is written; at the end of a campaign nothing is written.
+  void GameToTitlescreenGameOver(CampaignModel* campaignFinished, bool wasVictory);
+  void GameToTitlescreen();
+  ostrel::Routine CoroutineGameToTitlescreen(bool showCutscene, CampaignModel* campaignFinished, bool wasVictory);
+
+  // Joins and frames the battleboard environment scenes once they are loaded:
+  // with two boards in two scenes, the second board's scenery moves under the
+  // first and its object goes.
+  static void InitializeBattleboardEnvironment(int boardCount);
+
+  // The seed of a new build; the time seed unless a caller fixed it.
+  int32_t NextSeed() const { return SeedSource ? SeedSource() : TimeSeedNow(); }
+
+  BuildAttemptFactory MakeBuildAttempt;
+  std::function<int32_t()> SeedSource;
+  // True when the last game-scene build ended on the error path.
+  bool LastLoadFailed() const { return _lastLoadFailed; }
+
+  // Message keys of the failed starts.
+  static constexpr const char* kErrorMapGeneration = "UI_ERROR_MAP_GENERATION";
+  static constexpr const char* kErrorUnknownAdventure = "UI_ERROR_UNKNOWN_ADVENTURE";
+  static constexpr const char* kErrorMissingTemplate = "UI_ERROR_MISSING_ADVENTURE_TEMPLATE";
+
+ private:
+  bool _lastLoadFailed = false;
+};
+
+// The mission selection dialog; it adds nothing to the show/hide tween.
+class MissionSelect : public MOSK::Common::UITweenShowHide {};
 
 }  // namespace MOSK::VARN

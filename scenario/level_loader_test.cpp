@@ -6,6 +6,19 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log_capture.h"
+#include "platform/engine/application.h"
+#include "platform/engine/object_template.h"
+#include "scenario/battleboard.h"
+#include "scenario/frontend_services_testing.h"
+#include "scenario/game_scene_testing.h"
+#include "scenario/save_load_utility.h"
+#include "scenario/save_records.h"
+#include "scenario/services_testing.h"
+#include "scenario/session_links.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace MOSK::VARN {
 namespace {
@@ -79,6 +92,309 @@ TEST(LevelLoaderScenesTest, LoadsActivatesAndUnloadsScenesByName) {
   ostrel::SceneRegistry::Unregister("Empty");
   ostrel::SceneRegistry::Unregister("Tiles");
   LevelLoaderScenes::ResetState();
+}
+
+// A map builder that answers each attempt from a script of error codes.
+class ScriptedBuild : public IMapBuildAttempt {
+ public:
+  explicit ScriptedBuild(std::vector<Builders::BuildErrorCodes> codes) : codes_(std::move(codes)) {}
+  void CreateMap(int, int seed, float timeout) override {
+    seeds.push_back(seed);
+    timeouts.push_back(timeout);
+    building_ = true;
+  }
+  // Busy for one look, so the routine polls.
+  bool IsBuilding() const override {
+    const bool was = building_;
+    building_ = false;
+    return was;
+  }
+  Builders::BuildErrorCodes ErrorCode() const override {
+    const size_t i = seeds.empty() ? 0 : seeds.size() - 1;
+    return i < codes_.size() ? codes_[i] : Builders::BuildErrorCodes::None;
+  }
+  std::vector<int> seeds;
+  std::vector<float> timeouts;
+
+ private:
+  std::vector<Builders::BuildErrorCodes> codes_;
+  mutable bool building_ = false;
+};
+
+struct LoaderScene {
+  LoaderScene() {
+    LevelLoaderScenes::ResetState();
+    for (const char* name : {"Empty", "Tiles", "MapRoom", "Titlescreen"})
+      ostrel::SceneRegistry::Register(name, [](ostrel::Scene&) {});
+    ostrel::GameObject* go = ostrel::GameObject::Create("LevelLoader");
+    loader = go->AddComponent<LevelLoader>();
+    object = go;
+  }
+  ~LoaderScene() {
+    if (object) ostrel::Object::DestroyImmediate(object.get());
+    for (const char* name : {"Empty", "Tiles", "MapRoom", "Titlescreen"}) ostrel::SceneRegistry::Unregister(name);
+    ostrel::ObjectTemplate::Unregister("Adventures/LoaderTest");
+    LevelLoaderScenes::ResetState();
+  }
+  static bool AnySaveWritten() {
+    const std::filesystem::path root = ostrel::Application::persistentDataPath();
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->path().filename().string().rfind("SavedGame", 0) == 0) return true;
+    return false;
+  }
+  LevelLoader* loader = nullptr;
+  ostrel::Ref<ostrel::GameObject> object;
+  testing::FakeMapRoom mapRoom;
+  testing::FakeStartUpMenu menu;
+};
+
+AdventureModel* TemplateAdventure(testing::GameSceneFixture& f) {
+  AdventureModel* model = f.MakeAdventureModel(AdventureTypes::Normal);
+  ostrel::Ref<AdventureModel> ref(model);
+  ostrel::ObjectTemplate::Register("Adventures/LoaderTest", [ref](ostrel::GameObject& root) {
+    root.AddComponent<Adventure>()->Model = ref;
+  });
+  model->Prefab.SetPath("Adventures/LoaderTest");
+  return model;
+}
+
+TEST(LevelLoaderTest, MapBuildRetriesTimeOutsAndKeepsTheFirstSeed) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  using Code = Builders::BuildErrorCodes;
+  auto build = std::make_shared<ScriptedBuild>(std::vector<Code>{Code::Timeout, Code::Timeout, Code::Timeout, Code::None});
+  s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
+  bool done = false;
+  s.loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
+    ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 1000);
+    co_await std::move(load);
+    *d = true;
+  }(s.loader, f.record, model, &done));
+  f.RunUntil([&] { return done; });
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(s.loader->LastLoadFailed());
+  EXPECT_EQ(build->seeds, (std::vector<int>{1000, 1001, 1002, 1003}));
+  EXPECT_EQ(build->timeouts, (std::vector<float>{6, 12, 18, 24}));
+  EXPECT_EQ(f.record->LastUsedSeed, 1000);
+  EXPECT_EQ(f.Logged("Error Occurred: Timeout"), 3);
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Tiles));
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+  EXPECT_EQ(f.controller->CurrentAdventure()->Model.get(), model);
+  EXPECT_EQ(f.controller->CurrentAdventure()->gameObject()->name(), "LoaderTest");
+  EXPECT_EQ(f.controller->CurrentAdventure()->gameObject()->scene()->name(), "Empty");
+  // The screen is covered before the adventure begins (its threat limit is shown).
+  const std::vector<std::string> calls = f.Calls();
+  const auto cover = std::find(calls.begin(), calls.end(), "ui.transition forward");
+  const auto begun = std::find(calls.begin(), calls.end(), "threat.max 20");
+  ASSERT_NE(cover, calls.end());
+  ASSERT_NE(begun, calls.end());
+  EXPECT_LT(cover, begun);
+}
+
+TEST(LevelLoaderTest, FailedStartsGoBackToTheTitleScreenWithoutASave) {
+  using Code = Builders::BuildErrorCodes;
+  struct Case {
+    const char* name;
+    std::vector<Code> codes;
+    int attempts;
+    const char* key;
+    bool unknownAdventure;
+    bool missingTemplate;
+  };
+  const std::vector<Case> cases = {
+      {"invalid parameters", {Code::InvalidParameters}, 1, LevelLoader::kErrorMapGeneration, false, false},
+      {"six time-outs", std::vector<Code>(8, Code::Timeout), 6, LevelLoader::kErrorMapGeneration, false, false},
+      {"unknown adventure", {}, 0, LevelLoader::kErrorUnknownAdventure, true, false},
+      {"missing template", {}, 0, LevelLoader::kErrorMissingTemplate, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    LoaderScene s;
+    AdventureModel* model = c.unknownAdventure ? nullptr : TemplateAdventure(f);
+    if (c.missingTemplate) model->Prefab.SetPath("Adventures/NoSuchTemplate");
+    auto build = std::make_shared<ScriptedBuild>(c.codes);
+    s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
+    LevelLoaderScenes::SetIsLoading(true);
+    bool done = false;
+    s.loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
+      ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 7);
+      co_await std::move(load);
+      *d = true;
+    }(s.loader, f.record, model, &done));
+    f.RunUntil([&] { return done; });
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(s.loader->LastLoadFailed());
+    EXPECT_EQ(static_cast<int>(build->seeds.size()), c.attempts);
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+    EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    EXPECT_TRUE(f.log.Contains(ostrel::LogType::Error, "LevelLoader: the "));
+    const std::vector<std::string> calls = f.Calls();
+    auto has = [&](const std::string& text) {
+      for (const auto& call : calls)
+        if (call.find(text) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(has("message.normal")) << "no error message";
+    EXPECT_TRUE(has("startUpMenu.show") || has("startUp")) << "title menu not shown";
+    EXPECT_FALSE(LoaderScene::AnySaveWritten());
+  }
+}
+
+TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
+  enum class Move { ToRest, ToTitleMidCampaign, CampaignEnd };
+  struct Case {
+    const char* name;
+    Move move;
+    bool main, backup;
+    Scene ends;
+  };
+  const std::vector<Case> cases = {
+      {"game to rest", Move::ToRest, true, true, Scene::MapRoom},
+      {"game to title mid-campaign", Move::ToTitleMidCampaign, true, false, Scene::Titlescreen},
+      {"campaign end", Move::CampaignEnd, false, false, Scene::Titlescreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    LoaderScene s;
+    ostrel::SceneRegistry::Register("RestLocations", [](ostrel::Scene&) {});
+    testing::FakeRestArea restArea;
+    testing::FakeUIMapScene mapPanel;
+    testing::FakeUIRestScene restPanel;
+    auto campaign = ostrel::ScriptableObject::CreateInstance<CampaignModel>();
+    bool loaded = false;
+    s.loader->StartCoroutine([](bool* d) -> ostrel::Routine {
+      ostrel::Routine load = LevelLoaderScenes::CoroutineLoadScene(Scene::Game, ostrel::LoadSceneMode::Additive);
+      co_await std::move(load);
+      LevelLoaderScenes::SetActiveScene(Scene::Game);
+      *d = true;
+    }(&loaded));
+    f.RunUntil([&] { return loaded; });
+    ASSERT_TRUE(loaded);
+    f.vars->SetLore(2);
+    f.Calls();
+    const SessionLinks& links = SessionLinks::Current();
+    if (c.move == Move::ToRest) links.gameToRestScene(nullptr);
+    else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
+    else links.gameToTitlescreenGameOver(campaign.get(), true);
+    EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.ends);
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, false)), c.main);
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, true)), c.backup);
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetLogFilePath(0, true)), c.backup);
+    if (c.move == Move::ToRest) {
+      // The lore stays for the backup save and the rest scene.
+      EXPECT_EQ(f.vars->Lore(), 2);
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+      std::ifstream in(SaveLoadUtility::GetFilePath(0, true));
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(text.find("Campaign/Lore"), std::string::npos);
+    } else {
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    }
+    ostrel::SceneRegistry::Unregister("RestLocations");
+  }
+}
+
+TEST(LevelLoaderTest, InitializeTakesTheLaunchSceneFromTheActiveScene) {
+  const std::vector<std::pair<std::string, Scene>> table = {{"Titlescreen", Scene::Titlescreen},
+                                                            {"Start", Scene::Titlescreen},
+                                                            {"DemoScene", Scene::DemoScene},
+                                                            {"BuilderTests", Scene::BuilderTests},
+                                                            {"SomethingElse", Scene::Game}};
+  for (const auto& [name, expected] : table) {
+    SCOPED_TRACE(name);
+    ostrel::Engine engine;
+    LevelLoaderScenes::ResetState();
+    ostrel::SceneRegistry::Register(name, [](ostrel::Scene&) {});
+    ostrel::SceneManager::LoadSceneAsync(name, ostrel::LoadSceneMode::Additive);
+    engine.TickFrames(3, 0.1f);
+    ASSERT_TRUE(ostrel::SceneManager::SetActiveScene(ostrel::SceneManager::GetSceneByName(name)));
+    ostrel::GameObject* go = ostrel::GameObject::Create("LevelLoader");
+    go->AddComponent<LevelLoader>();
+    EXPECT_EQ(LevelLoaderScenes::LaunchScene(), expected);
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), expected);
+    EXPECT_EQ(SessionLinks::Current().CurrentScene(), expected);
+    ostrel::Object::DestroyImmediate(go);
+    EXPECT_FALSE(SessionLinks::Current().currentScene);
+    ostrel::SceneRegistry::Unregister(name);
+    LevelLoaderScenes::ResetState();
+  }
+}
+
+// A "Battleboard" object with two boards' edges, effects and quads.
+Battleboard::BBVisuals* MakeBoardScenery(const std::string& name, float x) {
+  ostrel::GameObject* go = ostrel::GameObject::Create(name);
+  go->SetTag("Battleboard");
+  auto* v = go->AddComponent<Battleboard::BBVisuals>();
+  auto child = [&](const std::string& part, float px) {
+    ostrel::GameObject* c = ostrel::GameObject::Create(name + "/" + part);
+    c->transform()->SetParent(go->transform(), false);
+    c->transform()->SetPosition(ostrel::Vector3(px, 0, 0));
+    return ostrel::Ref<ostrel::GameObject>(c);
+  };
+  v->FxParent = child("Fx", x);
+  for (int i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    v->BoardVisualsParent.push_back(child("Visuals" + n, x + 10.0f * i));
+    v->BoardQuadParent.push_back(child("Quad" + n, x + 10.0f * i));
+    v->RightEdge.push_back(child("RightEdge" + n, x));
+    v->CommonEdges.push_back(child("CommonEdges" + n, x));
+    v->Modular.push_back(child("Modular" + n, x));
+  }
+  return v;
+}
+
+TEST(LevelLoaderTest, BattleboardEnvironmentJoinsAndFramesTheBoards) {
+  struct Case {
+    const char* name;
+    int boards, objects;
+    bool rightEdge0, common1, destroyed;
+    float centreX;
+  };
+  const std::vector<Case> cases = {
+      {"one board", 1, 1, true, false, false, 0.0f},
+      {"two boards of one skin", 2, 1, false, true, false, 5.0f},
+      {"two boards of two skins", 2, 2, false, false, true, 5.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    Battleboard::BBVisuals* first = MakeBoardScenery("Forest", 0.0f);
+    Battleboard::BBVisuals* second = c.objects == 2 ? MakeBoardScenery("Rock", 100.0f) : nullptr;
+    ostrel::Ref<ostrel::GameObject> secondObject = second != nullptr ? second->gameObject() : nullptr;
+    ostrel::Ref<ostrel::GameObject> secondFx = second != nullptr ? second->FxParent.get() : nullptr;
+    ostrel::Ref<ostrel::GameObject> secondEdge = second != nullptr ? second->RightEdge[1].get() : nullptr;
+    LevelLoader::InitializeBattleboardEnvironment(c.boards);
+    f.Frames(1);
+    EXPECT_EQ(first->RightEdge[0]->activeSelf(), c.rightEdge0);
+    if (c.destroyed) {
+      EXPECT_FALSE(secondObject);
+      ASSERT_TRUE(secondFx);
+      EXPECT_EQ(secondFx->transform()->parent(), first->BoardVisualsParent[1]->transform());
+      EXPECT_FLOAT_EQ(secondFx->transform()->position().x, 100.0f);
+      EXPECT_EQ(first->RightEdge[1].get(), secondEdge.get());
+      EXPECT_EQ(ostrel::GameObject::FindGameObjectsWithTag("Battleboard").size(), 1u);
+    } else {
+      EXPECT_EQ(first->CommonEdges[1]->activeSelf(), c.common1);
+      EXPECT_EQ(first->Modular[1]->activeSelf(), c.common1);
+    }
+    EXPECT_FLOAT_EQ(f.battleboard->FocalPoint().x, c.centreX);
+    ostrel::Object::DestroyImmediate(first->gameObject());
+  }
 }
 
 }  // namespace
