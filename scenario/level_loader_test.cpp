@@ -8,6 +8,9 @@
 #include "platform/engine/log_capture.h"
 #include "platform/engine/application.h"
 #include "platform/engine/object_template.h"
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "platform/widgets/localization.h"
 #include "scenario/battleboard.h"
 #include "scenario/frontend_services_testing.h"
 #include "scenario/game_scene_testing.h"
@@ -141,7 +144,7 @@ struct LoaderScene {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->path().filename().string().rfind("SavedGame", 0) == 0) return true;
+      if (it->is_regular_file() && it->path().filename().string().rfind("SavedGame", 0) == 0) return true;
     return false;
   }
   LevelLoader* loader = nullptr;
@@ -394,6 +397,257 @@ TEST(LevelLoaderTest, BattleboardEnvironmentJoinsAndFramesTheBoards) {
     }
     EXPECT_FLOAT_EQ(f.battleboard->FocalPoint().x, c.centreX);
     ostrel::Object::DestroyImmediate(first->gameObject());
+  }
+}
+
+
+// --- Hot load -----------------------------------------------------------------------
+
+// Campaign 1 holding the test adventure, in the catalogue while the test runs.
+struct Catalogue {
+  explicit Catalogue(AdventureModel* adventure) {
+    db = ostrel::ScriptableObject::CreateInstance<VARN_Database>();
+    campaign = ostrel::ScriptableObject::CreateInstance<CampaignModel>();
+    campaign->_id = 1;
+    campaign->TitleKey = "CAMPAIGN_TITLE";
+    if (adventure != nullptr) campaign->Adventures.push_back(ContentRef<AdventureModel>(adventure));
+    db->Campaigns.push_back(ContentRef<CampaignModel>(campaign.get()));
+    UserCollectionManager::Initialize(db.get());
+  }
+  ~Catalogue() { UserCollectionManager::Initialize(nullptr); }
+  std::shared_ptr<VARN_Database> db;
+  std::shared_ptr<CampaignModel> campaign;
+};
+
+// The scenes and front-end fakes of the moves between title, rest scene, campaign map and game.
+struct MoveScene : LoaderScene {
+  MoveScene() { ostrel::SceneRegistry::Register("RestLocations", [](ostrel::Scene&) {}); }
+  ~MoveScene() { ostrel::SceneRegistry::Unregister("RestLocations"); }
+  testing::FakeRestArea restArea;
+  testing::FakeUIMapScene mapPanel;
+  testing::FakeUIRestScene restPanel;
+  testing::FakeCutscene cutscene;
+};
+
+std::shared_ptr<SerializedGame> SavedRecord(Scene scene, int campaignId = 1, int adventureId = 7) {
+  auto saved = std::make_shared<SerializedGame>();
+  saved->CampaignId = campaignId;
+  saved->CurrentAdventureId = adventureId;
+  saved->CurrentScene = scene;
+  for (int i = 0; i < 2; ++i) saved->HeroInfo.push_back(SerializedHero(i + 1));
+  saved->HeroInfo[0].LastStandDifficulty = 3;
+  saved->AdventureData.ThreatMax = 15;
+  return saved;
+}
+
+int Count(const std::vector<std::string>& calls, const std::string& line) {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), line));
+}
+
+ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string& line) {
+  const auto it = std::find(calls.begin(), calls.end(), line);
+  return it == calls.end() ? -1 : it - calls.begin();
+}
+
+int LoadedCount(const std::string& name) {
+  int n = 0;
+  for (ostrel::Scene* scene : ostrel::SceneManager::GetLoadedScenes())
+    if (scene->name() == name) ++n;
+  return n;
+}
+
+void LoadScenesNow(testing::GameSceneFixture& f, LevelLoader* host, std::vector<Scene> scenes) {
+  bool loaded = false;
+  host->StartCoroutine([](std::vector<Scene> list, bool* d) -> ostrel::Routine {
+    for (Scene scene : list) {
+      ostrel::Routine load = LevelLoaderScenes::CoroutineLoadScene(scene, ostrel::LoadSceneMode::Additive);
+      co_await std::move(load);
+    }
+    *d = true;
+  }(std::move(scenes), &loaded));
+  f.RunUntil([&] { return loaded; });
+  ASSERT_TRUE(loaded);
+}
+
+std::string B(bool v) { return v ? "true" : "false"; }
+
+TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  // A game is running: its adventure in "Empty" beside "Tiles".
+  ostrel::SceneRegistry::Register("Tiles", [](ostrel::Scene&) { ostrel::GameObject::Create("TilesRoot"); });
+  LoadScenesNow(f, s.loader, {Scene::Game, Scene::Tiles});
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+  f.MakeAdventure(model, nullptr);
+  f.record->HeroInfo[0].LastStandDifficulty = 2;
+  std::shared_ptr<SerializedGame> running = f.record;
+
+  auto saved = SavedRecord(Scene::Game);
+  SessionLinks& links = SessionLinks::Current();
+  auto restore = links.restoreAdventure;
+  ASSERT_TRUE(restore);
+  links.restoreAdventure = [restore, saved](const SerializedGame& game) {
+    GameData* data = GameData::Instance();
+    testing::Trace().push_back("probe.restore bound " + B(data->Record() == saved.get()) + " log " +
+                               B(data->GetCurrentMessageCache()->IsStreamOpen()));
+    restore(game);
+  };
+  f.Calls();
+  s.loader->Hotload(saved);
+  EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  f.Frames(4);
+  ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+  EXPECT_FALSE(s.loader->LastLoadFailed());
+
+  const std::vector<std::string> calls = f.Calls();
+  const ptrdiff_t reset = IndexOf(calls, "ui.objectiveKey UI_DEFAULT_OBJECTIVE");
+  const ptrdiff_t restored = IndexOf(calls, "probe.restore bound true log true");
+  const ptrdiff_t begun = IndexOf(calls, "audio.adventurePlaylist");
+  ASSERT_GE(reset, 0);
+  ASSERT_GE(restored, 0) << "the record was not bound or the log not open when the adventure was restored";
+  ASSERT_GE(begun, 0);
+  EXPECT_LT(reset, restored);
+  EXPECT_LT(restored, begun);
+  EXPECT_EQ(IndexOf(calls, "ui.loading UI_LOADING_GAME") >= 0, true);
+  EXPECT_LT(IndexOf(calls, "ui.transitionDone forward"), reset);
+  EXPECT_GT(IndexOf(calls, "ui.transition backward"), begun);
+  // The reset ran on the session being left, not on the saved party.
+  EXPECT_EQ(running->HeroInfo[0].LastStandDifficulty, 1);
+  EXPECT_EQ(saved->HeroInfo[0].LastStandDifficulty, 3);
+  EXPECT_EQ(GameData::Instance()->Record(), saved.get());
+  EXPECT_EQ(SaveLoadUtility::GetLogFilePath(GameData::Instance()->CurrentSaveIndex(), false),
+            SaveLoadUtility::GetLogFilePath(0, false));
+  EXPECT_TRUE(GameData::Instance()->GetCurrentMessageCache()->IsStreamOpen());
+
+  // Exactly one "Tiles" stays loaded, a fresh copy, with the restored adventure in "Empty".
+  EXPECT_EQ(LoadedCount("Tiles"), 1);
+  EXPECT_EQ(LoadedCount("Empty"), 1);
+  EXPECT_NE(ostrel::GameObject::Find("TilesRoot"), nullptr);
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  Adventure* adventure = f.controller->CurrentAdventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_EQ(adventure->gameObject()->scene()->name(), "Empty");
+  EXPECT_EQ(adventure->ThreatMax, 15);
+  EXPECT_EQ(f.ui->threatMeter.maxThreat, 15);
+  links.restoreAdventure = restore;
+}
+
+TEST(LevelLoaderHotloadTest, ASaveOnTheCampaignMapShowsTheMap) {
+  struct Case {
+    const char* name;
+    Scene saved;
+    const char* panel;
+  };
+  const std::vector<Case> cases = {{"campaign map", Scene::MapRoom, "uiMapScene.load true"},
+                                   {"rest scene", Scene::Rest, "uiRestScene.reset"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    model->RestAreaType = RestAreaTypes::Dungeon;
+    Catalogue catalogue(model);
+    auto saved = SavedRecord(c.saved);
+    s.loader->Hotload(saved);
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_FALSE(s.loader->LastLoadFailed());
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.saved);
+    EXPECT_EQ(ostrel::SceneManager::GetActiveScene()->name(), *LevelLoaderScenes::GetSceneName(c.saved));
+    EXPECT_EQ(GameData::Instance()->Record(), saved.get());
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, c.panel), 1);
+    EXPECT_EQ(Count(calls, "audio.mapMusic " + std::to_string(static_cast<int>(RestAreaTypes::Dungeon)) + " false false"), 1);
+    EXPECT_EQ(Count(calls, "restArea.type " + std::to_string(static_cast<int>(RestAreaTypes::Dungeon))), 1);
+    EXPECT_EQ(Count(calls, "mapRoom.sockets [7]"), 1);
+  }
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(LevelLoaderHotloadTest, NoLogLineIsLostOrDoubledAcrossTheHotLoad) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  LoadScenesNow(f, s.loader, {Scene::Game});
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+  f.MakeAdventure(model, nullptr);
+  f.record->CurrentAdventureId = 7;
+  GameData* data = GameData::Instance();
+  auto save = [&] {
+    bool done = false;
+    s.loader->StartCoroutine([](GameData* d, bool* out) -> ostrel::Routine {
+      ostrel::Routine run = d->CoroutineSave(true, false);
+      co_await std::move(run);
+      *out = true;
+    }(data, &done));
+    f.RunUntil([&] { return done; });
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(data->LastSaveSucceeded());
+  };
+  data->GetCurrentMessageCache()->AddMessage("BEFORE_A", 7, 1, 0);
+  data->GetCurrentMessageCache()->AddMessage("BEFORE_B", 7, 2, 0);
+  save();
+  // A line no save covered belongs to the session being left.
+  data->GetCurrentMessageCache()->AddMessage("UNSAVED", 7, 2, 0);
+  auto read = ReadSavedGame(ReadText(SaveLoadUtility::GetFilePath(0, false)));
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->CurrentScene, Scene::Game);
+  s.loader->Hotload(std::make_shared<SerializedGame>(*read));
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  ASSERT_FALSE(s.loader->LastLoadFailed());
+  MasterMessageCache* cache = GameData::Instance()->GetCurrentMessageCache();
+  int before = 0;
+  for (const LogPage& page : cache->fullLog().AllPages)
+    for (const auto& [round, lines] : page.MessagesByRound) before += static_cast<int>(lines.size());
+  EXPECT_EQ(before, 2) << "the reopened log shows the saved lines once";
+  cache->AddMessage("AFTER_A", 7, 3, 0);
+  save();
+  EXPECT_EQ(ReadText(SaveLoadUtility::GetLogFilePath(0, false)), "[7|1|BEFORE_A|0]\n[7|2|BEFORE_B|0]\n[7|3|AFTER_A|0]\n");
+}
+
+TEST(LevelLoaderHotloadTest, ASaveThatCannotBeResumedGoesBackToTheTitleScreen) {
+  struct Case {
+    const char* name;
+    int campaignId, adventureId;
+    bool missingTemplate;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"unknown campaign", 99, 7, false, LevelLoader::kErrorUnknownCampaign},
+      {"unknown adventure", 1, 99, false, LevelLoader::kErrorUnknownAdventure},
+      {"missing template", 1, 7, true, LevelLoader::kErrorMissingTemplate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    if (c.missingTemplate) model->Prefab.SetPath("Adventures/NoSuchTemplate");
+    Catalogue catalogue(model);
+    s.loader->Hotload(SavedRecord(Scene::Game, c.campaignId, c.adventureId));
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_TRUE(s.loader->LastLoadFailed());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    EXPECT_TRUE(f.log.Contains(ostrel::LogType::Error, "LevelLoader: the "));
+    EXPECT_EQ(GameData::Instance()->Record(), nullptr);
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, "message.normal " + ostrel::ui::Localization::Get(c.key)), 1);
+    EXPECT_EQ(Count(calls, "startUpMenu.show"), 1);
+    EXPECT_FALSE(LoaderScene::AnySaveWritten());
   }
 }
 
