@@ -35,6 +35,7 @@ void FakeUIRestScene::ResetScene() { Note("uiRestScene.reset"); }
 void FakeCutscene::SetActive(bool on) { Note("cutscene.active " + B(on)); }
 ostrel::Routine FakeCutscene::CoroutineLoadCutscene(const MOSK::Common::CutsceneModel* cutscene,
                                                     std::string campaignTitleKey, bool isNew) {
+  lastLoaded = cutscene;
   Note("cutscene.load " + (cutscene != nullptr ? std::to_string(cutscene->Id()) : std::string("none")) + " " +
        campaignTitleKey + " " + B(isNew));
   co_await ostrel::NextFrame();

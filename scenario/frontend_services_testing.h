@@ -68,6 +68,8 @@ class FakeCutscene : public ICutsceneController {
   ostrel::Routine CoroutinePlayCutscene() override;
   void Unload() override;
   int playFrames = 2;
+  // The cutscene of the last load.
+  const MOSK::Common::CutsceneModel* lastLoaded = nullptr;
 };
 
 }  // namespace MOSK::VARN::testing
