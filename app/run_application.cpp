@@ -6,6 +6,8 @@
 
 #include "app/input_script.h"
 #include "app/scenes.h"
+#include "content/owns_products.h"
+#include "foundation/graphs/graph_actions.h"
 #include "foundation/version.h"
 #include "game_ui/audio_controller.h"
 #include "map/registration.h"
@@ -21,6 +23,7 @@
 #include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
+#include "scenario/adventure.h"
 #include "startup/assets_downloader.h"
 
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -101,6 +104,11 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
   ObjectTemplate::RegisterResourceLoader();
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
+  // Adventure templates name the adventure component and the game's graph
+  // actions; a static library drops the files that would register them alone.
+  MOSK::VARN::RegisterAdventureComponent();
+  MOSK::Common::Actions::RegisterGraphActions();
+  MOSK::VARN::RegisterContentActions();
   RegisterScenes();
   Engine engine;
   // The window's sound device pulls the mixer from its own thread; without
