@@ -14,6 +14,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/time.h"
 #include "platform/graphs/fsm_component.h"
+#include "platform/widgets/localization.h"
 #include "foundation/graphs/yieldable.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
@@ -172,13 +173,41 @@ class QuietHeroMenu : public IHeroMenuDialog {
   void PerformLastStand(Hero*, int) override {}
 };
 
-// The tables of the test data have no texts for the interface's keys, so a
-// message's text is its key.
+// The key of a shown text: the English string tables of the data folder read
+// backwards. A text that is no table's (a key without a text) is its own key.
+class KeysByText {
+ public:
+  void Load(const std::string& dataFolder) {
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::path(dataFolder) / "localization";
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      const std::string file = it->path().filename().string();
+      if (!it->is_regular_file() || file.size() < 7 || file.compare(file.size() - 7, 7, "_en.csv") != 0) continue;
+      auto text = ostrel::File::ReadAllText(it->path().string());
+      if (!text) continue;
+      for (const auto& row : ostrel::ui::Localization::ParseCSV(*text))
+        if (row.size() >= 2 && row[0] != "KEY") keys_.emplace(row[1], row[0]);
+    }
+  }
+  std::string KeyOf(const std::string& text) const {
+    auto it = keys_.find(text);
+    return it != keys_.end() ? it->second : text;
+  }
+
+ private:
+  std::map<std::string, std::string> keys_;
+};
+
 class ScriptedDialog : public IMessagePopup {
  public:
-  ScriptedDialog(std::string name, std::shared_ptr<std::deque<std::string>> answers,
+  ScriptedDialog(std::string name, std::shared_ptr<const KeysByText> keys, std::shared_ptr<std::deque<std::string>> answers,
                  std::shared_ptr<std::vector<std::string>> shown, std::shared_ptr<std::vector<std::string>> problems)
-      : name_(std::move(name)), answers_(std::move(answers)), shown_(std::move(shown)), problems_(std::move(problems)) {}
+      : name_(std::move(name)),
+        keys_(std::move(keys)),
+        answers_(std::move(answers)),
+        shown_(std::move(shown)),
+        problems_(std::move(problems)) {}
 
   bool IsShowingMessage() const override { return kind_ != Kind::None; }
 
@@ -268,10 +297,10 @@ class ScriptedDialog : public IMessagePopup {
       return false;
     }
     kind_ = kind;
-    text_ = text;
+    text_ = keys_->KeyOf(text);
     shownFrame_ = ostrel::Time::frameCount();
     unansweredFrames_ = 0;
-    const std::string line = name_ + " " + label + ": " + text;
+    const std::string line = name_ + " " + label + ": " + text_;
     shown_->push_back(line);
     ostrel::Debug::Log("End-to-end: " + line);
     return true;
@@ -290,6 +319,7 @@ class ScriptedDialog : public IMessagePopup {
   }
 
   std::string name_;
+  std::shared_ptr<const KeysByText> keys_;
   std::shared_ptr<std::deque<std::string>> answers_;
   std::shared_ptr<std::vector<std::string>> shown_;
   std::shared_ptr<std::vector<std::string>> problems_;
@@ -312,9 +342,11 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
  public:
   void Setup(std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
              std::shared_ptr<std::vector<std::string>> problems) {
-    main_ = std::make_unique<ScriptedDialog>("MessageDialog", answers, shown, problems);
-    enemy_ = std::make_unique<ScriptedDialog>("MessageDialogEnemyActivation", answers, shown, problems);
-    tutorial_ = std::make_unique<ScriptedDialog>("MessageDialogTutorialGameScene", answers, shown, problems);
+    auto keys = std::make_shared<KeysByText>();
+    keys->Load(ostrel::Application::dataPath());
+    main_ = std::make_unique<ScriptedDialog>("MessageDialog", keys, answers, shown, problems);
+    enemy_ = std::make_unique<ScriptedDialog>("MessageDialogEnemyActivation", keys, answers, shown, problems);
+    tutorial_ = std::make_unique<ScriptedDialog>("MessageDialogTutorialGameScene", keys, answers, shown, problems);
     ScenarioServices::SetUIGame(this);
   }
   void OnDestroy() override {
