@@ -94,6 +94,10 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   const std::vector<std::string> errors = ErrorLines(log);
   for (const auto& e : errors) ADD_FAILURE() << "error in Player.log: " << e;
 
+  // The autosave of round 2's end, as load_slot found it.
+  ASSERT_EQ(driver.SummariesAtLoad().size(), 1u);
+  EXPECT_EQ(driver.SummariesAtLoad()[0], ReadText(data / "expected_autosave.txt"));
+
   const std::string summary = SlotSummary(0);
   const std::string expected = ReadText(data / "expected.txt");
   EXPECT_EQ(summary, expected) << "commands:\n" << trace << "dialogs:\n" << shown;

@@ -287,6 +287,7 @@ class ScriptedDialog : public IMessagePopup {
   }
 
   int UnansweredFrames() const { return unansweredFrames_; }
+  const std::string& Text() const { return text_; }
 
  private:
   enum class Kind { None, Normal, Question, Choice };
@@ -361,6 +362,13 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
     for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
       if (d != nullptr) most = std::max(most, d->UnansweredFrames());
     return most;
+  }
+  // The question that waits longest for an answer.
+  std::string Unanswered() const {
+    const ScriptedDialog* longest = nullptr;
+    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
+      if (d != nullptr && (longest == nullptr || d->UnansweredFrames() > longest->UnansweredFrames())) longest = d;
+    return longest != nullptr ? longest->Text() : std::string();
   }
 
   bool CanClickElement(MOSK::Common::UI_Element) const override { return !locked_; }
@@ -486,7 +494,7 @@ void EndToEndDriver::AfterFrame(int frame) {
     problems_->clear();
     return Fail(problem);
   }
-  if (ui_ != nullptr && ui_->UnansweredFrames() > kUnansweredLimit) return Fail("a question waits for an answer");
+  if (ui_ != nullptr && ui_->UnansweredFrames() > kUnansweredLimit) return Fail("the question \"" + ui_->Unanswered() + "\" waits for an answer");
   if (maxFrames_ > 0 && frame >= maxFrames_) return Fail("the run took more than " + std::to_string(maxFrames_) + " frames");
   // The application is up once its start-up sequence has shown the title menu.
   if (!PersistentGameObject::IsInitialized() || !PersistentGameObject::Instance()->IsLoaded()) return;
@@ -567,6 +575,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   if (name == "load_slot") {
     if (loader == nullptr || data == nullptr) return Fail("no scene loader or session"), Step::Fail;
     const int slot = *ParseInt(command.Get("slot"));
+    summariesAtLoad_.push_back(SlotSummary(slot));
     std::shared_ptr<SerializedGame> record = SaveLoadUtility::LoadSaveGame(slot, false);
     if (!record) return Fail("slot " + std::to_string(slot) + " does not read"), Step::Fail;
     GameData::Initialize(record);
@@ -686,6 +695,18 @@ std::string SlotSummary(int slotIndex) {
     for (const SerializedHero& h : g.HeroInfo)
       out << "hero " << h.Id << ": status " << h.Status << ", skills " << Ints(h.EquippedSkillIds) << "\n";
     out << "slot GUID present: " << (g.SlotGUID.size() == 32 ? "yes" : "no") << "\n";
+    if (g.CurrentScene == Scene::Game) {
+      // The adventure's capture, which only a save in the game scene writes.
+      const SerializedAdventure& adv = g.AdventureData;
+      int visible = 0, explored = 0;
+      for (const auto& t : adv.Tiles) visible += t.Visible ? 1 : 0, explored += t.IsExplored ? 1 : 0;
+      out << "adventure: ThreatMax " << adv.ThreatMax << ", sections " << adv.Sections.size() << ", tiles "
+          << adv.Tiles.size() << " (" << visible << " visible, " << explored << " explored)\n";
+      for (const auto& group : adv.EnemiesInPlay)
+        out << "group of enemy " << group.Id << ": units " << group.StartingUnitCount << ", health "
+            << Ints(group.UnitHealth) << ", generated " << (group.WasGenerated ? "yes" : "no") << ", exhausted "
+            << (group.IsExhausted ? "yes" : "no") << "\n";
+    }
     for (const char* global : {"PlayerCount", "Round", "Threat", "EnemyPoints", "Campaign/Lore"}) {
       std::optional<int> value;
       for (const auto& v : g.GlobalVarData.IntVars)

@@ -69,6 +69,8 @@ class EndToEndDriver {
   const std::vector<std::string>& Shown() const;
   // The commands run, with the frame each one started in.
   const std::vector<std::string>& Trace() const { return trace_; }
+  // The slot summary taken by each load_slot before it read the slot.
+  const std::vector<std::string>& SummariesAtLoad() const { return summariesAtLoad_; }
   // Answers queued and not used.
   const std::deque<std::string>& AnswersLeft() const;
 
@@ -87,6 +89,7 @@ class EndToEndDriver {
   int maxFrames_ = 0;
   std::vector<std::string> failures_;
   std::vector<std::string> trace_;
+  std::vector<std::string> summariesAtLoad_;
   std::shared_ptr<std::deque<std::string>> answers_;
   std::shared_ptr<std::vector<std::string>> shown_;
   std::shared_ptr<std::vector<std::string>> problems_;
