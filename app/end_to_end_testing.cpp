@@ -540,6 +540,9 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   if (name == "new_campaign") {
     auto* campaign = FindContent<CampaignModel>(command.Get("campaign"));
     if (campaign == nullptr) return Fail("unknown campaign " + command.Get("campaign")), Step::Fail;
+    // The setup offers the owned campaigns and heroes only.
+    if (UserCollectionManager::GetCampaign(campaign->Id(), true) == nullptr)
+      return Fail("the campaign " + command.Get("campaign") + " is not owned"), Step::Fail;
     if (loader == nullptr || data == nullptr || GameData::GlobalVariables() == nullptr)
       return Fail("no scene loader or session in the start scene"), Step::Fail;
     auto record = std::make_shared<SerializedGame>();
@@ -551,6 +554,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     while (std::getline(heroes, heroName, ',')) {
       auto* hero = FindContent<HeroModel>(heroName);
       if (hero == nullptr) return Fail("unknown hero " + heroName), Step::Fail;
+      if (UserCollectionManager::GetHero(hero->Id(), true) == nullptr)
+        return Fail("the hero " + heroName + " is not owned"), Step::Fail;
       SerializedHero info(hero->Id());
       for (const auto& entry : hero->StartingSkills)
         if (entry.Skill)
