@@ -273,7 +273,7 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
     co_await std::move(cover);
   }
   if (!self || !adventureRef) co_return;
-  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Game);
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelLoadingScreenActive(false);
   gc = GameController::Current();
   if (gc != nullptr) {
     gc->SetCurrentAdventure(adventure);
@@ -411,7 +411,14 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
     SetOn(area->RestLocationsParent(), !toMap);
   }
   if (LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->ResetCamera();
+    // The room's scenery restarts: off for a frame, then on with its camera reset.
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->SetRoomActive(false);
+    co_await ostrel::NextFrame{};
+    if (!self) co_return;
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+      room->SetRoomActive(true);
+      room->ResetCamera();
+    }
   } else {
     ostrel::Routine map = LoadAdditive(Scene::MapRoom);
     co_await std::move(map);
@@ -424,6 +431,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   }
   SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->RewindMipMapAnimation("MipMapBias_ZoomIn");
     room->PlayMipMapAnimation("MipMapBias_Idle");
     SetOn(room->MapParent(), toMap);
     room->SetCameraEffectsEnabled(false);

@@ -722,7 +722,26 @@ TEST(LevelLoaderMovesTest, TitleScreenToGameShowsThePrologueOnlyWithoutATutorial
     ASSERT_GE(texture, 0);
     EXPECT_GT(released, texture);
     EXPECT_EQ(Count(calls, "ui.locked false") >= 1, true);
+    // The loading screen goes before the adventure begins.
+    const ptrdiff_t hidden = IndexOf(calls, "ui.panelLoading false");
+    EXPECT_GT(hidden, IndexOf(calls, "ui.loading UI_LOADING_0"));
+    EXPECT_LT(hidden, IndexOf(calls, "audio.adventurePlaylist"));
   }
+}
+
+TEST(LevelLoaderMovesTest, WithoutACutscenePanelTheMoveGoesOn) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  FrontEndServices::ResetWarnings();
+  BuildsAtOnce(s.loader);
+  s.loader->TitlescreenToGame(f.record, model, true);
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  EXPECT_TRUE(f.log.Contains(ostrel::LogType::Warning, "No CutsceneController is registered"));
+  EXPECT_EQ(Count(f.Calls(), "ui.transitionCovered"), 0);
 }
 
 TEST(LevelLoaderMovesTest, SavedGamesFromTheTitleScreenAreHotLoaded) {
@@ -779,6 +798,14 @@ TEST(LevelLoaderMovesTest, TitleScreenToTheCampaignMapOfANewCampaign) {
   EXPECT_LT(map, cutscene);
   EXPECT_GT(music, cutscene);
   EXPECT_EQ(Count(calls, "mapRoom.resetCamera"), 1) << "the loaded map room is reset, not loaded twice";
+  const ptrdiff_t off = IndexOf(calls, "mapRoom.active false");
+  const ptrdiff_t on = IndexOf(calls, "mapRoom.active true");
+  ASSERT_GE(off, 0);
+  EXPECT_LT(off, on);
+  EXPECT_LT(on, IndexOf(calls, "mapRoom.resetCamera"));
+  const ptrdiff_t rewind = IndexOf(calls, "mapRoom.mipMapRewind MipMapBias_ZoomIn");
+  ASSERT_GE(rewind, 0);
+  EXPECT_LT(rewind, IndexOf(calls, "mapRoom.mipMap MipMapBias_Idle"));
 }
 
 TEST(LevelLoaderMovesTest, CutsceneCoversPlaysAndUnloads) {
