@@ -15,6 +15,7 @@
 #include "platform/widgets/localization.h"
 #include "scenario/game_data.h"
 #include "scenario/game_services.h"
+#include "scenario/level_loader.h"
 #include "scenario/session_links.h"
 
 namespace MOSK::VARN {
@@ -501,9 +502,8 @@ void GameController::ProceedToNextGame() {
   if (data != nullptr && adventure != nullptr)
     if (SerializedGame* record = data->Record()) record->CompletedAdventureIds.push_back(adventure->ModelId());
   ResetGameState();
-  const SessionLinks& links = SessionLinks::Current();
-  if (links.gameToRestScene)
-    links.gameToRestScene(adventure != nullptr ? adventure->Model.get() : nullptr);
+  if (LevelLoader* loader = LevelLoader::Current())
+    loader->GameToRestScene(adventure != nullptr ? adventure->Model.get() : nullptr);
   else
     MOSKDebug::LogError("ProceedToNextGame: no scene loader to move to the rest scene");
 }
@@ -511,9 +511,8 @@ void GameController::ProceedToNextGame() {
 void GameController::EndCampaign(bool victory) {
   ResetGameState();
   GameData* data = Session();
-  const SessionLinks& links = SessionLinks::Current();
-  if (links.gameToTitlescreenGameOver)
-    links.gameToTitlescreenGameOver(data != nullptr ? data->CurrentCampaign() : nullptr, victory);
+  if (LevelLoader* loader = LevelLoader::Current())
+    loader->GameToTitlescreenGameOver(data != nullptr ? data->CurrentCampaign() : nullptr, victory);
   else
     MOSKDebug::LogError("EndCampaign: no scene loader to move to the title screen");
 }

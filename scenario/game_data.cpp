@@ -8,6 +8,7 @@
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
 #include "platform/engine/random.h"
+#include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/scene_capture.h"
 #include "scenario/services.h"
@@ -116,7 +117,7 @@ SerializedGame* GameData::Record() const { return _game ? _game->SerializedGame.
 bool GameData::CanSave() const {
   if (ScenarioServices::IsShowingMessage() || ScenarioServices::InputDelay() > 0.0f || _isSaving) return false;
   const SessionLinks& links = SessionLinks::Current();
-  switch (links.CurrentScene()) {
+  switch (LevelLoaderScenes::CurrentScene()) {
     case Scene::Rest:
     case Scene::MapRoom:
       return true;
@@ -164,7 +165,7 @@ ostrel::Routine GameData::CoroutineSave(bool writeToDisk, bool saveBackup) {
   const bool streamWasOpen = MessageCache->IsStreamOpen();
   bool ok = true;
   try {
-    _game->Save(SessionLinks::Current().CurrentScene());
+    _game->Save(LevelLoaderScenes::CurrentScene());
   } catch (const std::exception& e) {
     MOSKDebug::LogError(std::string("Save failed while capturing the session: ") + e.what());
     ok = false;

@@ -14,6 +14,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/player_prefs.h"
+#include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/services_testing.h"
 #include "scenario/session_links.h"
@@ -51,8 +52,7 @@ class GameDataTest : public ::testing::Test {
     UCM::Initialize(content->database());
     UCM::LoadUserCollection();
     SessionLinks::Current() = SessionLinks{};
-    scene = Scene::Rest;
-    SessionLinks::Current().currentScene = [this] { return scene; };
+    LevelLoaderScenes::SetCurrent(Scene::Rest);
 
     uiObject = ostrel::GameObject::Create("UI_Game");
     ui = uiObject->AddComponent<testing::FakeUIGame>();
@@ -71,6 +71,7 @@ class GameDataTest : public ::testing::Test {
     ostrel::Object::DestroyImmediate(uiObject);
     services.reset();
     SessionLinks::Current() = SessionLinks{};
+    LevelLoaderScenes::ResetState();
     UCM::Clear();
     content.reset();
     ostrel::Application::SetDataPath(previousData);
@@ -107,7 +108,6 @@ class GameDataTest : public ::testing::Test {
   std::string dir;
   std::string previousData;
   std::shared_ptr<ContentSet> content;
-  Scene scene = Scene::Rest;
   ostrel::GameObject* uiObject = nullptr;
   testing::FakeUIGame* ui = nullptr;
   testing::FakeAudio audio;
@@ -240,10 +240,10 @@ TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   };
   for (const Row& r : {Row{Scene::Rest, true}, Row{Scene::MapRoom, true}, Row{Scene::Game, true},
                        Row{Scene::Titlescreen, false}, Row{Scene::Tiles, false}, Row{Scene::Loading, false}}) {
-    scene = r.scene;
+    LevelLoaderScenes::SetCurrent(r.scene);
     EXPECT_EQ(data->CanSave(), r.expected) << SceneName(r.scene);
   }
-  scene = Scene::Game;
+  LevelLoaderScenes::SetCurrent(Scene::Game);
   inSetup = true;
   EXPECT_FALSE(data->CanSave());
   inSetup = false;
@@ -255,7 +255,7 @@ TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   engine.TickFrames(camera->moveFrames, 0.02f);
   EXPECT_TRUE(data->CanSave());
 
-  scene = Scene::Rest;
+  LevelLoaderScenes::SetCurrent(Scene::Rest);
   delay.delay = 0.5f;
   EXPECT_FALSE(data->CanSave());
   delay.delay = 0;

@@ -2,6 +2,7 @@
 
 #include "content/user_collection.h"
 #include "foundation/moskdebug.h"
+#include "scenario/level_loader.h"
 #include "scenario/session_links.h"
 
 namespace MOSK::VARN {
@@ -28,7 +29,7 @@ void AdventureSerializer::Load(const SerializedGame* serializedGame) {
 }
 
 MOSK::Common::SceneSerializer* GameSerializer::GetCurrentSceneSerializer() {
-  return SessionLinks::Current().CurrentScene() == VARN::Scene::Game ? &Adventure.Scene : nullptr;
+  return LevelLoaderScenes::CurrentScene() == VARN::Scene::Game ? &Adventure.Scene : nullptr;
 }
 
 VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {

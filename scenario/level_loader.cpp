@@ -24,7 +24,6 @@
 #include "scenario/save_records.h"
 #include "scenario/scene_capture.h"
 #include "scenario/services.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -95,22 +94,6 @@ void LevelLoader::Initialize() {
   else if (name == "BuilderTests") launch = Scene::BuilderTests;
   LevelLoaderScenes::SetLaunchScene(launch);
   LevelLoaderScenes::SetCurrent(launch);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
-  links.gameToRestScene = [](AdventureModel* finished) {
-    if (LevelLoader* l = Current()) l->GameToRestScene(finished);
-  };
-  links.gameToTitlescreenGameOver = [](CampaignModel* campaign, bool victory) {
-    if (LevelLoader* l = Current()) l->GameToTitlescreenGameOver(campaign, victory);
-  };
-}
-
-void LevelLoader::Shutdown() {
-  if (!IsRegisteredCopy()) return;
-  SessionLinks& links = SessionLinks::Current();
-  links.currentScene = nullptr;
-  links.gameToRestScene = nullptr;
-  links.gameToTitlescreenGameOver = nullptr;
 }
 
 namespace {

@@ -285,10 +285,9 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
     ASSERT_TRUE(loaded);
     f.vars->SetLore(2);
     f.Calls();
-    const SessionLinks& links = SessionLinks::Current();
-    if (c.move == Move::ToRest) links.gameToRestScene(nullptr);
+    if (c.move == Move::ToRest) s.loader->GameToRestScene(nullptr);
     else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
-    else links.gameToTitlescreenGameOver(campaign.get(), true);
+    else s.loader->GameToTitlescreenGameOver(campaign.get(), true);
     EXPECT_TRUE(LevelLoaderScenes::IsLoading());
     f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
     EXPECT_FALSE(LevelLoaderScenes::IsLoading());
@@ -331,9 +330,10 @@ TEST(LevelLoaderTest, InitializeTakesTheLaunchSceneFromTheActiveScene) {
     go->AddComponent<LevelLoader>();
     EXPECT_EQ(LevelLoaderScenes::LaunchScene(), expected);
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), expected);
-    EXPECT_EQ(SessionLinks::Current().CurrentScene(), expected);
+    // The session's saves read the same scene: only the game scene captures its objects.
+    GameSerializer serializer;
+    EXPECT_EQ(serializer.GetCurrentSceneSerializer() != nullptr, expected == Scene::Game);
     ostrel::Object::DestroyImmediate(go);
-    EXPECT_FALSE(SessionLinks::Current().currentScene);
     ostrel::SceneRegistry::Unregister(name);
     LevelLoaderScenes::ResetState();
   }

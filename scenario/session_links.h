@@ -1,9 +1,9 @@
 #pragma once
-// What the session reads of the scene loader and the game controller, which
-// are built later in this library: they fill these hooks when they start and
-// clear them when they go. Without a hook the session takes the neutral
-// answer (title screen, no adventure, no setup, no round ending, no camera,
-// nothing captured).
+// What the session reads of the game controller and the adventure capture:
+// they fill these hooks when they start and clear them when they go. Without
+// a hook the session takes the neutral answer (no adventure, no setup, no
+// round ending, no camera, nothing captured). The scene loader's current
+// scene and moves are read from LevelLoader directly.
 
 #include <functional>
 
@@ -18,8 +18,6 @@ struct SerializedAdventure;
 struct SerializedGame;
 
 struct SessionLinks {
-  // LevelLoader's current scene.
-  std::function<Scene()> currentScene;
   // Id of the model of GameController's current adventure; -1 for none.
   std::function<int()> currentAdventureId;
   // The current adventure runs its setup.
@@ -31,13 +29,9 @@ struct SessionLinks {
   // The adventure's capture into its kept record, and its restore.
   std::function<void(SerializedAdventure&)> captureAdventure;
   std::function<void(const SerializedGame&)> restoreAdventure;
-  // The scene loader's moves out of the game scene.
-  std::function<void(AdventureModel*)> gameToRestScene;
-  std::function<void(CampaignModel*, bool)> gameToTitlescreenGameOver;
 
   static SessionLinks& Current();
 
-  Scene CurrentScene() const { return currentScene ? currentScene() : Scene::Titlescreen; }
   int CurrentAdventureId() const { return currentAdventureId ? currentAdventureId() : -1; }
   bool IsAdventureInSetup() const { return isAdventureInSetup && isAdventureInSetup(); }
   bool IsEndingRound() const { return isEndingRound && isEndingRound(); }
