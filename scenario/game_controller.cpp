@@ -16,7 +16,6 @@
 #include "scenario/game_data.h"
 #include "scenario/game_services.h"
 #include "scenario/level_loader.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -96,23 +95,6 @@ void GameController::Initialize() {
   _runningGame = std::make_unique<RunningGame>(this);
   MapServices::SetGame(_runningGame.get());
   ContentServices::SetEnemyGroups(&_enemyNames);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentAdventureId = [] {
-    GameController* gc = Current();
-    return gc != nullptr && gc->CurrentAdventure() != nullptr ? gc->CurrentAdventure()->ModelId() : -1;
-  };
-  links.isAdventureInSetup = [] {
-    GameController* gc = Current();
-    return gc != nullptr && gc->CurrentAdventure() != nullptr && gc->CurrentAdventure()->IsRunningSetup();
-  };
-  links.isEndingRound = [] {
-    GameController* gc = Current();
-    return gc != nullptr && gc->IsEndingRound();
-  };
-  links.currentCamera = []() -> ICameraController* {
-    GameController* gc = Current();
-    return gc != nullptr ? gc->CurrentCamera() : nullptr;
-  };
   RegisterAdventureCapture();
 }
 
@@ -120,11 +102,6 @@ void GameController::Shutdown() {
   if (!IsRegisteredCopy()) return;
   if (MapServices::Game() == _runningGame.get()) MapServices::SetGame(nullptr);
   if (ContentServices::EnemyGroups() == &_enemyNames) ContentServices::SetEnemyGroups(nullptr);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentAdventureId = nullptr;
-  links.isAdventureInSetup = nullptr;
-  links.isEndingRound = nullptr;
-  links.currentCamera = nullptr;
   UnregisterAdventureCapture();
 }
 

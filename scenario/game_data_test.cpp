@@ -228,12 +228,7 @@ TEST_F(GameDataTest, PartyQueries) {
 
 TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   Bind();
-  bool inSetup = false, endingRound = false;
-  auto* cameraObject = ostrel::GameObject::Create("Camera");
-  auto* camera = cameraObject->AddComponent<testing::FakeCamera>();
-  SessionLinks::Current().isAdventureInSetup = [&] { return inSetup; };
-  SessionLinks::Current().isEndingRound = [&] { return endingRound; };
-  SessionLinks::Current().currentCamera = [&]() -> ICameraController* { return camera; };
+  // The game scene's own conditions (setup, end of round, camera) are in the game controller's tests.
   struct Row {
     Scene scene;
     bool expected;
@@ -243,17 +238,6 @@ TEST_F(GameDataTest, CanSaveByFlagAndScene) {
     LevelLoaderScenes::SetCurrent(r.scene);
     EXPECT_EQ(data->CanSave(), r.expected) << SceneName(r.scene);
   }
-  LevelLoaderScenes::SetCurrent(Scene::Game);
-  inSetup = true;
-  EXPECT_FALSE(data->CanSave());
-  inSetup = false;
-  endingRound = true;
-  EXPECT_FALSE(data->CanSave());
-  endingRound = false;
-  camera->MoveCameraTo({1, 0, 0}, 1.0f, std::nullopt);
-  EXPECT_FALSE(data->CanSave());
-  engine.TickFrames(camera->moveFrames, 0.02f);
-  EXPECT_TRUE(data->CanSave());
 
   LevelLoaderScenes::SetCurrent(Scene::Rest);
   delay.delay = 0.5f;
@@ -263,7 +247,6 @@ TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   EXPECT_FALSE(data->CanSave());
   ui->main()->Close(false, nullptr);
   EXPECT_TRUE(data->CanSave());
-  ostrel::Object::DestroyImmediate(cameraObject);
 }
 
 TEST_F(GameDataTest, BackupFilesAreWrittenOnlyWhenAsked) {

@@ -2,6 +2,8 @@
 
 #include "content/user_collection.h"
 #include "foundation/moskdebug.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
 #include "scenario/level_loader.h"
 #include "scenario/session_links.h"
 
@@ -42,7 +44,9 @@ VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {
     if (product) game->ProductIds.push_back(product->Id());
   if (currentScene == VARN::Scene::Game) {
     game->AdventureData = Adventure.Save();
-    game->CurrentAdventureId = SessionLinks::Current().CurrentAdventureId();
+    const GameController* gc = GameController::Current();
+    const VARN::Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+    game->CurrentAdventureId = adventure != nullptr ? adventure->ModelId() : -1;
   }
   game->CurrentScene = currentScene;
   return game;
