@@ -24,7 +24,6 @@
 #include "scenario/save_records.h"
 #include "scenario/scene_capture.h"
 #include "scenario/services.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -95,22 +94,6 @@ void LevelLoader::Initialize() {
   else if (name == "BuilderTests") launch = Scene::BuilderTests;
   LevelLoaderScenes::SetLaunchScene(launch);
   LevelLoaderScenes::SetCurrent(launch);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
-  links.gameToRestScene = [](AdventureModel* finished) {
-    if (LevelLoader* l = Current()) l->GameToRestScene(finished);
-  };
-  links.gameToTitlescreenGameOver = [](CampaignModel* campaign, bool victory) {
-    if (LevelLoader* l = Current()) l->GameToTitlescreenGameOver(campaign, victory);
-  };
-}
-
-void LevelLoader::Shutdown() {
-  if (!IsRegisteredCopy()) return;
-  SessionLinks& links = SessionLinks::Current();
-  links.currentScene = nullptr;
-  links.gameToRestScene = nullptr;
-  links.gameToTitlescreenGameOver = nullptr;
 }
 
 namespace {
@@ -273,7 +256,7 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
     co_await std::move(cover);
   }
   if (!self || !adventureRef) co_return;
-  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Game);
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelLoadingScreenActive(false);
   gc = GameController::Current();
   if (gc != nullptr) {
     gc->SetCurrentAdventure(adventure);
@@ -411,7 +394,14 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
     SetOn(area->RestLocationsParent(), !toMap);
   }
   if (LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->ResetCamera();
+    // The room's scenery restarts: off for a frame, then on with its camera reset.
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->SetRoomActive(false);
+    co_await ostrel::NextFrame{};
+    if (!self) co_return;
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+      room->SetRoomActive(true);
+      room->ResetCamera();
+    }
   } else {
     ostrel::Routine map = LoadAdditive(Scene::MapRoom);
     co_await std::move(map);
@@ -424,6 +414,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   }
   SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->RewindMipMapAnimation("MipMapBias_ZoomIn");
     room->PlayMipMapAnimation("MipMapBias_Idle");
     SetOn(room->MapParent(), toMap);
     room->SetCameraEffectsEnabled(false);

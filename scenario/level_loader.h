@@ -72,7 +72,6 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   using BuildAttemptFactory = std::function<std::shared_ptr<IMapBuildAttempt>(Adventure*)>;
 
   void Initialize() override;
-  void Shutdown() override;
 
   static LevelLoader* Current() { return IsInitialized() ? Instance() : nullptr; }
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/localization.h"
 #include "scenario/battleboard.h"
 #include "scenario/frontend_services_testing.h"
+#include "scenario/game_serializer.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
@@ -284,10 +285,9 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
     ASSERT_TRUE(loaded);
     f.vars->SetLore(2);
     f.Calls();
-    const SessionLinks& links = SessionLinks::Current();
-    if (c.move == Move::ToRest) links.gameToRestScene(nullptr);
+    if (c.move == Move::ToRest) s.loader->GameToRestScene(nullptr);
     else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
-    else links.gameToTitlescreenGameOver(campaign.get(), true);
+    else s.loader->GameToTitlescreenGameOver(campaign.get(), true);
     EXPECT_TRUE(LevelLoaderScenes::IsLoading());
     f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
     EXPECT_FALSE(LevelLoaderScenes::IsLoading());
@@ -330,9 +330,10 @@ TEST(LevelLoaderTest, InitializeTakesTheLaunchSceneFromTheActiveScene) {
     go->AddComponent<LevelLoader>();
     EXPECT_EQ(LevelLoaderScenes::LaunchScene(), expected);
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), expected);
-    EXPECT_EQ(SessionLinks::Current().CurrentScene(), expected);
+    // The session's saves read the same scene: only the game scene captures its objects.
+    GameSerializer serializer;
+    EXPECT_EQ(serializer.GetCurrentSceneSerializer() != nullptr, expected == Scene::Game);
     ostrel::Object::DestroyImmediate(go);
-    EXPECT_FALSE(SessionLinks::Current().currentScene);
     ostrel::SceneRegistry::Unregister(name);
     LevelLoaderScenes::ResetState();
   }
@@ -722,7 +723,26 @@ TEST(LevelLoaderMovesTest, TitleScreenToGameShowsThePrologueOnlyWithoutATutorial
     ASSERT_GE(texture, 0);
     EXPECT_GT(released, texture);
     EXPECT_EQ(Count(calls, "ui.locked false") >= 1, true);
+    // The loading screen goes before the adventure begins.
+    const ptrdiff_t hidden = IndexOf(calls, "ui.panelLoading false");
+    EXPECT_GT(hidden, IndexOf(calls, "ui.loading UI_LOADING_0"));
+    EXPECT_LT(hidden, IndexOf(calls, "audio.adventurePlaylist"));
   }
+}
+
+TEST(LevelLoaderMovesTest, WithoutACutscenePanelTheMoveGoesOn) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  FrontEndServices::ResetWarnings();
+  BuildsAtOnce(s.loader);
+  s.loader->TitlescreenToGame(f.record, model, true);
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  EXPECT_TRUE(f.log.Contains(ostrel::LogType::Warning, "No CutsceneController is registered"));
+  EXPECT_EQ(Count(f.Calls(), "ui.transitionCovered"), 0);
 }
 
 TEST(LevelLoaderMovesTest, SavedGamesFromTheTitleScreenAreHotLoaded) {
@@ -779,6 +799,14 @@ TEST(LevelLoaderMovesTest, TitleScreenToTheCampaignMapOfANewCampaign) {
   EXPECT_LT(map, cutscene);
   EXPECT_GT(music, cutscene);
   EXPECT_EQ(Count(calls, "mapRoom.resetCamera"), 1) << "the loaded map room is reset, not loaded twice";
+  const ptrdiff_t off = IndexOf(calls, "mapRoom.active false");
+  const ptrdiff_t on = IndexOf(calls, "mapRoom.active true");
+  ASSERT_GE(off, 0);
+  EXPECT_LT(off, on);
+  EXPECT_LT(on, IndexOf(calls, "mapRoom.resetCamera"));
+  const ptrdiff_t rewind = IndexOf(calls, "mapRoom.mipMapRewind MipMapBias_ZoomIn");
+  ASSERT_GE(rewind, 0);
+  EXPECT_LT(rewind, IndexOf(calls, "mapRoom.mipMap MipMapBias_Idle"));
 }
 
 TEST(LevelLoaderMovesTest, CutsceneCoversPlaysAndUnloads) {
@@ -962,6 +990,84 @@ TEST(LevelLoaderMovesTest, MapAndRestSceneSwitchTheFrontEndVisuals) {
   f.Frames(10);
   EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
   for (ostrel::GameObject* go : {mapParent, cameraParent, restParent}) ostrel::Object::DestroyImmediate(go);
+}
+
+
+// --- What the session reads of the scene loader ------------------------------------------------
+
+TEST(LevelLoaderSessionTest, TheControllerLeavesTheGameSceneThroughTheLoader) {
+  struct Case {
+    const char* name;
+    bool proceed;
+    Scene ends;
+    bool main, backup;
+  };
+  const std::vector<Case> cases = {{"next adventure", true, Scene::MapRoom, true, true},
+                                   {"campaign over", false, Scene::Titlescreen, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    Catalogue catalogue(model);
+    LoadScenesNow(f, s.loader, {Scene::Game});
+    LevelLoaderScenes::SetActiveScene(Scene::Game);
+    f.MakeAdventure(model, nullptr);
+    if (c.proceed) f.controller->ProceedToNextGame();
+    else f.controller->EndCampaign(true);
+    EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.ends);
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, false)), c.main);
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, true)), c.backup);
+    if (c.proceed) {
+      EXPECT_EQ(f.record->CompletedAdventureIds, std::vector<int>{7});
+    }
+  }
+  // Without a scene loader the controller says so and nothing moves.
+  testing::GameSceneFixture f;
+  LevelLoaderScenes::ResetState();
+  f.controller->ProceedToNextGame();
+  f.controller->EndCampaign(false);
+  EXPECT_EQ(f.Logged("no scene loader"), 2);
+  EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+}
+
+TEST(LevelLoaderSessionTest, SavesFollowTheLoadersCurrentScene) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  ostrel::SceneRegistry::Register("RestLocations", [](ostrel::Scene&) {});
+  LoadScenesNow(f, s.loader, {Scene::Game, Scene::Rest, Scene::MapRoom, Scene::Titlescreen});
+  GameData* data = GameData::Instance();
+  GameSerializer* game = GameData::Game();
+  ASSERT_NE(game, nullptr);
+  struct Row {
+    Scene scene;
+    bool canSave;
+    bool sceneSerializer;
+  };
+  for (const Row& r : {Row{Scene::Rest, true, false}, Row{Scene::MapRoom, true, false}, Row{Scene::Game, true, true},
+                       Row{Scene::Titlescreen, false, false}}) {
+    SCOPED_TRACE(SceneName(r.scene));
+    LevelLoaderScenes::SetActiveScene(r.scene);
+    EXPECT_EQ(data->CanSave(), r.canSave);
+    EXPECT_EQ(game->GetCurrentSceneSerializer() == &game->Adventure.Scene, r.sceneSerializer);
+    EXPECT_EQ(game->GetCurrentSceneSerializer() == nullptr, !r.sceneSerializer);
+  }
+  LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
+  bool done = false;
+  s.loader->StartCoroutine([](GameData* d, bool* out) -> ostrel::Routine {
+    ostrel::Routine run = d->CoroutineSave(true, false);
+    co_await std::move(run);
+    *out = true;
+  }(data, &done));
+  f.RunUntil([&] { return done; });
+  ASSERT_TRUE(done);
+  auto read = ReadSavedGame(ReadText(SaveLoadUtility::GetFilePath(0, false)));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->CurrentScene, Scene::MapRoom);
+  ostrel::SceneRegistry::Unregister("RestLocations");
 }
 
 }  // namespace
