@@ -102,10 +102,8 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::GameObject* tokens = ostrel::GameObject::Create("Tokens3DManager");
     tokens->transform()->SetParent(game->transform(), false);
     controller->Tokens3DManager = tokens->AddComponent<MOSK::VARN::Token3DManager>();
+    // The terrain pools come with the first battleboard (the scene loader loads them).
     GiveTokenPools(controller->Tokens3DManager.get());
-    // Terrain pieces stand on tile maps as well as on battleboards; the
-    // battleboard's own load of these pools then finds them in place.
-    controller->Tokens3DManager->LoadTerrainPrefabPools();
   }
   // The scene moves, once for the run. It takes the launch scene from the
   // active scene's name, which is "Start" while this scene is built.

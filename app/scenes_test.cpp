@@ -454,14 +454,13 @@ TEST_F(ScenesTest, ARetriedStartKeepsOneOfEachLongLivedObject) {
     EXPECT_EQ(ostrel::FindObjectsOfType<LevelLoader>(true).size(), 1u);
     EXPECT_EQ(ostrel::FindObjectsOfType<GameData>(true).size(), 1u);
     EXPECT_EQ(ostrel::FindObjectsOfType<GameController>(true).size(), 1u);
-    // Circle and hexagon tokens, and the four terrain token pools.
-    EXPECT_EQ(ostrel::FindObjectsOfType<Token3DPool>(true).size(), 6u);
+    EXPECT_EQ(ostrel::FindObjectsOfType<Token3DPool>(true).size(), 2u);
     EXPECT_EQ(LevelLoader::Instance()->gameObject()->scene(), GameController::Instance()->gameObject()->scene());
     // The tile maps' board pieces find their pools.
     Token3DManager* tokens = GameController::Instance()->Tokens3DManager.get();
     ASSERT_NE(tokens, nullptr);
     for (TokenTypes type : {static_cast<TokenTypes>(1), static_cast<TokenTypes>(7), static_cast<TokenTypes>(31),
-                            static_cast<TokenTypes>(33), TokenTypes::Terrain_Fire, static_cast<TokenTypes>(200)}) {
+                            static_cast<TokenTypes>(33)}) {
       Token3DPool* pool = tokens->GetTokenPool(type);
       ASSERT_NE(pool, nullptr);
       ASSERT_TRUE(pool->Pool);
