@@ -7,6 +7,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
 #include "map/map_tile_manager.h"
+#include "map/nodes.h"
 #include "map/registration.h"
 #include "map/tile_bucket.h"
 #include "map/tokens.h"
@@ -14,6 +15,10 @@
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
 #include "scenario/level_loader.h"
+#include "scenario/save_load_utility.h"
+#include "scenario/scene_capture.h"
+#include "platform/engine/json_utility.h"
+#include "platform/graphs/fsm_component.h"
 #include "sdk/core/core_application.h"
 #include "startup/start_scene.h"
 
@@ -97,6 +102,7 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::GameObject* tokens = ostrel::GameObject::Create("Tokens3DManager");
     tokens->transform()->SetParent(game->transform(), false);
     controller->Tokens3DManager = tokens->AddComponent<MOSK::VARN::Token3DManager>();
+    // The terrain pools come with the first battleboard (the scene loader loads them).
     GiveTokenPools(controller->Tokens3DManager.get());
   }
   // The scene moves, once for the run. It takes the launch scene from the
@@ -106,6 +112,8 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::Object::DontDestroyOnLoad(loader);
     loader->AddComponent<MOSK::VARN::LevelLoader>();
   }
+  // The build dump and the restore of board nodes' graphs go through the save games.
+  MOSK::VARN::MapServices::SetSaves(&SaveGameMapServices::Instance());
   MOSK::VARN::BuildStartScene(&scene);
 }
 
@@ -210,6 +218,28 @@ void RegisterScenes() {
     else if (!ostrel::SceneRegistry::Contains(e.name)) ostrel::SceneRegistry::Register(e.name, e.builder, index);
     ++index;
   }
+}
+
+// --- The map's save-game services ---------------------------------------------------
+
+std::string SaveGameMapServices::GetSaveGamesDir() const { return MOSK::VARN::SaveLoadUtility::GetSaveGamesDir(); }
+
+void SaveGameMapServices::RestoreFsm(MOSK::VARN::GameNode* node, const std::string& savedFsmJson) {
+  if (node == nullptr) return;
+  ostrel::graphs::FsmComponent* graph = node->Fsm();
+  if (graph == nullptr) return;
+  MOSK::Common::SavedFsm saved;
+  std::string error;
+  if (!ostrel::JsonUtility::TryFromJsonOverwrite(savedFsmJson, saved, &error)) {
+    ostrel::Debug::LogError("The saved graph of node " + node->gameObject()->name() + " does not read: " + error);
+    return;
+  }
+  MOSK::Common::FsmSerializer::RestoreFsm(graph, &saved);
+}
+
+SaveGameMapServices& SaveGameMapServices::Instance() {
+  static SaveGameMapServices services;
+  return services;
 }
 
 // --- Scenery of the scenes the front end has not filled yet ------------------------

@@ -8,6 +8,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/object.h"
+#include "map/services.h"
 #include "scenario/services.h"
 
 namespace varn {
@@ -28,6 +29,17 @@ std::string BattleboardTemplatePath(const std::string& sceneName);
 void RegisterScenes();
 // The names RegisterScenes registers, "Start" first.
 const std::vector<std::string>& SceneNames();
+
+// The map's save-game services: the save-games folder (for the build dump)
+// and the restore of a board node's graph from its saved record. Installed
+// by the start scene for the whole run.
+class SaveGameMapServices : public MOSK::VARN::IMapSaves {
+ public:
+  std::string GetSaveGamesDir() const override;
+  // A record that does not read is logged and the node keeps its graph as built.
+  void RestoreFsm(MOSK::VARN::GameNode* node, const std::string& savedFsmJson) override;
+  static SaveGameMapServices& Instance();
+};
 
 // The campaign-map room of "MapRoom": the map and its camera rig, switched
 // on and off by the scene moves. It serves the scene loader while it lives.
