@@ -10,6 +10,7 @@
 
 #include "app/end_to_end_testing.h"
 #include "app/run_application.h"
+#include "platform/engine/application.h"
 #include "platform/engine/file.h"
 
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
@@ -104,6 +105,66 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
 
   if (!HasFailure()) std::filesystem::remove_all(home);
   else std::cerr << "the run's home is kept in " << home << "\n";
+}
+
+// Runs the application on the mini adventure with a script; the home is removed afterwards.
+struct ScriptRun {
+  int code = -1;
+  std::vector<std::string> failures;
+  int commandsLeft = -1;
+};
+
+ScriptRun RunScript(const std::string& text, int maxFrames) {
+  ScriptRun run;
+  std::string error;
+  auto script = ParseEndToEndScript(text, &error);
+  EXPECT_TRUE(script.has_value()) << error;
+  if (!script) return run;
+  char pattern[] = "/tmp/varn-e2e-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return run;
+  ostrel::Application::ResetQuit();
+  ApplicationOptions options;
+  options.headless = true;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();
+  options.homeDir = pattern;
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  EndToEndDriver driver(std::move(*script));
+  run.code = RunApplication(options, driver.Hooks(0.1f, maxFrames));
+  run.failures = driver.Failures();
+  run.commandsLeft = driver.CommandsLeft();
+  ostrel::Application::ResetQuit();
+  std::filesystem::remove_all(pattern);
+  return run;
+}
+
+// A script the game cannot follow ends the run with exit code 3 and says why.
+TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
+  const std::string start =
+      "new_campaign campaign=Campaign_Mini heroes=Hero_Aren,Hero_Bryn party=P difficulty=Normal seed=4242\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* failure;
+  };
+  const std::vector<Case> cases = {
+      {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
+      {"unknown campaign", "new_campaign campaign=Nope heroes=Hero_Aren party=P difficulty=Normal seed=1\n",
+       "line 1 (new_campaign): unknown campaign Nope"},
+      {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n", "line 2 (spawn_group): unknown enemy Enemy_Nope"},
+      {"an answer that does not fit", start + "answer choice:0\nend_round\nquit\n",
+       "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
+      {"a question without an answer", start + "end_round\nquit\n",
+       "the question \"UI_CONFIRM_END_ROUND\" waits for an answer"},
+      {"no quit", start, "the run took more than 600 frames"},
+      {"an empty slot", "load_slot slot=3\n", "line 1 (load_slot): slot 3 does not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun run = RunScript(c.script, 600);
+    EXPECT_EQ(run.code, 3);
+    ASSERT_EQ(run.failures.size(), 1u);
+    EXPECT_NE(run.failures[0].find(c.failure), std::string::npos) << run.failures[0];
+  }
 }
 
 TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
