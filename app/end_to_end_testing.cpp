@@ -468,6 +468,11 @@ void EndToEndDriver::BeforeStart() {
   ui_->Setup(answers_, shown_, problems_);
 }
 
+EndToEndDriver::Step EndToEndDriver::Failed(const std::string& why) {
+  Fail(why);
+  return Step::Fail;
+}
+
 void EndToEndDriver::Fail(const std::string& why) {
   const std::string line = next_ < commands_.size()
                                ? "line " + std::to_string(commands_[next_].line) + " (" + commands_[next_].name + "): " + why
@@ -539,12 +544,12 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
 
   if (name == "new_campaign") {
     auto* campaign = FindContent<CampaignModel>(command.Get("campaign"));
-    if (campaign == nullptr) return Fail("unknown campaign " + command.Get("campaign")), Step::Fail;
+    if (campaign == nullptr) return Failed("unknown campaign " + command.Get("campaign"));
     // The setup offers the owned campaigns and heroes only.
     if (UserCollectionManager::GetCampaign(campaign->Id(), true) == nullptr)
-      return Fail("the campaign " + command.Get("campaign") + " is not owned"), Step::Fail;
+      return Failed("the campaign " + command.Get("campaign") + " is not owned");
     if (loader == nullptr || data == nullptr || GameData::GlobalVariables() == nullptr)
-      return Fail("no scene loader or session in the start scene"), Step::Fail;
+      return Failed("no scene loader or session in the start scene");
     auto record = std::make_shared<SerializedGame>();
     record->CampaignId = campaign->Id();
     record->CampaignDifficulty = *ParseDifficulty(command.Get("difficulty"));
@@ -553,9 +558,9 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     std::string heroName;
     while (std::getline(heroes, heroName, ',')) {
       auto* hero = FindContent<HeroModel>(heroName);
-      if (hero == nullptr) return Fail("unknown hero " + heroName), Step::Fail;
+      if (hero == nullptr) return Failed("unknown hero " + heroName);
       if (UserCollectionManager::GetHero(hero->Id(), true) == nullptr)
-        return Fail("the hero " + heroName + " is not owned"), Step::Fail;
+        return Failed("the hero " + heroName + " is not owned");
       SerializedHero info(hero->Id());
       for (const auto& entry : hero->StartingSkills)
         if (entry.Skill)
@@ -563,7 +568,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
       record->HeroInfo.push_back(std::move(info));
     }
     if (campaign->Adventures.empty() || !campaign->Adventures.front())
-      return Fail("the campaign has no adventure"), Step::Fail;
+      return Failed("the campaign has no adventure");
     AdventureModel* first = campaign->Adventures.front().get();
     record->CurrentAdventureId = first->Id();
     data->SetCurrentSaveIndex(SaveLoadUtility::GetFirstFreeSlotIndex());
@@ -578,11 +583,11 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   }
 
   if (name == "load_slot") {
-    if (loader == nullptr || data == nullptr) return Fail("no scene loader or session"), Step::Fail;
+    if (loader == nullptr || data == nullptr) return Failed("no scene loader or session");
     const int slot = *ParseInt(command.Get("slot"));
     summariesAtLoad_.push_back(SlotSummary(slot));
     std::shared_ptr<SerializedGame> record = SaveLoadUtility::LoadSaveGame(slot, false);
-    if (!record) return Fail("slot " + std::to_string(slot) + " does not read"), Step::Fail;
+    if (!record) return Failed("slot " + std::to_string(slot) + " does not read");
     GameData::Initialize(record);
     data->SetCurrentSaveIndex(slot);
     switch (record->CurrentScene) {
@@ -595,8 +600,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
         else loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(record->CurrentAdventureId, false), false);
         break;
       default:
-        return Fail("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) + " cannot be resumed"),
-               Step::Fail;
+        return Failed("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) + " cannot be resumed");
     }
     return Step::Done;
   }
@@ -604,7 +608,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   // The game-scene commands.
   Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
   if (adventure == nullptr || LevelLoaderScenes::CurrentScene() != Scene::Game)
-    return Fail("no adventure is running"), Step::Fail;
+    return Failed("no adventure is running");
 
   if (name == "end_round") {
     gc->EndRound();
@@ -613,10 +617,10 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
 
   if (name == "spawn_group") {
     auto* model = FindContent<EnemyModel>(command.Get("enemy"));
-    if (model == nullptr) return Fail("unknown enemy " + command.Get("enemy")), Step::Fail;
-    if (!adventure->IsEnemyEligibleForSpawn(model, 1000)) return Fail("the enemy may not spawn now"), Step::Fail;
+    if (model == nullptr) return Failed("unknown enemy " + command.Get("enemy"));
+    if (!adventure->IsEnemyEligibleForSpawn(model, 1000)) return Failed("the enemy may not spawn now");
     EnemyGroup* group = adventure->SpawnGroup(model, *ParseInt(command.Get("size")));
-    if (group == nullptr) return Fail("no group was spawned"), Step::Fail;
+    if (group == nullptr) return Failed("no group was spawned");
     group->SetUniqueTokenId(adventure->GetUniqueId(model, group->IsElite()));
     adventure->EnemiesInPlay.push_back(ostrel::Ref<EnemyGroup>(group));
     return Step::Done;
@@ -639,7 +643,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     return Step::Done;
   }
 
-  return Fail("unknown command"), Step::Fail;
+  return Failed("unknown command");
 }
 
 // --- Slot summary ---------------------------------------------------------------------------

@@ -81,6 +81,7 @@ class EndToEndDriver {
   bool Busy() const;
   Step Run(const ScriptCommand& command, int phase);
   void Fail(const std::string& why);
+  Step Failed(const std::string& why);
 
   std::vector<ScriptCommand> commands_;
   size_t next_ = 0;
