@@ -103,8 +103,10 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   const std::string expected = ReadText(data / "expected.txt");
   EXPECT_EQ(summary, expected) << "commands:\n" << trace << "dialogs:\n" << shown;
 
-  if (!HasFailure()) std::filesystem::remove_all(home);
-  else std::cerr << "the run's home is kept in " << home << "\n";
+  if (!HasFailure())
+    std::filesystem::remove_all(home);
+  else
+    std::cerr << "the run's home is kept in " << home << "\n";
 }
 
 // Runs the application on the mini adventure with a script; the home is removed afterwards.
@@ -150,7 +152,8 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
       {"unknown campaign", "new_campaign campaign=Nope heroes=Hero_Aren party=P difficulty=Normal seed=1\n",
        "line 1 (new_campaign): unknown campaign Nope"},
-      {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n", "line 2 (spawn_group): unknown enemy Enemy_Nope"},
+      {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n",
+       "line 2 (spawn_group): unknown enemy Enemy_Nope"},
       {"an answer that does not fit", start + "answer choice:0\nend_round\nquit\n",
        "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
       {"a question without an answer", start + "end_round\nquit\n",
@@ -189,7 +192,8 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
     EXPECT_EQ(error, c.error) << c.text;
   }
   std::string error;
-  auto ok = ParseEndToEndScript("answer choice:2  # the second\n\nend_round\nspawn_group enemy=E size=1\nquit\n", &error);
+  auto ok =
+      ParseEndToEndScript("answer choice:2  # the second\n\nend_round\nspawn_group enemy=E size=1\nquit\n", &error);
   ASSERT_TRUE(ok.has_value()) << error;
   ASSERT_EQ(ok->size(), 4u);
   EXPECT_EQ((*ok)[0].words, std::vector<std::string>{"choice:2"});

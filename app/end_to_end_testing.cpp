@@ -8,6 +8,7 @@
 #include "content/content_loader.h"
 #include "content/models.h"
 #include "content/user_collection.h"
+#include "foundation/graphs/yieldable.h"
 #include "platform/engine/application.h"
 #include "platform/engine/debug.h"
 #include "platform/engine/file.h"
@@ -15,7 +16,6 @@
 #include "platform/engine/time.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/widgets/localization.h"
-#include "foundation/graphs/yieldable.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
@@ -111,8 +111,8 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       }
     }
     if (command.name.empty()) continue;
-    auto spec = std::find_if(Specs().begin(), Specs().end(),
-                             [&](const CommandSpec& s) { return command.name == s.name; });
+    auto spec =
+        std::find_if(Specs().begin(), Specs().end(), [&](const CommandSpec& s) { return command.name == s.name; });
     if (spec == Specs().end()) return fail("unknown command \"" + command.name + "\"");
     for (const char* key : spec->required)
       if (command.named.find(key) == command.named.end()) return fail(command.name + " needs " + key + "=");
@@ -201,8 +201,9 @@ class KeysByText {
 
 class ScriptedDialog : public IMessagePopup {
  public:
-  ScriptedDialog(std::string name, std::shared_ptr<const KeysByText> keys, std::shared_ptr<std::deque<std::string>> answers,
-                 std::shared_ptr<std::vector<std::string>> shown, std::shared_ptr<std::vector<std::string>> problems)
+  ScriptedDialog(std::string name, std::shared_ptr<const KeysByText> keys,
+                 std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
+                 std::shared_ptr<std::vector<std::string>> problems)
       : name_(std::move(name)),
         keys_(std::move(keys)),
         answers_(std::move(answers)),
@@ -222,7 +223,8 @@ class ScriptedDialog : public IMessagePopup {
     decision_ = std::move(decision);
     return true;
   }
-  bool ShowMultipleChoiceMessage(const std::string& text, const PopupOptions&, const std::vector<MessageChoiceItem>& items,
+  bool ShowMultipleChoiceMessage(const std::string& text, const PopupOptions&,
+                                 const std::vector<MessageChoiceItem>& items,
                                  const std::optional<MessageChoiceItem>& cancelChoice, ChoiceSelectedDelegate choice,
                                  std::function<bool()>) override {
     if (!Begin(Kind::Choice, "choice", text)) return false;
@@ -474,9 +476,9 @@ EndToEndDriver::Step EndToEndDriver::Failed(const std::string& why) {
 }
 
 void EndToEndDriver::Fail(const std::string& why) {
-  const std::string line = next_ < commands_.size()
-                               ? "line " + std::to_string(commands_[next_].line) + " (" + commands_[next_].name + "): " + why
-                               : why;
+  const std::string line = next_ < commands_.size() ? "line " + std::to_string(commands_[next_].line) + " (" +
+                                                          commands_[next_].name + "): " + why
+                                                    : why;
   failures_.push_back(line);
   ostrel::Debug::LogError("End-to-end: " + line);
   ostrel::Application::Quit(3);
@@ -499,8 +501,10 @@ void EndToEndDriver::AfterFrame(int frame) {
     problems_->clear();
     return Fail(problem);
   }
-  if (ui_ != nullptr && ui_->UnansweredFrames() > kUnansweredLimit) return Fail("the question \"" + ui_->Unanswered() + "\" waits for an answer");
-  if (maxFrames_ > 0 && frame >= maxFrames_) return Fail("the run took more than " + std::to_string(maxFrames_) + " frames");
+  if (ui_ != nullptr && ui_->UnansweredFrames() > kUnansweredLimit)
+    return Fail("the question \"" + ui_->Unanswered() + "\" waits for an answer");
+  if (maxFrames_ > 0 && frame >= maxFrames_)
+    return Fail("the run took more than " + std::to_string(maxFrames_) + " frames");
   // The application is up once its start-up sequence has shown the title menu.
   if (!PersistentGameObject::IsInitialized() || !PersistentGameObject::Instance()->IsLoaded()) return;
   while (next_ < commands_.size()) {
@@ -567,8 +571,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
           for (int i = 0; i < entry.Quantity; ++i) info.EquippedSkillIds.push_back(entry.Skill->Id());
       record->HeroInfo.push_back(std::move(info));
     }
-    if (campaign->Adventures.empty() || !campaign->Adventures.front())
-      return Failed("the campaign has no adventure");
+    if (campaign->Adventures.empty() || !campaign->Adventures.front()) return Failed("the campaign has no adventure");
     AdventureModel* first = campaign->Adventures.front().get();
     record->CurrentAdventureId = first->Id();
     data->SetCurrentSaveIndex(SaveLoadUtility::GetFirstFreeSlotIndex());
@@ -577,8 +580,10 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     const int32_t seed = *ParseInt(command.Get("seed"));
     // A fixed build seed in place of the time seed, so the map repeats.
     loader->SeedSource = [seed] { return seed; };
-    if (campaign->HasTutorial) loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(first->Id(), false), true);
-    else loader->TitlescreenToRestScene(record, true);
+    if (campaign->HasTutorial)
+      loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(first->Id(), false), true);
+    else
+      loader->TitlescreenToRestScene(record, true);
     return Step::Done;
   }
 
@@ -596,11 +601,15 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
         loader->TitlescreenToRestScene(record, false);
         break;
       case Scene::Game:
-        if (record->CurrentAdventureId == -1) loader->TitlescreenToRestScene(record, false);
-        else loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(record->CurrentAdventureId, false), false);
+        if (record->CurrentAdventureId == -1)
+          loader->TitlescreenToRestScene(record, false);
+        else
+          loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(record->CurrentAdventureId, false),
+                                    false);
         break;
       default:
-        return Failed("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) + " cannot be resumed");
+        return Failed("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) +
+                      " cannot be resumed");
     }
     return Step::Done;
   }
@@ -638,8 +647,10 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
       if (yieldable != nullptr && yieldable->IsProcessing()) return Step::Wait;
     }
     if (ScenarioServices::IsShowingMessage()) return Step::Wait;
-    if (victory) gc->ProceedToNextGame();
-    else gc->EndCampaign(false);
+    if (victory)
+      gc->ProceedToNextGame();
+    else
+      gc->EndCampaign(false);
     return Step::Done;
   }
 
@@ -674,7 +685,8 @@ std::string SlotSummary(int slotIndex) {
   out << "slot " << slotIndex << "\n";
   std::vector<std::string> files;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) files.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
   out << "files:";
   for (const auto& f : files) out << " " << f;
