@@ -95,12 +95,14 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   const std::vector<std::string> errors = ErrorLines(log);
   for (const auto& e : errors) ADD_FAILURE() << "error in Player.log: " << e;
 
-  // The autosave of round 2's end, as load_slot found it.
-  ASSERT_EQ(driver.SummariesAtLoad().size(), 1u);
+  // The slot as each load_slot found it: round 2's autosave, then the rest
+  // scene's save, which resuming it leaves as it was.
+  const std::string expected = ReadText(data / "expected.txt");
+  ASSERT_EQ(driver.SummariesAtLoad().size(), 2u);
   EXPECT_EQ(driver.SummariesAtLoad()[0], ReadText(data / "expected_autosave.txt"));
+  EXPECT_EQ(driver.SummariesAtLoad()[1], expected);
 
   const std::string summary = SlotSummary(0);
-  const std::string expected = ReadText(data / "expected.txt");
   EXPECT_EQ(summary, expected) << "commands:\n" << trace << "dialogs:\n" << shown;
 
   if (!HasFailure())

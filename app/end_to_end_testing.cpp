@@ -518,6 +518,18 @@ void EndToEndDriver::AfterFrame(int frame) {
     if (phase_ == 0) {
       idleFrames_ = Busy() ? 0 : idleFrames_ + 1;
       if (idleFrames_ < kIdleFrames) return;
+      // The move the previous command started ended where it should.
+      if (expectedScene_) {
+        const Scene expected = *expectedScene_;
+        expectedScene_.reset();
+        GameController* gc = GameController::Current();
+        if (LevelLoaderScenes::CurrentScene() != expected)
+          return Fail("the previous move ended in scene " +
+                      std::to_string(static_cast<int>(LevelLoaderScenes::CurrentScene())) + ", not " +
+                      std::to_string(static_cast<int>(expected)));
+        if (expected == Scene::Game && (gc == nullptr || gc->CurrentAdventure() == nullptr))
+          return Fail("the previous move ended in the game scene without an adventure");
+      }
       trace_.push_back(std::to_string(frame) + " " + command.name);
       ostrel::Debug::Log("End-to-end: " + command.name + " (line " + std::to_string(command.line) + ")");
     }
@@ -584,6 +596,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
       loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(first->Id(), false), true);
     else
       loader->TitlescreenToRestScene(record, true);
+    expectedScene_ = campaign->HasTutorial ? Scene::Game : Scene::MapRoom;
     return Step::Done;
   }
 
@@ -611,6 +624,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
         return Failed("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) +
                       " cannot be resumed");
     }
+    if (record->CurrentScene != Scene::Game || record->CurrentAdventureId != -1) expectedScene_ = record->CurrentScene;
     return Step::Done;
   }
 
@@ -651,6 +665,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
       gc->ProceedToNextGame();
     else
       gc->EndCampaign(false);
+    // After an adventure the rest scene opens on the campaign map; a lost campaign ends on the title screen.
+    expectedScene_ = victory ? Scene::MapRoom : Scene::Titlescreen;
     return Step::Done;
   }
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "scenario/scene_id.h"
 
 namespace varn::testing {
 
@@ -91,6 +92,8 @@ class EndToEndDriver {
   std::vector<std::string> failures_;
   std::vector<std::string> trace_;
   std::vector<std::string> summariesAtLoad_;
+  // Where the move the last command started must end.
+  std::optional<MOSK::VARN::Scene> expectedScene_;
   std::shared_ptr<std::deque<std::string>> answers_;
   std::shared_ptr<std::vector<std::string>> shown_;
   std::shared_ptr<std::vector<std::string>> problems_;
