@@ -70,8 +70,8 @@ class CapturedIds {
   std::unordered_set<int> ids_;
 };
 
-// Later records of an id already listed; a file may hold them, and the
-// restore reads only the first.
+// Whether the list holds a second record of an id. A file may; only the
+// first of each id is restored.
 template <class R>
 bool HasRepeatedIds(const std::vector<R>& list) {
   std::unordered_set<int> ids;
