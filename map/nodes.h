@@ -25,6 +25,9 @@
 namespace MOSK::VARN {
 
 class TileSpace;
+namespace testing {
+struct NodeTesting;
+}
 
 class Node : public ostrel::Behaviour, public Common::IYieldable {
  public:
@@ -86,6 +89,7 @@ class Node : public ostrel::Behaviour, public Common::IYieldable {
 
  protected:
   friend const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<Node>);
+  friend struct testing::NodeTesting;
   ostrel::Ref<ostrel::Collider> _collider;
   bool _isVisible = false;
   bool _hasBeenRevealed = false;

@@ -6,7 +6,10 @@
 // The record's lists of sections, tiles and map encounters are found by id,
 // so a record once made stays: sections keep their first capture, tiles keep
 // their place and refresh only visibility and exploration, encounters and
-// battleboard nodes are refreshed at every capture.
+// battleboard nodes are refreshed at every capture. Within one capture a
+// second section, tile, space or node with an id already captured is logged
+// and left out; a file's later records of an id are logged, not restored,
+// and dropped from the kept record at its next capture.
 //
 // A non-generated group saves its maxima without bonuses, because the
 // restore adds the saved bonuses again on top of them.
