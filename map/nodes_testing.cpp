@@ -2,11 +2,11 @@
 
 #include "platform/engine/game_object.h"
 
-namespace MOSK::VARN::testing {
+namespace MOSK::VARN {
 
-void NodeTesting::SetPieces(Node& node, ostrel::GameObject* token, ostrel::GameObject* full3DMesh) {
+void NodeTestAccess::SetPieces(Node& node, ostrel::GameObject* token, ostrel::GameObject* full3DMesh) {
   node._token3D = token;
   node._full3DMesh = full3DMesh;
 }
 
-}  // namespace MOSK::VARN::testing
+}  // namespace MOSK::VARN

@@ -5,11 +5,13 @@
 
 #include "map/nodes.h"
 
-namespace MOSK::VARN::testing {
+// Not in a nested "testing" namespace: that would hide GoogleTest's inside
+// MOSK::VARN.
+namespace MOSK::VARN {
 
-struct NodeTesting {
+struct NodeTestAccess {
   // Either may be null (the node then has none).
   static void SetPieces(Node& node, ostrel::GameObject* token, ostrel::GameObject* full3DMesh);
 };
 
-}  // namespace MOSK::VARN::testing
+}  // namespace MOSK::VARN

@@ -277,7 +277,7 @@ class TokenModeTest : public ExplorationTest {
       p.effect->AddComponent<ostrel::ParticleSystem>();
       p.effect->SetActive(false);
     }
-    testing::NodeTesting::SetPieces(*p.node, p.token, p.mesh);
+    NodeTestAccess::SetPieces(*p.node, p.token, p.mesh);
     Flip(p, startFull3D);
     return p;
   }
