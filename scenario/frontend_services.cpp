@@ -5,7 +5,7 @@ namespace MOSK::VARN {
 
 namespace {
 struct Warned {
-  bool mapRoom = false, restArea = false, startUpMenu = false, mapScene = false, restScene = false;
+  bool mapRoom = false, restArea = false, startUpMenu = false, mapScene = false, restScene = false, cutscene = false;
 };
 Warned& warned() {
   static Warned w;
@@ -28,6 +28,9 @@ IStartUpMenu* FrontEndServices::StartUpMenuOrWarn() {
 }
 IUIMapScene* FrontEndServices::UIMapSceneOrWarn() { return OrWarn(mapScene_, warned().mapScene, "UIMapScene"); }
 IUIRestScene* FrontEndServices::UIRestSceneOrWarn() { return OrWarn(restScene_, warned().restScene, "UIRestScene"); }
+ICutsceneController* FrontEndServices::CutsceneControllerOrWarn() {
+  return OrWarn(cutscene_, warned().cutscene, "CutsceneController");
+}
 void FrontEndServices::ResetWarnings() { warned() = Warned{}; }
 
 }  // namespace MOSK::VARN

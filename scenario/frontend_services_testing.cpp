@@ -1,5 +1,6 @@
 #include "scenario/frontend_services_testing.h"
 
+#include "content/models.h"
 #include "scenario/services_testing.h"
 
 namespace MOSK::VARN::testing {
@@ -16,6 +17,8 @@ void Note(std::string line) { Trace().push_back(std::move(line)); }
 
 void FakeMapRoom::SetCameraEffectsEnabled(bool enabled) { Note("mapRoom.cameraEffects " + B(enabled)); }
 void FakeMapRoom::PlayMipMapAnimation(const std::string& clip) { Note("mapRoom.mipMap " + clip); }
+void FakeMapRoom::RewindMipMapAnimation(const std::string& clip) { Note("mapRoom.mipMapRewind " + clip); }
+void FakeMapRoom::SetRoomActive(bool on) { Note("mapRoom.active " + B(on)); }
 void FakeMapRoom::LoadPaths(int upcoming, const std::vector<int>& completed) {
   Note("mapRoom.paths " + std::to_string(upcoming) + " [" + Ids(completed) + "]");
 }
@@ -28,5 +31,20 @@ void FakeStartUpMenu::Show() { Note("startUpMenu.show"); }
 void FakeUIMapScene::Load(bool firstLoad) { Note("uiMapScene.load " + B(firstLoad)); }
 void FakeUIMapScene::Unload() { Note("uiMapScene.unload"); }
 void FakeUIRestScene::ResetScene() { Note("uiRestScene.reset"); }
+
+void FakeCutscene::SetActive(bool on) { Note("cutscene.active " + B(on)); }
+ostrel::Routine FakeCutscene::CoroutineLoadCutscene(const MOSK::Common::CutsceneModel* cutscene,
+                                                    std::string campaignTitleKey, bool isNew) {
+  lastLoaded = cutscene;
+  Note("cutscene.load " + (cutscene != nullptr ? std::to_string(cutscene->Id()) : std::string("none")) + " " +
+       campaignTitleKey + " " + B(isNew));
+  co_await ostrel::NextFrame();
+}
+ostrel::Routine FakeCutscene::CoroutinePlayCutscene() {
+  Note("cutscene.play");
+  for (int i = 0; i < playFrames; ++i) co_await ostrel::NextFrame();
+  Note("cutscene.played");
+}
+void FakeCutscene::Unload() { Note("cutscene.unload"); }
 
 }  // namespace MOSK::VARN::testing

@@ -15,7 +15,7 @@
 #include "platform/widgets/localization.h"
 #include "scenario/game_data.h"
 #include "scenario/game_services.h"
-#include "scenario/session_links.h"
+#include "scenario/level_loader.h"
 
 namespace MOSK::VARN {
 
@@ -95,23 +95,6 @@ void GameController::Initialize() {
   _runningGame = std::make_unique<RunningGame>(this);
   MapServices::SetGame(_runningGame.get());
   ContentServices::SetEnemyGroups(&_enemyNames);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentAdventureId = [] {
-    GameController* gc = Current();
-    return gc != nullptr && gc->CurrentAdventure() != nullptr ? gc->CurrentAdventure()->ModelId() : -1;
-  };
-  links.isAdventureInSetup = [] {
-    GameController* gc = Current();
-    return gc != nullptr && gc->CurrentAdventure() != nullptr && gc->CurrentAdventure()->IsRunningSetup();
-  };
-  links.isEndingRound = [] {
-    GameController* gc = Current();
-    return gc != nullptr && gc->IsEndingRound();
-  };
-  links.currentCamera = []() -> ICameraController* {
-    GameController* gc = Current();
-    return gc != nullptr ? gc->CurrentCamera() : nullptr;
-  };
   RegisterAdventureCapture();
 }
 
@@ -119,11 +102,6 @@ void GameController::Shutdown() {
   if (!IsRegisteredCopy()) return;
   if (MapServices::Game() == _runningGame.get()) MapServices::SetGame(nullptr);
   if (ContentServices::EnemyGroups() == &_enemyNames) ContentServices::SetEnemyGroups(nullptr);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentAdventureId = nullptr;
-  links.isAdventureInSetup = nullptr;
-  links.isEndingRound = nullptr;
-  links.currentCamera = nullptr;
   UnregisterAdventureCapture();
 }
 
@@ -501,9 +479,8 @@ void GameController::ProceedToNextGame() {
   if (data != nullptr && adventure != nullptr)
     if (SerializedGame* record = data->Record()) record->CompletedAdventureIds.push_back(adventure->ModelId());
   ResetGameState();
-  const SessionLinks& links = SessionLinks::Current();
-  if (links.gameToRestScene)
-    links.gameToRestScene(adventure != nullptr ? adventure->Model.get() : nullptr);
+  if (LevelLoader* loader = LevelLoader::Current())
+    loader->GameToRestScene(adventure != nullptr ? adventure->Model.get() : nullptr);
   else
     MOSKDebug::LogError("ProceedToNextGame: no scene loader to move to the rest scene");
 }
@@ -511,9 +488,8 @@ void GameController::ProceedToNextGame() {
 void GameController::EndCampaign(bool victory) {
   ResetGameState();
   GameData* data = Session();
-  const SessionLinks& links = SessionLinks::Current();
-  if (links.gameToTitlescreenGameOver)
-    links.gameToTitlescreenGameOver(data != nullptr ? data->CurrentCampaign() : nullptr, victory);
+  if (LevelLoader* loader = LevelLoader::Current())
+    loader->GameToTitlescreenGameOver(data != nullptr ? data->CurrentCampaign() : nullptr, victory);
   else
     MOSKDebug::LogError("EndCampaign: no scene loader to move to the title screen");
 }

@@ -118,6 +118,36 @@ TEST_F(GameControllerTest, WholeEndOfRoundTrace) {
   EXPECT_TRUE(std::filesystem::exists(SaveLoadUtility::GetFilePath(0, false)));
 }
 
+TEST_F(GameControllerTest, NoSaveDuringTheSetupTheEndOfARoundOrACameraMove) {
+  // The setup of an adventure without a graph: its banner pauses keep it running for a while.
+  Adventure* setup = f.MakeAdventure(f.MakeAdventureModel(), nullptr);
+  EXPECT_TRUE(f.data->CanSave());
+  setup->StartCoroutine(setup->CoroutineRunSetup());
+  f.Frames(2);
+  ASSERT_TRUE(setup->IsRunningSetup());
+  EXPECT_FALSE(f.data->CanSave());
+  f.RunUntil([&] { return !setup->IsRunningSetup() && !f.data->IsSaving(); });
+  f.Frames(8);
+  EXPECT_TRUE(f.data->CanSave());
+
+  MakeRunning();
+  f.ui->main()->answers = {"confirm"};
+  f.controller->EndRound();
+  f.Frames(3);
+  ASSERT_TRUE(f.controller->IsEndingRound());
+  ASSERT_FALSE(ScenarioServices::IsShowingMessage());
+  EXPECT_FALSE(f.data->CanSave());
+  f.ui->main()->answers = {"continue", "continue"};
+  f.RunUntil([&] { return !f.controller->IsEndingRound() && !f.data->IsSaving(); });
+  f.Frames(8);
+  EXPECT_TRUE(f.data->CanSave());
+
+  f.world->MoveCameraTo({1, 0, 0}, 1.0f, std::nullopt);
+  EXPECT_FALSE(f.data->CanSave());
+  f.Frames(f.world->moveFrames);
+  EXPECT_TRUE(f.data->CanSave());
+}
+
 TEST_F(GameControllerTest, CancelChangesNothingAndASecondEndRoundIsIgnored) {
   Adventure* a = MakeRunning();
   (void)a;

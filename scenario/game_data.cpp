@@ -8,10 +8,12 @@
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
 #include "platform/engine/random.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
+#include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/scene_capture.h"
 #include "scenario/services.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -115,14 +117,17 @@ SerializedGame* GameData::Record() const { return _game ? _game->SerializedGame.
 
 bool GameData::CanSave() const {
   if (ScenarioServices::IsShowingMessage() || ScenarioServices::InputDelay() > 0.0f || _isSaving) return false;
-  const SessionLinks& links = SessionLinks::Current();
-  switch (links.CurrentScene()) {
+  switch (LevelLoaderScenes::CurrentScene()) {
     case Scene::Rest:
     case Scene::MapRoom:
       return true;
-    case Scene::Game:
-      return !links.IsAdventureInSetup() && !links.IsEndingRound() &&
-             !ScenarioServices::IsCameraMoving(links.CurrentCamera());
+    case Scene::Game: {
+      const GameController* gc = GameController::Current();
+      if (gc == nullptr) return true;
+      const Adventure* adventure = gc->CurrentAdventure();
+      return !(adventure != nullptr && adventure->IsRunningSetup()) && !gc->IsEndingRound() &&
+             !ScenarioServices::IsCameraMoving(gc->CurrentCamera());
+    }
     default:
       return false;
   }
@@ -164,7 +169,7 @@ ostrel::Routine GameData::CoroutineSave(bool writeToDisk, bool saveBackup) {
   const bool streamWasOpen = MessageCache->IsStreamOpen();
   bool ok = true;
   try {
-    _game->Save(SessionLinks::Current().CurrentScene());
+    _game->Save(LevelLoaderScenes::CurrentScene());
   } catch (const std::exception& e) {
     MOSKDebug::LogError(std::string("Save failed while capturing the session: ") + e.what());
     ok = false;

@@ -14,6 +14,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/player_prefs.h"
+#include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/services_testing.h"
 #include "scenario/session_links.h"
@@ -51,8 +52,7 @@ class GameDataTest : public ::testing::Test {
     UCM::Initialize(content->database());
     UCM::LoadUserCollection();
     SessionLinks::Current() = SessionLinks{};
-    scene = Scene::Rest;
-    SessionLinks::Current().currentScene = [this] { return scene; };
+    LevelLoaderScenes::SetCurrent(Scene::Rest);
 
     uiObject = ostrel::GameObject::Create("UI_Game");
     ui = uiObject->AddComponent<testing::FakeUIGame>();
@@ -71,6 +71,7 @@ class GameDataTest : public ::testing::Test {
     ostrel::Object::DestroyImmediate(uiObject);
     services.reset();
     SessionLinks::Current() = SessionLinks{};
+    LevelLoaderScenes::ResetState();
     UCM::Clear();
     content.reset();
     ostrel::Application::SetDataPath(previousData);
@@ -107,7 +108,6 @@ class GameDataTest : public ::testing::Test {
   std::string dir;
   std::string previousData;
   std::shared_ptr<ContentSet> content;
-  Scene scene = Scene::Rest;
   ostrel::GameObject* uiObject = nullptr;
   testing::FakeUIGame* ui = nullptr;
   testing::FakeAudio audio;
@@ -228,34 +228,18 @@ TEST_F(GameDataTest, PartyQueries) {
 
 TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   Bind();
-  bool inSetup = false, endingRound = false;
-  auto* cameraObject = ostrel::GameObject::Create("Camera");
-  auto* camera = cameraObject->AddComponent<testing::FakeCamera>();
-  SessionLinks::Current().isAdventureInSetup = [&] { return inSetup; };
-  SessionLinks::Current().isEndingRound = [&] { return endingRound; };
-  SessionLinks::Current().currentCamera = [&]() -> ICameraController* { return camera; };
+  // The game scene's own conditions (setup, end of round, camera) are in the game controller's tests.
   struct Row {
     Scene scene;
     bool expected;
   };
   for (const Row& r : {Row{Scene::Rest, true}, Row{Scene::MapRoom, true}, Row{Scene::Game, true},
                        Row{Scene::Titlescreen, false}, Row{Scene::Tiles, false}, Row{Scene::Loading, false}}) {
-    scene = r.scene;
+    LevelLoaderScenes::SetCurrent(r.scene);
     EXPECT_EQ(data->CanSave(), r.expected) << SceneName(r.scene);
   }
-  scene = Scene::Game;
-  inSetup = true;
-  EXPECT_FALSE(data->CanSave());
-  inSetup = false;
-  endingRound = true;
-  EXPECT_FALSE(data->CanSave());
-  endingRound = false;
-  camera->MoveCameraTo({1, 0, 0}, 1.0f, std::nullopt);
-  EXPECT_FALSE(data->CanSave());
-  engine.TickFrames(camera->moveFrames, 0.02f);
-  EXPECT_TRUE(data->CanSave());
 
-  scene = Scene::Rest;
+  LevelLoaderScenes::SetCurrent(Scene::Rest);
   delay.delay = 0.5f;
   EXPECT_FALSE(data->CanSave());
   delay.delay = 0;
@@ -263,7 +247,6 @@ TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   EXPECT_FALSE(data->CanSave());
   ui->main()->Close(false, nullptr);
   EXPECT_TRUE(data->CanSave());
-  ostrel::Object::DestroyImmediate(cameraObject);
 }
 
 TEST_F(GameDataTest, BackupFilesAreWrittenOnlyWhenAsked) {

@@ -12,6 +12,7 @@
 #include "platform/engine/scriptable_object.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_testing.h"
+#include "scenario/level_loader.h"
 #include "scenario/session_links.h"
 
 namespace MOSK::VARN::testing {
@@ -26,7 +27,7 @@ GameSceneFixture::GameSceneFixture(int heroes) {
   ostrel::Application::SetPersistentDataPath(dir_);
   ostrel::PlayerPrefs::SetFile(dir_ + "/prefs.json");
   SessionLinks::Current() = SessionLinks{};
-  SessionLinks::Current().currentScene = [] { return Scene::Game; };
+  LevelLoaderScenes::SetCurrent(Scene::Game);
   TakeTrace();
 
   ostrel::GameObject* uiObject = ostrel::GameObject::Create("UI_Game");
@@ -68,6 +69,7 @@ GameSceneFixture::~GameSceneFixture() {
     if (*it) ostrel::Object::DestroyImmediate(it->get());
   services.reset();
   SessionLinks::Current() = SessionLinks{};
+  LevelLoaderScenes::ResetState();
   ostrel::Application::SetPersistentDataPath("");
   ostrel::PlayerPrefs::SetFile("");
   if (!dir_.empty()) fs::remove_all(dir_);

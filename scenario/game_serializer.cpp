@@ -2,6 +2,9 @@
 
 #include "content/user_collection.h"
 #include "foundation/moskdebug.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
+#include "scenario/level_loader.h"
 #include "scenario/session_links.h"
 
 namespace MOSK::VARN {
@@ -28,7 +31,7 @@ void AdventureSerializer::Load(const SerializedGame* serializedGame) {
 }
 
 MOSK::Common::SceneSerializer* GameSerializer::GetCurrentSceneSerializer() {
-  return SessionLinks::Current().CurrentScene() == VARN::Scene::Game ? &Adventure.Scene : nullptr;
+  return LevelLoaderScenes::CurrentScene() == VARN::Scene::Game ? &Adventure.Scene : nullptr;
 }
 
 VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {
@@ -41,7 +44,9 @@ VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {
     if (product) game->ProductIds.push_back(product->Id());
   if (currentScene == VARN::Scene::Game) {
     game->AdventureData = Adventure.Save();
-    game->CurrentAdventureId = SessionLinks::Current().CurrentAdventureId();
+    const GameController* gc = GameController::Current();
+    const VARN::Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+    game->CurrentAdventureId = adventure != nullptr ? adventure->ModelId() : -1;
   }
   game->CurrentScene = currentScene;
   return game;

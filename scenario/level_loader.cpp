@@ -20,10 +20,10 @@
 #include "scenario/game_fsm_variables.h"
 #include "scenario/game_serializer.h"
 #include "scenario/master_message_cache.h"
+#include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/scene_capture.h"
 #include "scenario/services.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
@@ -94,22 +94,6 @@ void LevelLoader::Initialize() {
   else if (name == "BuilderTests") launch = Scene::BuilderTests;
   LevelLoaderScenes::SetLaunchScene(launch);
   LevelLoaderScenes::SetCurrent(launch);
-  SessionLinks& links = SessionLinks::Current();
-  links.currentScene = [] { return LevelLoaderScenes::CurrentScene(); };
-  links.gameToRestScene = [](AdventureModel* finished) {
-    if (LevelLoader* l = Current()) l->GameToRestScene(finished);
-  };
-  links.gameToTitlescreenGameOver = [](CampaignModel* campaign, bool victory) {
-    if (LevelLoader* l = Current()) l->GameToTitlescreenGameOver(campaign, victory);
-  };
-}
-
-void LevelLoader::Shutdown() {
-  if (!IsRegisteredCopy()) return;
-  SessionLinks& links = SessionLinks::Current();
-  links.currentScene = nullptr;
-  links.gameToRestScene = nullptr;
-  links.gameToTitlescreenGameOver = nullptr;
 }
 
 namespace {
@@ -132,6 +116,70 @@ void UnloadGameScenes() {
     LevelLoaderScenes::UnloadScene(scene);
 }
 
+// "Empty" and the adventure's environment: "Tiles" for a tile map, one scene
+// per battleboard skin (joined and framed); then the adventure's textures and
+// pools, with "Empty" active. A scene already loaded is not loaded twice.
+ostrel::Routine LoadAdventureScenes(AdventureModel* adventureModel) {
+  {
+    ostrel::Routine empty = LoadAdditive(Scene::Game);
+    co_await std::move(empty);
+  }
+  const AdventureTypes type = adventureModel->Type;
+  if (type == AdventureTypes::Normal) {
+    if (!LevelLoaderScenes::IsSceneLoaded(Scene::Tiles)) {
+      ostrel::Routine tiles = LoadAdditive(Scene::Tiles);
+      co_await std::move(tiles);
+    }
+  } else if (type == AdventureTypes::Battleboard) {
+    const int boards = adventureModel->GetBattleboardSize();
+    for (int i = 0; i < boards && i < static_cast<int>(adventureModel->BoardSettings.size()); ++i) {
+      const MOSK::VARN::Scene env = LevelLoaderScenes::BattleboardScene(adventureModel->BoardSettings[i].Skin);
+      if (LevelLoaderScenes::IsSceneLoaded(env)) continue;
+      ostrel::Routine load = LoadAdditive(env);
+      co_await std::move(load);
+    }
+    LevelLoader::InitializeBattleboardEnvironment(boards);
+  }
+  if (MapTileManager::IsInitialized()) MapTileManager::Instance()->LoadBackgroundTextures(type);
+  GameController* gc = GameController::Current();
+  if (type == AdventureTypes::Battleboard && gc != nullptr && gc->Tokens3DManager) gc->Tokens3DManager->LoadTerrainPrefabPools();
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+}
+
+// Loads the adventure's object template and instantiates it at the origin in
+// the active scene, without the clone suffix. *out gets the adventure found in
+// it; an instance without one is destroyed and *out stays empty.
+struct AdventureObject {
+  ostrel::Ref<ostrel::GameObject> instance;
+  ostrel::Ref<Adventure> adventure;
+};
+
+ostrel::Routine LoadAdventureObject(AdventureModel* adventureModel, std::shared_ptr<AdventureObject> out) {
+  {
+    ostrel::Routine prefab = adventureModel->Prefab.LoadAsync();
+    co_await std::move(prefab);
+  }
+  std::shared_ptr<ostrel::ObjectTemplate> original;
+  if (adventureModel->Prefab.IsLoaded()) original = adventureModel->Prefab.Asset();
+  else if (adventureModel->Prefab.HasPath())
+    original = ostrel::ObjectTemplate::Load(RuntimeAssetBase::GetTrimmedPath(adventureModel->Prefab.Path));
+  ostrel::GameObject* instance =
+      original ? MOSK::Common::MOSKTools::Instantiate(original, ostrel::Vector3::zero, ostrel::Quaternion::identity, true)
+               : nullptr;
+  Adventure* adventure = instance != nullptr ? instance->GetComponentInChildren<Adventure>(true) : nullptr;
+  if (adventure == nullptr && instance != nullptr) {
+    ostrel::Object::Destroy(instance);
+    instance = nullptr;
+  }
+  out->instance = instance;
+  out->adventure = adventure;
+}
+
+std::string MissingTemplateLine(const AdventureModel* adventureModel) {
+  return ostrel::Format("LevelLoader: the adventure {0} has no object template with an adventure (\"{1}\")",
+                        adventureModel->Id(), adventureModel->Prefab.Path);
+}
+
 }  // namespace
 
 ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGame> dataModel,
@@ -145,51 +193,29 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
     co_await std::move(fail);
     co_return;
   }
-  ostrel::Routine empty = LoadAdditive(Scene::Game);
-  co_await std::move(empty);
-  if (!self) co_return;
-  const AdventureTypes type = adventureModel->Type;
-  if (type == AdventureTypes::Normal) {
-    ostrel::Routine tiles = LoadAdditive(Scene::Tiles);
-    co_await std::move(tiles);
-  } else if (type == AdventureTypes::Battleboard) {
-    const int boards = adventureModel->GetBattleboardSize();
-    for (int i = 0; i < boards && i < static_cast<int>(adventureModel->BoardSettings.size()); ++i) {
-      const MOSK::VARN::Scene env = LevelLoaderScenes::BattleboardScene(adventureModel->BoardSettings[i].Skin);
-      if (LevelLoaderScenes::IsSceneLoaded(env)) continue;
-      ostrel::Routine load = LoadAdditive(env);
-      co_await std::move(load);
-    }
-    InitializeBattleboardEnvironment(boards);
+  {
+    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
+    co_await std::move(scenes);
   }
   if (!self) co_return;
-  if (MapTileManager::IsInitialized()) MapTileManager::Instance()->LoadBackgroundTextures(type);
-  GameController* gc = GameController::Current();
-  if (type == AdventureTypes::Battleboard && gc != nullptr && gc->Tokens3DManager) gc->Tokens3DManager->LoadTerrainPrefabPools();
-  LevelLoaderScenes::SetActiveScene(Scene::Game);
-  ostrel::Routine prefab = adventureModel->Prefab.LoadAsync();
-  co_await std::move(prefab);
+  const AdventureTypes type = adventureModel->Type;
+  auto found = std::make_shared<AdventureObject>();
+  {
+    ostrel::Routine object = LoadAdventureObject(adventureModel, found);
+    co_await std::move(object);
+  }
   if (!self) co_return;
-  std::shared_ptr<ostrel::ObjectTemplate> original;
-  if (adventureModel->Prefab.IsLoaded()) original = adventureModel->Prefab.Asset();
-  else if (adventureModel->Prefab.HasPath())
-    original = ostrel::ObjectTemplate::Load(RuntimeAssetBase::GetTrimmedPath(adventureModel->Prefab.Path));
-  ostrel::GameObject* instance =
-      original ? MOSK::Common::MOSKTools::Instantiate(original, ostrel::Vector3::zero, ostrel::Quaternion::identity, true)
-               : nullptr;
-  Adventure* adventure = instance != nullptr ? instance->GetComponentInChildren<Adventure>(true) : nullptr;
+  Adventure* adventure = found->adventure.get();
   if (adventure == nullptr) {
-    if (instance != nullptr) ostrel::Object::Destroy(instance);
-    ostrel::Routine fail = CoroutineFailToTitlescreen(
-        ostrel::Format("LevelLoader: the adventure {0} has no object template with an adventure (\"{1}\")",
-                       adventureModel->Id(), adventureModel->Prefab.Path),
-        kErrorMissingTemplate);
+    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
     co_await std::move(fail);
     co_return;
   }
+  ostrel::GameObject* instance = found->instance.get();
   ostrel::Ref<Adventure> adventureRef(adventure);
   co_await ostrel::NextFrame{};
   if (!self || !adventureRef) co_return;
+  GameController* gc = nullptr;
 
   const int playerCount = static_cast<int>(dataModel->HeroInfo.size());
   if (GameFsmVariables* vars = GameData::GlobalVariables()) vars->ResetGameSceneVariables(playerCount);
@@ -230,7 +256,7 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
     co_await std::move(cover);
   }
   if (!self || !adventureRef) co_return;
-  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Game);
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelLoadingScreenActive(false);
   gc = GameController::Current();
   if (gc != nullptr) {
     gc->SetCurrentAdventure(adventure);
@@ -287,6 +313,55 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
 
 namespace {
 
+GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
+
+// The session's record, or the given one when no session is bound.
+std::shared_ptr<SerializedGame> SessionRecord(const std::shared_ptr<SerializedGame>& fallback) {
+  GameSerializer* game = GameData::Game();
+  return game != nullptr && game->SerializedGame ? game->SerializedGame : fallback;
+}
+
+void ShowLoadingScreen(CampaignModel* campaign) {
+  IUIGame* ui = ScenarioServices::UIGame();
+  if (ui == nullptr) return;
+  ui->SetLoadingScreenTexture(campaign != nullptr && campaign->Image.HasPath() ? &campaign->Image : nullptr);
+}
+
+// The loading screen lets go of the campaign's picture, and the campaign of its images.
+void ReleaseLoadingScreen(CampaignModel* campaign) {
+  if (campaign == nullptr) return;
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetLoadingScreenTexture(nullptr);
+  campaign->UnloadImages();
+}
+
+void ResetInterfaceFor(MOSK::VARN::Scene scene) {
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(scene);
+}
+
+void LoadingMessage(const std::string& key) {
+  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetLoadingScreenMessage(key);
+}
+
+RestAreaTypes RestAreaOf(const AdventureModel* adventure) {
+  return adventure != nullptr ? adventure->RestAreaType : RestAreaTypes::Forest;
+}
+
+// The ending cutscene of a finished campaign: the last extra whose id is the
+// session's override, else victory or defeat.
+const CutsceneModel* EndingCutscene(const CampaignModel* campaign, bool wasVictory) {
+  const GameData* data = Session();
+  const int overrideId = data != nullptr ? data->OverrideCutsceneId() : -1;
+  const CutsceneModel* chosen = nullptr;
+  for (const auto& extra : campaign->CutsceneExtras)
+    if (extra && extra->Id() == overrideId) chosen = extra.get();
+  if (chosen != nullptr) return chosen;
+  return wasVictory ? campaign->CutsceneVictory.get() : campaign->CutsceneDefeat.get();
+}
+
+}  // namespace
+
+namespace {
+
 void BlockInput(bool on) {
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetInputBlocker(on);
 }
@@ -319,7 +394,14 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
     SetOn(area->RestLocationsParent(), !toMap);
   }
   if (LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->ResetCamera();
+    // The room's scenery restarts: off for a frame, then on with its camera reset.
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) room->SetRoomActive(false);
+    co_await ostrel::NextFrame{};
+    if (!self) co_return;
+    if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+      room->SetRoomActive(true);
+      room->ResetCamera();
+    }
   } else {
     ostrel::Routine map = LoadAdditive(Scene::MapRoom);
     co_await std::move(map);
@@ -332,6 +414,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   }
   SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->RewindMipMapAnimation("MipMapBias_ZoomIn");
     room->PlayMipMapAnimation("MipMapBias_Idle");
     SetOn(room->MapParent(), toMap);
     room->SetCameraEffectsEnabled(false);
@@ -399,7 +482,8 @@ void LevelLoader::GameToTitlescreenGameOver(CampaignModel* campaignFinished, boo
 
 void LevelLoader::GameToTitlescreen() { StartCoroutine(CoroutineGameToTitlescreen(false, nullptr, false)); }
 
-ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool, CampaignModel* campaignFinished, bool) {
+ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, CampaignModel* campaignFinished,
+                                                        bool wasVictory) {
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
@@ -419,6 +503,16 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool, CampaignModel* cam
   GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
+  if (campaignFinished != nullptr && showCutscene) {
+    const MOSK::Common::CutsceneModel* ending = EndingCutscene(campaignFinished, wasVictory);
+    BlockInput(false);
+    if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelGameActive(false);
+    ostrel::Routine cutscene = CoroutineTweenCutscene(FrontEndServices::CutsceneControllerOrWarn(), ending,
+                                                      campaignFinished->TitleKey, false);
+    co_await std::move(cutscene);
+    if (!self) co_return;
+    data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  }
   // Only here, on the way to the title screen, do the globals go back to their start values.
   MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
   if (data != nullptr) data->Cleanup();
@@ -443,6 +537,393 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool, CampaignModel* cam
   if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
   BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
+}
+
+
+void LevelLoader::Hotload(std::shared_ptr<SerializedGame> dataModel) {
+  StartCoroutine(CoroutineHotload(std::move(dataModel)));
+}
+
+ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> dataModel) {
+  ostrel::Ref<LevelLoader> self(this);
+  _lastLoadFailed = false;
+  LevelLoaderScenes::SetIsLoading(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
+  ShowLoadingScreen(campaign);
+  UnlockInterface();
+  if (GameController* gc = GameController::Current()) {
+    gc->ResetGameState();
+    Adventure* running = gc->CurrentAdventure();
+    if (running != nullptr && running->IsRunningSetup()) running->ForceStopSetup();
+  }
+  ResetInterfaceFor(Scene::Loading);
+  LoadingMessage("UI_LOADING_GAME");
+  for (auto scene : {Scene::DemoScene, Scene::Titlescreen, Scene::Tiles, Scene::Battleboard_Forest,
+                     Scene::Battleboard_Rock, Scene::Battleboard_Town, Scene::Game, Scene::Rest, Scene::MapRoom})
+    LevelLoaderScenes::UnloadScene(scene);
+  GameData* data = Session();
+  // The lines of the session being left that no save covered are dropped.
+  if (data != nullptr)
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(false);
+
+  // A save naming content this catalogue does not have cannot be resumed.
+  AdventureModel* adventure =
+      dataModel ? UserCollectionManager::GetAdventure(dataModel->CurrentAdventureId, false) : nullptr;
+  if (campaign == nullptr || adventure == nullptr) {
+    ReleaseLoadingScreen(campaign);
+    const bool noCampaign = campaign == nullptr;
+    const int id = !dataModel ? -1 : noCampaign ? dataModel->CampaignId : dataModel->CurrentAdventureId;
+    ostrel::Routine fail = CoroutineFailToTitlescreen(
+        ostrel::Format("LevelLoader: the {0} {1} of the saved game is not in the catalogue",
+                       noCampaign ? "campaign" : "adventure", id),
+        noCampaign ? kErrorUnknownCampaign : kErrorUnknownAdventure);
+    co_await std::move(fail);
+    co_return;
+  }
+
+  if (GameFsmVariables* vars = GameData::GlobalVariables())
+    vars->ResetAll(static_cast<int>(dataModel->HeroInfo.size()));
+  GameData::Initialize(dataModel);
+  data = Session();
+  if (data != nullptr)
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache())
+      if (!cache->OpenLogStream(SaveLoadUtility::GetLogFilePath(data->CurrentSaveIndex(), false), true))
+        ostrel::Debug::LogError("LevelLoader: the message log of slot " + std::to_string(data->CurrentSaveIndex()) +
+                                " cannot be opened");
+
+  const MOSK::VARN::Scene saved = dataModel->CurrentScene;
+  if (saved == Scene::Rest || saved == Scene::MapRoom) {
+    if (data != nullptr) data->Load(dataModel, Scene::Rest);
+    const RestAreaTypes area = RestAreaOf(adventure);
+    if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, false, false);
+    {
+      ostrel::Routine rest = CoroutineLoadRestScene(area, saved);
+      co_await std::move(rest);
+    }
+    if (!self) co_return;
+    co_await ostrel::WaitForSeconds(0.5f);
+  } else {
+    ostrel::Routine game = CoroutineHotloadGameScene(dataModel, adventure);
+    co_await std::move(game);
+    if (!self || _lastLoadFailed) co_return;
+  }
+  if (!self) co_return;
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  ReleaseLoadingScreen(campaign);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+ostrel::Routine LevelLoader::CoroutineHotloadGameScene(std::shared_ptr<SerializedGame> dataModel,
+                                                       AdventureModel* adventureModel) {
+  ostrel::Ref<LevelLoader> self(this);
+  // The engine counts the scenes unloaded above as gone, so "Tiles" and the
+  // environments load afresh here instead of vanishing with the old copies.
+  {
+    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
+    co_await std::move(scenes);
+  }
+  if (!self) co_return;
+  auto found = std::make_shared<AdventureObject>();
+  {
+    ostrel::Routine object = LoadAdventureObject(adventureModel, found);
+    co_await std::move(object);
+  }
+  if (!self) co_return;
+  if (!found->adventure) {
+    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
+    co_await std::move(fail);
+    co_return;
+  }
+  co_await ostrel::NextFrame{};
+  if (!self || !found->adventure) co_return;
+  if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(found->adventure.get());
+  ResetInterfaceFor(Scene::Game);
+  co_await ostrel::WaitForSeconds(0.1f);
+  if (!self || !found->adventure) co_return;
+  if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.RegisterAll(found->adventure->transform());
+  if (GameData* data = Session()) data->Load(dataModel, Scene::Game);
+  found->adventure->BeginAdventure(true);
+  co_await ostrel::WaitForSeconds(0.5f);
+}
+
+void LevelLoader::TitlescreenToGame(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureToLoad,
+                                    bool isNew) {
+  StartCoroutine(CoroutineTitlescreenToGame(std::move(dataModel), adventureToLoad, isNew));
+}
+
+ostrel::Routine LevelLoader::CoroutineTitlescreenToGame(std::shared_ptr<SerializedGame> dataModel,
+                                                        AdventureModel* adventureToLoad, bool isNew) {
+  if (!isNew) {
+    StartCoroutine(CoroutineHotload(std::move(dataModel)));
+    co_return;
+  }
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
+  ShowLoadingScreen(campaign);
+  UnlockInterface();
+  LevelLoaderScenes::UnloadScene(Scene::Titlescreen);
+  LevelLoaderScenes::UnloadScene(Scene::MapRoom);
+  // A tutorial campaign starts straight in its first adventure.
+  if (campaign != nullptr && !campaign->HasTutorial) {
+    ResetInterfaceFor(Scene::Cutscene);
+    ostrel::Routine cutscene = CoroutineTweenCutscene(FrontEndServices::CutsceneControllerOrWarn(),
+                                                      campaign->CutscenePrologue.get(), campaign->TitleKey, true);
+    co_await std::move(cutscene);
+    if (!self) co_return;
+  }
+  ResetInterfaceFor(Scene::Loading);
+  LoadingMessage("UI_LOADING_0");
+  {
+    ostrel::Routine game = CoroutineLoadGameScene(SessionRecord(dataModel), adventureToLoad, NextSeed());
+    co_await std::move(game);
+  }
+  if (!self) co_return;
+  if (_lastLoadFailed) {
+    ReleaseLoadingScreen(campaign);
+    co_return;
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  ReleaseLoadingScreen(campaign);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+void LevelLoader::TitlescreenToRestScene(std::shared_ptr<SerializedGame> dataModel, bool isNewCampaign) {
+  StartCoroutine(CoroutineTitlescreenToRestScene(std::move(dataModel), isNewCampaign));
+}
+
+ostrel::Routine LevelLoader::CoroutineTitlescreenToRestScene(std::shared_ptr<SerializedGame> dataModel, bool isNew) {
+  if (!isNew) {
+    StartCoroutine(CoroutineHotload(std::move(dataModel)));
+    co_return;
+  }
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  UnlockInterface();
+  LevelLoaderScenes::UnloadScene(Scene::Titlescreen);
+  CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
+  const AdventureModel* upcoming =
+      dataModel ? UserCollectionManager::GetAdventure(dataModel->CurrentAdventureId, false) : nullptr;
+  const RestAreaTypes area = RestAreaOf(upcoming);
+  {
+    ostrel::Routine rest = CoroutineLoadRestScene(area, Scene::MapRoom);
+    co_await std::move(rest);
+  }
+  if (!self) co_return;
+  if (campaign != nullptr) {
+    ostrel::Routine cutscene = CoroutineTweenCutscene(FrontEndServices::CutsceneControllerOrWarn(),
+                                                      campaign->CutscenePrologue.get(), campaign->TitleKey, true);
+    co_await std::move(cutscene);
+    if (!self) co_return;
+  }
+  ResetInterfaceFor(Scene::MapRoom);
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, false, false);
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+void LevelLoader::RestSceneToGame(AdventureModel* adventureToLoad) {
+  StartCoroutine(CoroutineRestSceneToGame(adventureToLoad));
+}
+
+ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureToLoad) {
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  GameData* data = Session();
+  CampaignModel* campaign = data != nullptr ? data->CurrentCampaign() : nullptr;
+  ShowLoadingScreen(campaign);
+  UnlockInterface();
+  LevelLoaderScenes::UnloadScene(Scene::Rest);
+  LevelLoaderScenes::UnloadScene(Scene::MapRoom);
+  ResetInterfaceFor(Scene::Loading);
+  LoadingMessage("UI_LOADING_0");
+  // The loading screen shows while the map is built.
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  {
+    ostrel::Routine game = CoroutineLoadGameScene(SessionRecord(nullptr), adventureToLoad, NextSeed());
+    co_await std::move(game);
+  }
+  if (!self) co_return;
+  if (_lastLoadFailed) {
+    ReleaseLoadingScreen(campaign);
+    co_return;
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  ReleaseLoadingScreen(campaign);
+  BlockInput(false);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+void LevelLoader::RestSceneToTitlescreen() { StartCoroutine(CoroutineRestSceneToTitlescreen()); }
+
+ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
+  ostrel::Ref<LevelLoader> self(this);
+  LevelLoaderScenes::SetIsLoading(true);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  UnlockInterface();
+  if (GameData* data = Session()) {
+    ostrel::Routine save = data->CoroutineSave(true, false);
+    co_await std::move(save);
+    if (!self) co_return;
+  }
+  if (GameData* data = Session()) {
+    if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
+    data->Cleanup();
+  }
+  LevelLoaderScenes::UnloadScene(Scene::Rest);
+  MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    room->MapVisual(false);
+    room->SetCameraEffectsEnabled(false);
+  }
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(false, true);
+  // "MapRoom" stays loaded: the title screen shows in front of it.
+  {
+    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
+    co_await std::move(title);
+  }
+  if (!self) co_return;
+  ResetInterfaceFor(Scene::Titlescreen);
+  LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
+  co_await ostrel::NextFrame{};
+  if (!self) co_return;
+  if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
+  BlockInput(false);
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+void LevelLoader::MapSceneToRestScene() { StartCoroutine(CoroutineMapSceneToRestScene()); }
+
+ostrel::Routine LevelLoader::CoroutineMapSceneToRestScene() {
+  ostrel::Ref<LevelLoader> self(this);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
+    SetOn(room->MapParent(), false);
+    SetOn(room->MapCameraParent(), false);
+  }
+  if (IUIMapScene* panel = FrontEndServices::UIMapSceneOrWarn()) panel->Unload();
+  if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) SetOn(area->RestLocationsParent(), true);
+  ResetInterfaceFor(Scene::Rest);
+  if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) panel->ResetScene();
+  LevelLoaderScenes::SetActiveScene(Scene::Rest);
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayRestsceneAmbient();
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  BlockInput(false);
+}
+
+void LevelLoader::RestSceneToMapScene() { StartCoroutine(CoroutineRestSceneToMapScene()); }
+
+ostrel::Routine LevelLoader::CoroutineRestSceneToMapScene() {
+  ostrel::Ref<LevelLoader> self(this);
+  BlockInput(true);
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  if (!self) co_return;
+  if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) SetOn(area->RestLocationsParent(), false);
+  IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn();
+  if (room != nullptr) {
+    SetOn(room->MapParent(), true);
+    SetOn(room->MapCameraParent(), true);
+  }
+  ResetInterfaceFor(Scene::MapRoom);
+  if (IUIMapScene* panel = FrontEndServices::UIMapSceneOrWarn()) panel->Load(false);
+  if (room != nullptr) room->ResetCamera();
+  LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->FadeOutRestsceneAmbient(true);
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  if (!self) co_return;
+  BlockInput(false);
+}
+
+ostrel::Routine LevelLoader::CoroutineTweenCutscene(ICutsceneController* controller,
+                                                    const MOSK::Common::CutsceneModel* cutscene,
+                                                    std::string campaignTitleKey, bool isNew) {
+  // Without a cutscene panel there is nothing to play; the screen stays covered.
+  if (controller == nullptr) co_return;
+  IUIGame* ui = ScenarioServices::UIGame();
+  if (ui != nullptr) {
+    ui->ResetForScene(Scene::Cutscene);
+    ui->CoverSceneTransitionAtOnce();
+  }
+  controller->SetActive(true);
+  {
+    ostrel::Routine load = controller->CoroutineLoadCutscene(cutscene, std::move(campaignTitleKey), isNew);
+    co_await std::move(load);
+  }
+  {
+    ostrel::Routine uncover = Fade(false);
+    co_await std::move(uncover);
+  }
+  {
+    ostrel::Routine play = controller->CoroutinePlayCutscene();
+    co_await std::move(play);
+  }
+  {
+    ostrel::Routine cover = Fade(true);
+    co_await std::move(cover);
+  }
+  controller->Unload();
+  controller->SetActive(false);
 }
 
 namespace {

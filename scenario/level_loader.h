@@ -19,6 +19,7 @@
 #include "foundation/singleton_behaviour.h"
 #include "foundation/widgets/ui_tween_show_hide.h"
 #include "scenario/map_generation.h"
+#include "scenario/services.h"
 
 namespace MOSK::VARN {
 
@@ -71,7 +72,6 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   using BuildAttemptFactory = std::function<std::shared_ptr<IMapBuildAttempt>(Adventure*)>;
 
   void Initialize() override;
-  void Shutdown() override;
 
   static LevelLoader* Current() { return IsInitialized() ? Instance() : nullptr; }
 
@@ -96,6 +96,36 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   void GameToTitlescreen();
   ostrel::Routine CoroutineGameToTitlescreen(bool showCutscene, CampaignModel* campaignFinished, bool wasVictory);
 
+  // Resumes a saved game in the scene it was saved in: everything loaded is
+  // unloaded, the record is bound, the slot's log reopened, and the game
+  // scene restored (the adventure resumes) or the rest scene or campaign map shown.
+  void Hotload(std::shared_ptr<SerializedGame> dataModel);
+  ostrel::Routine CoroutineHotload(std::shared_ptr<SerializedGame> dataModel);
+
+  // From the title screen: a new campaign (isNew) starts its first adventure
+  // or its campaign map; a saved game (not isNew) is hot-loaded.
+  void TitlescreenToGame(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureToLoad, bool isNew);
+  ostrel::Routine CoroutineTitlescreenToGame(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureToLoad,
+                                             bool isNew);
+  void TitlescreenToRestScene(std::shared_ptr<SerializedGame> dataModel, bool isNewCampaign);
+  ostrel::Routine CoroutineTitlescreenToRestScene(std::shared_ptr<SerializedGame> dataModel, bool isNew);
+  // The rest scene's embark: the game-scene build of the next adventure.
+  void RestSceneToGame(AdventureModel* adventureToLoad);
+  ostrel::Routine CoroutineRestSceneToGame(AdventureModel* adventureToLoad);
+  // Save and quit from the rest scene or the campaign map (the main save only).
+  void RestSceneToTitlescreen();
+  ostrel::Routine CoroutineRestSceneToTitlescreen();
+  // Between the rest scene and the campaign map; IsLoading stays as it is.
+  void MapSceneToRestScene();
+  ostrel::Routine CoroutineMapSceneToRestScene();
+  void RestSceneToMapScene();
+  ostrel::Routine CoroutineRestSceneToMapScene();
+
+  // Plays one cutscene on the cutscene panel, between a covered screen at the
+  // start and a covered screen at the end.
+  static ostrel::Routine CoroutineTweenCutscene(ICutsceneController* controller, const MOSK::Common::CutsceneModel* cutscene,
+                                                std::string campaignTitleKey, bool isNew);
+
   // Joins and frames the battleboard environment scenes once they are loaded:
   // with two boards in two scenes, the second board's scenery moves under the
   // first and its object goes.
@@ -113,8 +143,12 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   static constexpr const char* kErrorMapGeneration = "UI_ERROR_MAP_GENERATION";
   static constexpr const char* kErrorUnknownAdventure = "UI_ERROR_UNKNOWN_ADVENTURE";
   static constexpr const char* kErrorMissingTemplate = "UI_ERROR_MISSING_ADVENTURE_TEMPLATE";
+  static constexpr const char* kErrorUnknownCampaign = "UI_ERROR_UNKNOWN_CAMPAIGN";
 
  private:
+  // The game-scene part of the hot load: scenes, object, restore, resume.
+  ostrel::Routine CoroutineHotloadGameScene(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureModel);
+
   bool _lastLoadFailed = false;
 };
 

@@ -8,8 +8,12 @@
 #include "platform/engine/log_capture.h"
 #include "platform/engine/application.h"
 #include "platform/engine/object_template.h"
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "platform/widgets/localization.h"
 #include "scenario/battleboard.h"
 #include "scenario/frontend_services_testing.h"
+#include "scenario/game_serializer.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
@@ -141,7 +145,7 @@ struct LoaderScene {
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->path().filename().string().rfind("SavedGame", 0) == 0) return true;
+      if (it->is_regular_file() && it->path().filename().string().rfind("SavedGame", 0) == 0) return true;
     return false;
   }
   LevelLoader* loader = nullptr;
@@ -281,10 +285,9 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
     ASSERT_TRUE(loaded);
     f.vars->SetLore(2);
     f.Calls();
-    const SessionLinks& links = SessionLinks::Current();
-    if (c.move == Move::ToRest) links.gameToRestScene(nullptr);
+    if (c.move == Move::ToRest) s.loader->GameToRestScene(nullptr);
     else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
-    else links.gameToTitlescreenGameOver(campaign.get(), true);
+    else s.loader->GameToTitlescreenGameOver(campaign.get(), true);
     EXPECT_TRUE(LevelLoaderScenes::IsLoading());
     f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
     EXPECT_FALSE(LevelLoaderScenes::IsLoading());
@@ -327,9 +330,10 @@ TEST(LevelLoaderTest, InitializeTakesTheLaunchSceneFromTheActiveScene) {
     go->AddComponent<LevelLoader>();
     EXPECT_EQ(LevelLoaderScenes::LaunchScene(), expected);
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), expected);
-    EXPECT_EQ(SessionLinks::Current().CurrentScene(), expected);
+    // The session's saves read the same scene: only the game scene captures its objects.
+    GameSerializer serializer;
+    EXPECT_EQ(serializer.GetCurrentSceneSerializer() != nullptr, expected == Scene::Game);
     ostrel::Object::DestroyImmediate(go);
-    EXPECT_FALSE(SessionLinks::Current().currentScene);
     ostrel::SceneRegistry::Unregister(name);
     LevelLoaderScenes::ResetState();
   }
@@ -395,6 +399,728 @@ TEST(LevelLoaderTest, BattleboardEnvironmentJoinsAndFramesTheBoards) {
     EXPECT_FLOAT_EQ(f.battleboard->FocalPoint().x, c.centreX);
     ostrel::Object::DestroyImmediate(first->gameObject());
   }
+}
+
+
+// --- Hot load -----------------------------------------------------------------------
+
+// Campaign 1 holding the test adventure, in the catalogue while the test runs.
+struct Catalogue {
+  explicit Catalogue(AdventureModel* adventure) {
+    db = ostrel::ScriptableObject::CreateInstance<VARN_Database>();
+    campaign = ostrel::ScriptableObject::CreateInstance<CampaignModel>();
+    campaign->_id = 1;
+    campaign->TitleKey = "CAMPAIGN_TITLE";
+    if (adventure != nullptr) campaign->Adventures.push_back(ContentRef<AdventureModel>(adventure));
+    db->Campaigns.push_back(ContentRef<CampaignModel>(campaign.get()));
+    UserCollectionManager::Initialize(db.get());
+  }
+  ~Catalogue() { UserCollectionManager::Initialize(nullptr); }
+  std::shared_ptr<VARN_Database> db;
+  std::shared_ptr<CampaignModel> campaign;
+};
+
+// The scenes and front-end fakes of the moves between title, rest scene, campaign map and game.
+struct MoveScene : LoaderScene {
+  MoveScene() { ostrel::SceneRegistry::Register("RestLocations", [](ostrel::Scene&) {}); }
+  ~MoveScene() { ostrel::SceneRegistry::Unregister("RestLocations"); }
+  testing::FakeRestArea restArea;
+  testing::FakeUIMapScene mapPanel;
+  testing::FakeUIRestScene restPanel;
+  testing::FakeCutscene cutscene;
+};
+
+std::shared_ptr<SerializedGame> SavedRecord(Scene scene, int campaignId = 1, int adventureId = 7) {
+  auto saved = std::make_shared<SerializedGame>();
+  saved->CampaignId = campaignId;
+  saved->CurrentAdventureId = adventureId;
+  saved->CurrentScene = scene;
+  for (int i = 0; i < 2; ++i) saved->HeroInfo.push_back(SerializedHero(i + 1));
+  saved->HeroInfo[0].LastStandDifficulty = 3;
+  saved->AdventureData.ThreatMax = 15;
+  return saved;
+}
+
+int Count(const std::vector<std::string>& calls, const std::string& line) {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), line));
+}
+
+ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string& line) {
+  const auto it = std::find(calls.begin(), calls.end(), line);
+  return it == calls.end() ? -1 : it - calls.begin();
+}
+
+int LoadedCount(const std::string& name) {
+  int n = 0;
+  for (ostrel::Scene* scene : ostrel::SceneManager::GetLoadedScenes())
+    if (scene->name() == name) ++n;
+  return n;
+}
+
+void LoadScenesNow(testing::GameSceneFixture& f, LevelLoader* host, std::vector<Scene> scenes) {
+  bool loaded = false;
+  host->StartCoroutine([](std::vector<Scene> list, bool* d) -> ostrel::Routine {
+    for (Scene scene : list) {
+      ostrel::Routine load = LevelLoaderScenes::CoroutineLoadScene(scene, ostrel::LoadSceneMode::Additive);
+      co_await std::move(load);
+    }
+    *d = true;
+  }(std::move(scenes), &loaded));
+  f.RunUntil([&] { return loaded; });
+  ASSERT_TRUE(loaded);
+}
+
+std::string B(bool v) { return v ? "true" : "false"; }
+
+TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  // A game is running: its adventure in "Empty" beside "Tiles".
+  ostrel::SceneRegistry::Register("Tiles", [](ostrel::Scene&) { ostrel::GameObject::Create("TilesRoot"); });
+  LoadScenesNow(f, s.loader, {Scene::Game, Scene::Tiles});
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+  f.MakeAdventure(model, nullptr);
+  f.record->HeroInfo[0].LastStandDifficulty = 2;
+  std::shared_ptr<SerializedGame> running = f.record;
+
+  auto saved = SavedRecord(Scene::Game);
+  SessionLinks& links = SessionLinks::Current();
+  auto restore = links.restoreAdventure;
+  ASSERT_TRUE(restore);
+  links.restoreAdventure = [restore, saved](const SerializedGame& game) {
+    GameData* data = GameData::Instance();
+    testing::Trace().push_back("probe.restore bound " + B(data->Record() == saved.get()) + " log " +
+                               B(data->GetCurrentMessageCache()->IsStreamOpen()));
+    restore(game);
+  };
+  f.Calls();
+  s.loader->Hotload(saved);
+  EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  f.Frames(4);
+  ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+  EXPECT_FALSE(s.loader->LastLoadFailed());
+
+  const std::vector<std::string> calls = f.Calls();
+  const ptrdiff_t reset = IndexOf(calls, "ui.objectiveKey UI_DEFAULT_OBJECTIVE");
+  const ptrdiff_t restored = IndexOf(calls, "probe.restore bound true log true");
+  const ptrdiff_t begun = IndexOf(calls, "audio.adventurePlaylist");
+  ASSERT_GE(reset, 0);
+  ASSERT_GE(restored, 0) << "the record was not bound or the log not open when the adventure was restored";
+  ASSERT_GE(begun, 0);
+  EXPECT_LT(reset, restored);
+  EXPECT_LT(restored, begun);
+  EXPECT_EQ(IndexOf(calls, "ui.loading UI_LOADING_GAME") >= 0, true);
+  EXPECT_LT(IndexOf(calls, "ui.transitionDone forward"), reset);
+  EXPECT_GT(IndexOf(calls, "ui.transition backward"), begun);
+  // The reset ran on the session being left, not on the saved party.
+  EXPECT_EQ(running->HeroInfo[0].LastStandDifficulty, 1);
+  EXPECT_EQ(saved->HeroInfo[0].LastStandDifficulty, 3);
+  EXPECT_EQ(GameData::Instance()->Record(), saved.get());
+  EXPECT_EQ(SaveLoadUtility::GetLogFilePath(GameData::Instance()->CurrentSaveIndex(), false),
+            SaveLoadUtility::GetLogFilePath(0, false));
+  EXPECT_TRUE(GameData::Instance()->GetCurrentMessageCache()->IsStreamOpen());
+
+  // Exactly one "Tiles" stays loaded, a fresh copy, with the restored adventure in "Empty".
+  EXPECT_EQ(LoadedCount("Tiles"), 1);
+  EXPECT_EQ(LoadedCount("Empty"), 1);
+  EXPECT_NE(ostrel::GameObject::Find("TilesRoot"), nullptr);
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  Adventure* adventure = f.controller->CurrentAdventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_EQ(adventure->gameObject()->scene()->name(), "Empty");
+  EXPECT_EQ(adventure->ThreatMax, 15);
+  EXPECT_EQ(f.ui->threatMeter.maxThreat, 15);
+  links.restoreAdventure = restore;
+}
+
+TEST(LevelLoaderHotloadTest, ASaveOnTheCampaignMapShowsTheMap) {
+  struct Case {
+    const char* name;
+    Scene saved;
+    const char* panel;
+  };
+  const std::vector<Case> cases = {{"campaign map", Scene::MapRoom, "uiMapScene.load true"},
+                                   {"rest scene", Scene::Rest, "uiRestScene.reset"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    model->RestAreaType = RestAreaTypes::Dungeon;
+    Catalogue catalogue(model);
+    auto saved = SavedRecord(c.saved);
+    s.loader->Hotload(saved);
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_FALSE(s.loader->LastLoadFailed());
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.saved);
+    EXPECT_EQ(ostrel::SceneManager::GetActiveScene()->name(), *LevelLoaderScenes::GetSceneName(c.saved));
+    EXPECT_EQ(GameData::Instance()->Record(), saved.get());
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, c.panel), 1);
+    EXPECT_EQ(Count(calls, "audio.mapMusic " + std::to_string(static_cast<int>(RestAreaTypes::Dungeon)) + " false false"), 1);
+    EXPECT_EQ(Count(calls, "restArea.type " + std::to_string(static_cast<int>(RestAreaTypes::Dungeon))), 1);
+    EXPECT_EQ(Count(calls, "mapRoom.sockets [7]"), 1);
+  }
+}
+
+TEST(LevelLoaderHotloadTest, TheEnvironmentScenesLoadedBeforeAreLoadedAfreshOnce) {
+  using Battleboard::BattleboardSkins;
+  struct Case {
+    const char* name;
+    AdventureTypes type;
+    std::vector<BattleboardSkins> skins;
+    std::vector<std::string> scenes;
+  };
+  const std::vector<Case> cases = {
+      {"tile map", AdventureTypes::Normal, {}, {"Tiles"}},
+      {"two boards of two skins", AdventureTypes::Battleboard, {BattleboardSkins::Grass, BattleboardSkins::Quarry},
+       {"BattleBoard_Forest", "BattleBoard_Rock"}},
+      {"two boards of one skin", AdventureTypes::Battleboard, {BattleboardSkins::Town, BattleboardSkins::Town},
+       {"BattleBoard_Town"}},
+  };
+  const std::vector<std::string> environments = {"Tiles", "BattleBoard_Forest", "BattleBoard_Rock", "BattleBoard_Town"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    for (const std::string& name : environments)
+      ostrel::SceneRegistry::Register(name, [name](ostrel::Scene&) { ostrel::GameObject::Create(name + "Root"); });
+    AdventureModel* model = TemplateAdventure(f);
+    model->Type = c.type;
+    for (BattleboardSkins skin : c.skins) {
+      BattleboardSettings board;
+      board.Skin = skin;
+      model->BoardSettings.push_back(board);
+    }
+    Catalogue catalogue(model);
+    // The same adventure is running: its environment is loaded.
+    std::vector<Scene> running = {Scene::Game};
+    for (const std::string& name : c.scenes)
+      for (int v = 0; v <= 11; ++v)
+        if (LevelLoaderScenes::GetSceneName(static_cast<Scene>(v)).value_or("") == name) running.push_back(static_cast<Scene>(v));
+    LoadScenesNow(f, s.loader, running);
+    LevelLoaderScenes::SetActiveScene(Scene::Game);
+    s.loader->Hotload(SavedRecord(Scene::Game));
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    f.Frames(4);
+    ASSERT_FALSE(s.loader->LastLoadFailed());
+    for (const std::string& name : environments) {
+      const bool wanted = std::find(c.scenes.begin(), c.scenes.end(), name) != c.scenes.end();
+      EXPECT_EQ(LoadedCount(name), wanted ? 1 : 0) << name;
+    }
+    EXPECT_EQ(LoadedCount("Empty"), 1);
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+    ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+    EXPECT_EQ(f.controller->CurrentAdventure()->ThreatMax, 15);
+    for (const std::string& name : environments) ostrel::SceneRegistry::Unregister(name);
+  }
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(LevelLoaderHotloadTest, NoLogLineIsLostOrDoubledAcrossTheHotLoad) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  LoadScenesNow(f, s.loader, {Scene::Game});
+  LevelLoaderScenes::SetActiveScene(Scene::Game);
+  f.MakeAdventure(model, nullptr);
+  f.record->CurrentAdventureId = 7;
+  GameData* data = GameData::Instance();
+  auto save = [&] {
+    bool done = false;
+    s.loader->StartCoroutine([](GameData* d, bool* out) -> ostrel::Routine {
+      ostrel::Routine run = d->CoroutineSave(true, false);
+      co_await std::move(run);
+      *out = true;
+    }(data, &done));
+    f.RunUntil([&] { return done; });
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(data->LastSaveSucceeded());
+  };
+  data->GetCurrentMessageCache()->AddMessage("BEFORE_A", 7, 1, 0);
+  data->GetCurrentMessageCache()->AddMessage("BEFORE_B", 7, 2, 0);
+  save();
+  // A line no save covered belongs to the session being left.
+  data->GetCurrentMessageCache()->AddMessage("UNSAVED", 7, 2, 0);
+  auto read = ReadSavedGame(ReadText(SaveLoadUtility::GetFilePath(0, false)));
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->CurrentScene, Scene::Game);
+  s.loader->Hotload(std::make_shared<SerializedGame>(*read));
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  ASSERT_FALSE(s.loader->LastLoadFailed());
+  MasterMessageCache* cache = GameData::Instance()->GetCurrentMessageCache();
+  int before = 0;
+  for (const LogPage& page : cache->fullLog().AllPages)
+    for (const auto& [round, lines] : page.MessagesByRound) before += static_cast<int>(lines.size());
+  EXPECT_EQ(before, 2) << "the reopened log shows the saved lines once";
+  cache->AddMessage("AFTER_A", 7, 3, 0);
+  save();
+  EXPECT_EQ(ReadText(SaveLoadUtility::GetLogFilePath(0, false)), "[7|1|BEFORE_A|0]\n[7|2|BEFORE_B|0]\n[7|3|AFTER_A|0]\n");
+}
+
+TEST(LevelLoaderHotloadTest, ASaveThatCannotBeResumedGoesBackToTheTitleScreen) {
+  struct Case {
+    const char* name;
+    int campaignId, adventureId;
+    bool missingTemplate;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"unknown campaign", 99, 7, false, LevelLoader::kErrorUnknownCampaign},
+      {"unknown adventure", 1, 99, false, LevelLoader::kErrorUnknownAdventure},
+      {"missing template", 1, 7, true, LevelLoader::kErrorMissingTemplate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    if (c.missingTemplate) model->Prefab.SetPath("Adventures/NoSuchTemplate");
+    Catalogue catalogue(model);
+    s.loader->Hotload(SavedRecord(Scene::Game, c.campaignId, c.adventureId));
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_TRUE(s.loader->LastLoadFailed());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+    EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    EXPECT_TRUE(f.log.Contains(ostrel::LogType::Error, "LevelLoader: the "));
+    EXPECT_EQ(GameData::Instance()->Record(), nullptr);
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, "message.normal " + ostrel::ui::Localization::Get(c.key)), 1);
+    EXPECT_EQ(Count(calls, "startUpMenu.show"), 1);
+    EXPECT_FALSE(LoaderScene::AnySaveWritten());
+  }
+}
+
+
+// --- Moves from the title screen and the rest scene --------------------------------------
+
+// The loader with a build that succeeds at once and a fixed seed.
+void BuildsAtOnce(LevelLoader* loader) {
+  auto build = std::make_shared<ScriptedBuild>(std::vector<Builders::BuildErrorCodes>{});
+  loader->MakeBuildAttempt = [build](Adventure*) { return build; };
+  loader->SeedSource = [] { return 42; };
+}
+
+std::shared_ptr<CutsceneModel> MakeCutscene(int id) {
+  auto cutscene = ostrel::ScriptableObject::CreateInstance<CutsceneModel>();
+  cutscene->_id = id;
+  return cutscene;
+}
+
+// Runs frames until the move is over, noting each frame whether IsLoading was set.
+struct LoadingWatch {
+  int loadingFrames = 0;
+  int frames = 0;
+};
+LoadingWatch RunMove(testing::GameSceneFixture& f, const std::function<bool()>& done) {
+  LoadingWatch w;
+  w.frames = f.RunUntil([&] {
+    if (LevelLoaderScenes::IsLoading()) ++w.loadingFrames;
+    return done();
+  });
+  return w;
+}
+
+TEST(LevelLoaderMovesTest, TitleScreenToGameShowsThePrologueOnlyWithoutATutorial) {
+  struct Case {
+    const char* name;
+    bool tutorial;
+    int cutscenes;
+  };
+  const std::vector<Case> cases = {{"tutorial campaign", true, 0}, {"campaign without tutorial", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    Catalogue catalogue(model);
+    catalogue.campaign->HasTutorial = c.tutorial;
+    auto prologue = MakeCutscene(31);
+    catalogue.campaign->CutscenePrologue = ContentRef<CutsceneModel>(prologue.get());
+    catalogue.campaign->Image.SetPath("Campaigns/One");
+    BuildsAtOnce(s.loader);
+    LoadScenesNow(f, s.loader, {Scene::Titlescreen, Scene::MapRoom});
+    f.Calls();
+    s.loader->TitlescreenToGame(f.record, model, true);
+    EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+    RunMove(f, [] { return !LevelLoaderScenes::IsLoading(); });
+    ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_FALSE(s.loader->LastLoadFailed());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+    EXPECT_EQ(f.record->LastUsedSeed, 42);
+    ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, "cutscene.load 31 CAMPAIGN_TITLE true"), c.cutscenes);
+    EXPECT_EQ(Count(calls, "cutscene.play"), c.cutscenes);
+    EXPECT_EQ(Count(calls, "ui.resetForScene Cutscene") > 0, c.cutscenes > 0);
+    EXPECT_EQ(Count(calls, "ui.loading UI_LOADING_0"), 1);
+    // The campaign's picture shows on the loading screen and is let go at the end.
+    const ptrdiff_t texture = IndexOf(calls, "ui.loadingTexture Campaigns/One");
+    const ptrdiff_t released = IndexOf(calls, "ui.loadingTexture none");
+    ASSERT_GE(texture, 0);
+    EXPECT_GT(released, texture);
+    EXPECT_EQ(Count(calls, "ui.locked false") >= 1, true);
+    // The loading screen goes before the adventure begins.
+    const ptrdiff_t hidden = IndexOf(calls, "ui.panelLoading false");
+    EXPECT_GT(hidden, IndexOf(calls, "ui.loading UI_LOADING_0"));
+    EXPECT_LT(hidden, IndexOf(calls, "audio.adventurePlaylist"));
+  }
+}
+
+TEST(LevelLoaderMovesTest, WithoutACutscenePanelTheMoveGoesOn) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  FrontEndServices::ResetWarnings();
+  BuildsAtOnce(s.loader);
+  s.loader->TitlescreenToGame(f.record, model, true);
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  EXPECT_TRUE(f.log.Contains(ostrel::LogType::Warning, "No CutsceneController is registered"));
+  EXPECT_EQ(Count(f.Calls(), "ui.transitionCovered"), 0);
+}
+
+TEST(LevelLoaderMovesTest, SavedGamesFromTheTitleScreenAreHotLoaded) {
+  struct Case {
+    const char* name;
+    bool toGame;
+    Scene saved;
+  };
+  const std::vector<Case> cases = {{"to game, saved in game", true, Scene::Game},
+                                   {"to rest scene, saved on the map", false, Scene::MapRoom}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    Catalogue catalogue(model);
+    auto saved = SavedRecord(c.saved);
+    if (c.toGame) s.loader->TitlescreenToGame(saved, model, false);
+    else s.loader->TitlescreenToRestScene(saved, false);
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.saved);
+    EXPECT_EQ(GameData::Instance()->Record(), saved.get());
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, "ui.loading UI_LOADING_GAME"), 1);
+    EXPECT_EQ(Count(calls, "cutscene.play"), 0);
+  }
+}
+
+TEST(LevelLoaderMovesTest, TitleScreenToTheCampaignMapOfANewCampaign) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  model->RestAreaType = RestAreaTypes::Dungeon;
+  Catalogue catalogue(model);
+  auto prologue = MakeCutscene(5);
+  catalogue.campaign->CutscenePrologue = ContentRef<CutsceneModel>(prologue.get());
+  f.record->CurrentAdventureId = 7;
+  LoadScenesNow(f, s.loader, {Scene::Titlescreen, Scene::MapRoom});
+  f.Calls();
+  s.loader->TitlescreenToRestScene(f.record, true);
+  EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+  EXPECT_EQ(LoadedCount("MapRoom"), 1);
+  const std::vector<std::string> calls = f.Calls();
+  const ptrdiff_t map = IndexOf(calls, "uiMapScene.load true");
+  const ptrdiff_t cutscene = IndexOf(calls, "cutscene.load 5 CAMPAIGN_TITLE true");
+  const ptrdiff_t music = IndexOf(calls, "audio.mapMusic 1 false false");
+  ASSERT_GE(map, 0);
+  ASSERT_GE(cutscene, 0);
+  EXPECT_LT(map, cutscene);
+  EXPECT_GT(music, cutscene);
+  EXPECT_EQ(Count(calls, "mapRoom.resetCamera"), 1) << "the loaded map room is reset, not loaded twice";
+  const ptrdiff_t off = IndexOf(calls, "mapRoom.active false");
+  const ptrdiff_t on = IndexOf(calls, "mapRoom.active true");
+  ASSERT_GE(off, 0);
+  EXPECT_LT(off, on);
+  EXPECT_LT(on, IndexOf(calls, "mapRoom.resetCamera"));
+  const ptrdiff_t rewind = IndexOf(calls, "mapRoom.mipMapRewind MipMapBias_ZoomIn");
+  ASSERT_GE(rewind, 0);
+  EXPECT_LT(rewind, IndexOf(calls, "mapRoom.mipMap MipMapBias_Idle"));
+}
+
+TEST(LevelLoaderMovesTest, CutsceneCoversPlaysAndUnloads) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  testing::FakeCutscene cutscene;
+  auto model = MakeCutscene(9);
+  bool done = false;
+  s.loader->StartCoroutine([](testing::FakeCutscene* c, CutsceneModel* m, bool* d) -> ostrel::Routine {
+    ostrel::Routine play = LevelLoader::CoroutineTweenCutscene(c, m, "TITLE", false);
+    co_await std::move(play);
+    *d = true;
+  }(&cutscene, model.get(), &done));
+  f.RunUntil([&] { return done; });
+  ASSERT_TRUE(done);
+  const std::vector<std::string> expected = {
+      "ui.resetForScene Cutscene", "ui.transitionCovered",      "cutscene.active true",
+      "cutscene.load 9 TITLE false", "ui.transition backward",  "ui.transitionDone backward",
+      "cutscene.play",              "cutscene.played",          "ui.transition forward",
+      "ui.transitionDone forward",  "cutscene.unload",          "cutscene.active false"};
+  EXPECT_EQ(f.Calls(), expected);
+}
+
+TEST(LevelLoaderMovesTest, TheEndOfACampaignPlaysItsEndingCutscene) {
+  struct Case {
+    const char* name;
+    int overrideId;
+    bool victory;
+    int played;
+  };
+  // Extras 50, 51 and a second 51: the last matching one plays.
+  const std::vector<Case> cases = {{"override", 51, true, 152}, {"victory", -1, true, 60}, {"defeat", 77, false, 61}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    Catalogue catalogue(nullptr);
+    auto a = MakeCutscene(50), b = MakeCutscene(51), b2 = MakeCutscene(51), win = MakeCutscene(60), lose = MakeCutscene(61);
+    for (auto* extra : {a.get(), b.get(), b2.get()}) catalogue.campaign->CutsceneExtras.push_back(ContentRef<CutsceneModel>(extra));
+    catalogue.campaign->CutsceneVictory = ContentRef<CutsceneModel>(win.get());
+    catalogue.campaign->CutsceneDefeat = ContentRef<CutsceneModel>(lose.get());
+    f.record->overrideCutsceneId = c.overrideId;
+    LoadScenesNow(f, s.loader, {Scene::Game});
+    LevelLoaderScenes::SetActiveScene(Scene::Game);
+    f.Calls();
+    const CutsceneModel* expected = c.played == 152 ? b2.get() : c.played == 60 ? win.get() : lose.get();
+    s.loader->GameToTitlescreenGameOver(catalogue.campaign.get(), c.victory);
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+    const std::vector<std::string> calls = f.Calls();
+    const int id = expected->Id();
+    EXPECT_EQ(Count(calls, "cutscene.load " + std::to_string(id) + " CAMPAIGN_TITLE false"), 1);
+    EXPECT_EQ(s.cutscene.lastLoaded, expected);
+    EXPECT_LT(IndexOf(calls, "ui.panelGame false"), IndexOf(calls, "cutscene.play"));
+    EXPECT_FALSE(LoaderScene::AnySaveWritten());
+  }
+}
+
+TEST(LevelLoaderMovesTest, RestSceneToTitleScreenWritesTheMainSaveAndRestoresTheDefaults) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  LoadScenesNow(f, s.loader, {Scene::Rest, Scene::MapRoom});
+  LevelLoaderScenes::SetActiveScene(Scene::Rest);
+  const int defaultLore = f.vars->Lore();
+  f.vars->SetLore(defaultLore + 4);
+  f.Calls();
+  s.loader->RestSceneToTitlescreen();
+  EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+  namespace fs = std::filesystem;
+  EXPECT_TRUE(fs::exists(SaveLoadUtility::GetFilePath(0, false)));
+  EXPECT_FALSE(fs::exists(SaveLoadUtility::GetFilePath(0, true)));
+  EXPECT_FALSE(fs::exists(SaveLoadUtility::GetLogFilePath(0, true)));
+  // The save kept the lore; the globals are back to their start values after it.
+  auto read = ReadSavedGame(ReadText(SaveLoadUtility::GetFilePath(0, false)));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->CurrentScene, Scene::Rest);
+  EXPECT_NE(ReadText(SaveLoadUtility::GetFilePath(0, false)).find("Campaign/Lore"), std::string::npos);
+  EXPECT_EQ(f.vars->Lore(), defaultLore);
+  EXPECT_EQ(GameData::Instance()->Record(), nullptr);
+  const std::vector<std::string> calls = f.Calls();
+  EXPECT_EQ(Count(calls, "startUpMenu.show"), 1);
+  EXPECT_EQ(Count(calls, "audio.titleMusic false true"), 1);
+  EXPECT_EQ(Count(calls, "mapRoom.visual false"), 1);
+  EXPECT_LT(IndexOf(calls, "ui.inputBlocker true"), IndexOf(calls, "startUpMenu.show"));
+  EXPECT_GT(IndexOf(calls, "ui.inputBlocker false"), IndexOf(calls, "startUpMenu.show"));
+}
+
+TEST(LevelLoaderMovesTest, RestSceneToGameBuildsTheNextAdventure) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  AdventureModel* model = TemplateAdventure(f);
+  Catalogue catalogue(model);
+  catalogue.campaign->Image.SetPath("Campaigns/One");
+  BuildsAtOnce(s.loader);
+  LoadScenesNow(f, s.loader, {Scene::Rest, Scene::MapRoom});
+  LevelLoaderScenes::SetActiveScene(Scene::Rest);
+  f.Calls();
+  s.loader->RestSceneToGame(model);
+  EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+  f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+  EXPECT_FALSE(s.loader->LastLoadFailed());
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom));
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Tiles));
+  ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+  EXPECT_EQ(f.controller->CurrentAdventure()->Model.get(), model);
+  EXPECT_EQ(f.record->LastUsedSeed, 42);
+  const std::vector<std::string> calls = f.Calls();
+  EXPECT_LT(IndexOf(calls, "ui.loadingTexture Campaigns/One"), IndexOf(calls, "ui.loading UI_LOADING_0"));
+  EXPECT_GT(IndexOf(calls, "ui.loadingTexture none"), IndexOf(calls, "audio.adventurePlaylist"));
+  EXPECT_EQ(calls.back(), "ui.inputBlocker false");
+}
+
+TEST(LevelLoaderMovesTest, MapAndRestSceneSwitchTheFrontEndVisuals) {
+  testing::GameSceneFixture f;
+  MoveScene s;
+  ostrel::GameObject* mapParent = ostrel::GameObject::Create("MapParent");
+  ostrel::GameObject* cameraParent = ostrel::GameObject::Create("MapCameraParent");
+  ostrel::GameObject* restParent = ostrel::GameObject::Create("RestLocationsParent");
+  s.mapRoom.mapParent = mapParent;
+  s.mapRoom.mapCameraParent = cameraParent;
+  s.restArea.restLocationsParent = restParent;
+  LoadScenesNow(f, s.loader, {Scene::Rest, Scene::MapRoom});
+  LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
+  struct Step {
+    const char* name;
+    bool toRest;
+    Scene ends;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Step> steps = {
+      {"map to rest", true, Scene::Rest, {"uiMapScene.unload", "ui.resetForScene Rest", "uiRestScene.reset", "audio.restAmbient"}},
+      {"rest to map", false, Scene::MapRoom,
+       {"ui.resetForScene MapRoom", "uiMapScene.load false", "mapRoom.resetCamera", "audio.fadeOutRestAmbient true"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    f.Calls();
+    bool done = false;
+    if (step.toRest) {
+      s.loader->StartCoroutine([](LevelLoader* l, bool* d) -> ostrel::Routine {
+        ostrel::Routine move = l->CoroutineMapSceneToRestScene();
+        co_await std::move(move);
+        *d = true;
+      }(s.loader, &done));
+    } else {
+      s.loader->StartCoroutine([](LevelLoader* l, bool* d) -> ostrel::Routine {
+        ostrel::Routine move = l->CoroutineRestSceneToMapScene();
+        co_await std::move(move);
+        *d = true;
+      }(s.loader, &done));
+    }
+    const LoadingWatch w = RunMove(f, [&] { return done; });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(w.loadingFrames, 0) << "the switch leaves IsLoading as it is";
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), step.ends);
+    EXPECT_EQ(mapParent->activeSelf(), !step.toRest);
+    EXPECT_EQ(cameraParent->activeSelf(), !step.toRest);
+    EXPECT_EQ(restParent->activeSelf(), step.toRest);
+    std::vector<std::string> calls = f.Calls();
+    std::vector<std::string> seen;
+    for (const std::string& call : calls)
+      if (std::find(step.calls.begin(), step.calls.end(), call) != step.calls.end()) seen.push_back(call);
+    EXPECT_EQ(seen, step.calls);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "ui.inputBlocker true");
+    EXPECT_EQ(calls.back(), "ui.inputBlocker false");
+  }
+  // The public moves start the same routines and return at once.
+  s.loader->MapSceneToRestScene();
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
+  f.Frames(10);
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Rest);
+  s.loader->RestSceneToMapScene();
+  f.Frames(10);
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
+  for (ostrel::GameObject* go : {mapParent, cameraParent, restParent}) ostrel::Object::DestroyImmediate(go);
+}
+
+
+// --- What the session reads of the scene loader ------------------------------------------------
+
+TEST(LevelLoaderSessionTest, TheControllerLeavesTheGameSceneThroughTheLoader) {
+  struct Case {
+    const char* name;
+    bool proceed;
+    Scene ends;
+    bool main, backup;
+  };
+  const std::vector<Case> cases = {{"next adventure", true, Scene::MapRoom, true, true},
+                                   {"campaign over", false, Scene::Titlescreen, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    Catalogue catalogue(model);
+    LoadScenesNow(f, s.loader, {Scene::Game});
+    LevelLoaderScenes::SetActiveScene(Scene::Game);
+    f.MakeAdventure(model, nullptr);
+    if (c.proceed) f.controller->ProceedToNextGame();
+    else f.controller->EndCampaign(true);
+    EXPECT_TRUE(LevelLoaderScenes::IsLoading());
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.ends);
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, false)), c.main);
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, true)), c.backup);
+    if (c.proceed) {
+      EXPECT_EQ(f.record->CompletedAdventureIds, std::vector<int>{7});
+    }
+  }
+  // Without a scene loader the controller says so and nothing moves.
+  testing::GameSceneFixture f;
+  LevelLoaderScenes::ResetState();
+  f.controller->ProceedToNextGame();
+  f.controller->EndCampaign(false);
+  EXPECT_EQ(f.Logged("no scene loader"), 2);
+  EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+}
+
+TEST(LevelLoaderSessionTest, SavesFollowTheLoadersCurrentScene) {
+  testing::GameSceneFixture f;
+  LoaderScene s;
+  ostrel::SceneRegistry::Register("RestLocations", [](ostrel::Scene&) {});
+  LoadScenesNow(f, s.loader, {Scene::Game, Scene::Rest, Scene::MapRoom, Scene::Titlescreen});
+  GameData* data = GameData::Instance();
+  GameSerializer* game = GameData::Game();
+  ASSERT_NE(game, nullptr);
+  struct Row {
+    Scene scene;
+    bool canSave;
+    bool sceneSerializer;
+  };
+  for (const Row& r : {Row{Scene::Rest, true, false}, Row{Scene::MapRoom, true, false}, Row{Scene::Game, true, true},
+                       Row{Scene::Titlescreen, false, false}}) {
+    SCOPED_TRACE(SceneName(r.scene));
+    LevelLoaderScenes::SetActiveScene(r.scene);
+    EXPECT_EQ(data->CanSave(), r.canSave);
+    EXPECT_EQ(game->GetCurrentSceneSerializer() == &game->Adventure.Scene, r.sceneSerializer);
+    EXPECT_EQ(game->GetCurrentSceneSerializer() == nullptr, !r.sceneSerializer);
+  }
+  LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
+  bool done = false;
+  s.loader->StartCoroutine([](GameData* d, bool* out) -> ostrel::Routine {
+    ostrel::Routine run = d->CoroutineSave(true, false);
+    co_await std::move(run);
+    *out = true;
+  }(data, &done));
+  f.RunUntil([&] { return done; });
+  ASSERT_TRUE(done);
+  auto read = ReadSavedGame(ReadText(SaveLoadUtility::GetFilePath(0, false)));
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->CurrentScene, Scene::MapRoom);
+  ostrel::SceneRegistry::Unregister("RestLocations");
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "platform/engine/json_utility.h"
 #include "platform/engine/log_capture.h"
 #include "platform/graphs/fsm_variables.h"
+#include "content/models.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scriptable_object.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
 #include "scenario/game_serializer.h"
 #include "scenario/session_links.h"
 
@@ -160,12 +165,26 @@ class GameSerializerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SessionLinks::Current() = SessionLinks{};
-    SessionLinks::Current().currentAdventureId = [] { return 12; };
+    // The game controller's current adventure names the record's adventure.
+    controllerObject = ostrel::GameObject::Create("GameController");
+    auto* controller = controllerObject->AddComponent<GameController>();
+    model = ostrel::ScriptableObject::CreateInstance<AdventureModel>();
+    model->_id = 12;
+    adventureObject = ostrel::GameObject::Create("Adventure");
+    auto* adventure = adventureObject->AddComponent<Adventure>();
+    adventure->Model = model.get();
+    controller->SetCurrentAdventure(adventure);
     SessionLinks::Current().captureAdventure = [this](SerializedAdventure& a) { a.ThreatMax = ++captures; };
   }
   void TearDown() override {
+    ostrel::Object::DestroyImmediate(adventureObject);
+    ostrel::Object::DestroyImmediate(controllerObject);
     SessionLinks::Current() = SessionLinks{};
   }
+  ostrel::Engine engine;
+  ostrel::GameObject* controllerObject = nullptr;
+  ostrel::GameObject* adventureObject = nullptr;
+  std::shared_ptr<AdventureModel> model;
   int captures = 0;
 };
 

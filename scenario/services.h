@@ -16,6 +16,7 @@
 
 #include "content/enums.h"
 #include "content/localization_packet.h"
+#include "content/runtime_asset.h"
 #include "foundation/widgets/interface_services.h"
 #include "platform/engine/routine.h"
 #include "platform/engine/vector.h"
@@ -23,6 +24,9 @@
 
 namespace ostrel {
 class GameObject;
+}
+namespace MOSK::Common {
+class CutsceneModel;
 }
 namespace ostrel::graphs {
 template <class T>
@@ -176,6 +180,15 @@ class IUIGame : public MOSK::Common::IUIGameServices {
   virtual ostrel::Routine PlaySceneTransition(bool forward) = 0;
   // "Small", "Default" or "Large" text in the six message popups.
   virtual void SetMessageFontSize(const std::string& fontsize) = 0;
+
+  // The scene moves' parts of the display; an interface without them ignores the calls.
+  // The loading screen's picture: a campaign's image, or none (null).
+  virtual void SetLoadingScreenTexture(::RuntimeSprite* image) { (void)image; }
+  // The loading screen and the in-game display panels.
+  virtual void SetPanelLoadingScreenActive(bool on) { (void)on; }
+  virtual void SetPanelGameActive(bool on) { (void)on; }
+  // Covers the screen at once (the transitioner's panel alpha and tween factor 1).
+  virtual void CoverSceneTransitionAtOnce() {}
 };
 
 // --- Cameras --------------------------------------------------------------------------
@@ -301,6 +314,10 @@ class IMapRoomVisuals {
   // animation ("MipMapBias_ZoomIn", "MipMapBias_Idle").
   virtual void SetCameraEffectsEnabled(bool enabled) = 0;
   virtual void PlayMipMapAnimation(const std::string& clip) = 0;
+  // Back to the clip's first frame without playing it.
+  virtual void RewindMipMapAnimation(const std::string& clip) { (void)clip; }
+  // The room's own object, switched off and on again to restart its scenery.
+  virtual void SetRoomActive(bool on) { (void)on; }
   virtual void LoadPaths(int upcomingAdventureId, const std::vector<int>& completedAdventureIds) = 0;
   virtual void MapVisual(bool show) = 0;
   virtual void PlaceLocationSockets(const std::vector<int>& adventureIds) = 0;
@@ -339,6 +356,20 @@ class IUIRestScene {
   virtual void ResetScene() = 0;
 };
 
+// The cutscene panel of the interface.
+class ICutsceneController {
+ public:
+  virtual ~ICutsceneController() = default;
+  // The controller's object on or off.
+  virtual void SetActive(bool on) = 0;
+  // Ends once the cutscene's text, picture and sounds are ready.
+  virtual ostrel::Routine CoroutineLoadCutscene(const MOSK::Common::CutsceneModel* cutscene, std::string campaignTitleKey,
+                                                bool isNew) = 0;
+  // Ends when the cutscene has played (or was skipped).
+  virtual ostrel::Routine CoroutinePlayCutscene() = 0;
+  virtual void Unload() = 0;
+};
+
 // Providers register while they live; the *OrWarn reads log one warning per
 // service when nothing is registered, and the caller skips the call.
 class FrontEndServices {
@@ -348,6 +379,9 @@ class FrontEndServices {
   static void SetStartUpMenu(IStartUpMenu* v) { startUpMenu_ = v; }
   static void SetUIMapScene(IUIMapScene* v) { mapScene_ = v; }
   static void SetUIRestScene(IUIRestScene* v) { restScene_ = v; }
+  static void SetCutsceneController(ICutsceneController* v) { cutscene_ = v; }
+  static ICutsceneController* CutsceneController() { return cutscene_; }
+  static ICutsceneController* CutsceneControllerOrWarn();
   static IMapRoomVisuals* MapRoom() { return mapRoom_; }
   static IRestAreaVisuals* RestArea() { return restArea_; }
   static IStartUpMenu* StartUpMenu() { return startUpMenu_; }
@@ -366,6 +400,7 @@ class FrontEndServices {
   static inline IStartUpMenu* startUpMenu_ = nullptr;
   static inline IUIMapScene* mapScene_ = nullptr;
   static inline IUIRestScene* restScene_ = nullptr;
+  static inline ICutsceneController* cutscene_ = nullptr;
 };
 
 }  // namespace MOSK::VARN

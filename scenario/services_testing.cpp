@@ -247,6 +247,13 @@ void FakeUIGame::SetMessageFontSize(const std::string& fontsize) {
   Note("ui.fontSize " + fontsize);
 }
 
+void FakeUIGame::SetLoadingScreenTexture(::RuntimeSprite* image) {
+  Note("ui.loadingTexture " + (image == nullptr ? std::string("none") : image->Path));
+}
+void FakeUIGame::SetPanelLoadingScreenActive(bool on) { Note("ui.panelLoading " + B(on)); }
+void FakeUIGame::SetPanelGameActive(bool on) { Note("ui.panelGame " + B(on)); }
+void FakeUIGame::CoverSceneTransitionAtOnce() { Note("ui.transitionCovered"); }
+
 void FakeTileCallout::Load(const TileModel*, const ostrel::Vector3&) { Note("tileCallout.load"); }
 void FakeTileCallout::Show() { Note("tileCallout.show"); }
 void FakeTileCallout::Hide() { Note("tileCallout.hide"); }

@@ -131,6 +131,10 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   void SetLoadingScreenMessage(const std::string& key) override;
   ostrel::Routine PlaySceneTransition(bool forward) override;
   void SetMessageFontSize(const std::string& fontsize) override;
+  void SetLoadingScreenTexture(::RuntimeSprite* image) override;
+  void SetPanelLoadingScreenActive(bool on) override;
+  void SetPanelGameActive(bool on) override;
+  void CoverSceneTransitionAtOnce() override;
 
   FakeMessagePopup* main() const { return main_; }
   FakeMessagePopup* enemy() const { return enemy_; }
