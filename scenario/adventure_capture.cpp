@@ -25,7 +25,6 @@
 #include "scenario/game_serializer.h"
 #include "scenario/master_message_cache.h"
 #include "scenario/services.h"
-#include "scenario/session_links.h"
 #include "scenario/terrain_token_mode.h"
 #include "scenario/threat_event.h"
 
@@ -563,21 +562,6 @@ std::vector<EnemyLogic*> GetSpawnPointsInScene() {
   if (go == nullptr) go = ostrel::GameObject::Find("SpawnPoints");
   if (go == nullptr) return {};
   return go->GetComponentsInChildren<EnemyLogic>(true);
-}
-
-void RegisterAdventureCapture() {
-  SessionLinks& links = SessionLinks::Current();
-  links.captureAdventure = [](SerializedAdventure& record) { CaptureAdventure(record); };
-  links.restoreAdventure = [](const SerializedGame& game) {
-    GameSerializer* serializer = GameData::Game();
-    RestoreAdventure(game, serializer != nullptr ? &serializer->Adventure.Scene : nullptr);
-  };
-}
-
-void UnregisterAdventureCapture() {
-  SessionLinks& links = SessionLinks::Current();
-  links.captureAdventure = nullptr;
-  links.restoreAdventure = nullptr;
 }
 
 }  // namespace MOSK::VARN

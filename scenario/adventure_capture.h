@@ -1,7 +1,7 @@
 #pragma once
 // The capture of the running adventure into its kept save record and the
 // restore of an adventure from a saved game. The session's serializer runs
-// them through its links, which the game controller fills while it lives.
+// them while a game controller lives.
 //
 // The record's lists of sections, tiles and map encounters are found by id,
 // so a record once made stays: sections keep their first capture, tiles keep
@@ -34,9 +34,5 @@ void RestoreAdventure(const SerializedGame& game, MOSK::Common::SceneSerializer*
 // The enemy logic components under the object tagged "SpawnPoints", or the
 // object named "SpawnPoints"; empty when neither exists.
 std::vector<EnemyLogic*> GetSpawnPointsInScene();
-
-// Fills and clears the session's capture links.
-void RegisterAdventureCapture();
-void UnregisterAdventureCapture();
 
 }  // namespace MOSK::VARN

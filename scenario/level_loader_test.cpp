@@ -18,7 +18,6 @@
 #include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/services_testing.h"
-#include "scenario/session_links.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -486,14 +485,12 @@ TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
   std::shared_ptr<SerializedGame> running = f.record;
 
   auto saved = SavedRecord(Scene::Game);
-  SessionLinks& links = SessionLinks::Current();
-  auto restore = links.restoreAdventure;
-  ASSERT_TRUE(restore);
-  links.restoreAdventure = [restore, saved](const SerializedGame& game) {
+  // The restore sets the saved threat limit first: look at the session then.
+  f.ui->threatMeter.onSetMaxThreat = [saved](int maxThreat) {
+    if (maxThreat != saved->AdventureData.ThreatMax) return;
     GameData* data = GameData::Instance();
     testing::Trace().push_back("probe.restore bound " + B(data->Record() == saved.get()) + " log " +
                                B(data->GetCurrentMessageCache()->IsStreamOpen()));
-    restore(game);
   };
   f.Calls();
   s.loader->Hotload(saved);
@@ -533,7 +530,7 @@ TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
   EXPECT_EQ(adventure->gameObject()->scene()->name(), "Empty");
   EXPECT_EQ(adventure->ThreatMax, 15);
   EXPECT_EQ(f.ui->threatMeter.maxThreat, 15);
-  links.restoreAdventure = restore;
+  f.ui->threatMeter.onSetMaxThreat = nullptr;
 }
 
 TEST(LevelLoaderHotloadTest, ASaveOnTheCampaignMapShowsTheMap) {
