@@ -73,6 +73,9 @@ void Token3DManager::LoadTerrainPrefabPools() {
                                              &PoolTerrainSmallRectangleTokens, &PoolTerrainEdgeTokens};
   const auto& paths = TerrainPoolPaths();
   for (size_t i = 0; i < paths.size(); ++i) {
+    // The manager outlives adventures: pools of an earlier battleboard stay, so
+    // every battleboard start does not add another copy of each.
+    if (i < 19 ? static_cast<bool>(*PiecesSlot(static_cast<int>(i))) : static_cast<bool>(*tokenSlots[i - 19])) continue;
     std::shared_ptr<ostrel::ObjectTemplate> tmpl = ostrel::ObjectTemplate::Load(paths[i]);
     if (!tmpl) {
       Common::MOSKDebug::LogError(std::string("Token3DManager: missing terrain pool \"") + paths[i] + "\"", this);

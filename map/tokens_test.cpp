@@ -105,6 +105,24 @@ TEST(Token3DManagerTest, LoadsTheTwentyThreeTerrainPools) {
   }
 }
 
+TEST(Token3DManagerTest, ASecondLoadKeepsThePoolsOfTheFirst) {
+  ostrel::Engine engine;
+  MapFixture fixture;
+  ostrel::GameObject* go = ostrel::GameObject::Create("Tokens");
+  auto* m = go->AddComponent<Token3DManager>();
+  m->LoadTerrainPrefabPools();
+  Common::PrefabPool* fire = m->GetPiecesPool(TokenTypes::Terrain_Fire);
+  Token3DPool* edge = m->GetTokenPool(static_cast<TokenTypes>(200));
+  const int children = go->transform()->childCount();
+  ASSERT_NE(fire, nullptr);
+  ASSERT_NE(edge, nullptr);
+  m->LoadTerrainPrefabPools();
+  EXPECT_EQ(go->transform()->childCount(), children);
+  EXPECT_EQ(m->GetPiecesPool(TokenTypes::Terrain_Fire), fire);
+  EXPECT_EQ(m->GetTokenPool(static_cast<TokenTypes>(200)), edge);
+  ostrel::Object::DestroyImmediate(go);
+}
+
 TEST(Token3DManagerTest, AMissingPoolIsLoggedByPath) {
   ostrel::Engine engine;
   MapFixture fixture;
