@@ -386,6 +386,60 @@ TEST_F(ScenesTest, EmptyAndTilesBuildATileMapAdventure) {
   UserCollectionManager::Clear();
 }
 
+TEST_F(ScenesTest, ABattleboardAdventureOfTwoSkinsBeginsOnOneJoinedBoard) {
+  MOSK::VARN::testing::GameSceneFixture f;
+  ostrel::GameObject* loaderObject = ostrel::GameObject::Create("LevelLoader");
+  auto* loader = loaderObject->AddComponent<LevelLoader>();
+  // The start scene's token manager, which the battleboard gives its terrain pools.
+  ostrel::GameObject* tokensObject = ostrel::GameObject::Create("Tokens3DManager");
+  f.controller->Tokens3DManager = tokensObject->AddComponent<Token3DManager>();
+  AdventureModel* model = f.MakeAdventureModel(AdventureTypes::Battleboard);
+  model->BoardSettings = {Board(BattleboardSkins::Quarry, Flags({4, 5, 6, 7})),
+                          Board(BattleboardSkins::Town, Flags({4, 5}))};
+  ostrel::Ref<AdventureModel> ref(model);
+  ostrel::ObjectTemplate::Register("Adventures/ScenesBoardTest", [ref](ostrel::GameObject& root) {
+    root.AddComponent<Adventure>()->Model = ref;
+  });
+  model->Prefab.SetPath("Adventures/ScenesBoardTest");
+
+  bool done = false;
+  loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
+    ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 5);
+    co_await std::move(load);
+    *d = true;
+  }(loader, f.record, model, &done));
+  f.RunUntil([&] { return done; }, 500, 0.05f);
+  ostrel::ObjectTemplate::Unregister("Adventures/ScenesBoardTest");
+  ASSERT_TRUE(done);
+  EXPECT_FALSE(loader->LastLoadFailed());
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Battleboard_Rock));
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Battleboard_Town));
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Battleboard_Forest));
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Tiles));
+  std::vector<ostrel::GameObject*> boards = ostrel::GameObject::FindGameObjectsWithTag("Battleboard");
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0]->scene()->name(), "BattleBoard_Rock");
+  BBManager* manager = BBManager::Instance();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->gameObject(), boards[0]);
+  // The adventure's settings reached the boards: the river crosses the seam, the skins are on.
+  float turn = -1;
+  EXPECT_EQ(PieceAt(manager->Board1.get(), 7, &turn), "River_Nub");
+  EXPECT_FLOAT_EQ(turn, 90.0f);
+  EXPECT_EQ(PieceAt(manager->Board2.get(), 4, &turn), "River_Nub");
+  EXPECT_FLOAT_EQ(turn, 90.0f);
+  EXPECT_EQ(manager->Board1->GroundFlat[0]->GetComponent<ostrel::MeshRenderer>()->sharedMaterial(), manager->MatQuarry);
+  EXPECT_EQ(manager->Board2->GroundFlat[0]->GetComponent<ostrel::MeshRenderer>()->sharedMaterial(), manager->MatTown);
+  EXPECT_FALSE(manager->Board1->RiverEdgeGrid->gameObject()->activeSelf());  // a new adventure hides the river
+  EXPECT_NE(ostrel::GameObject::Find("Battleboard/BoardVisuals2/Modular2/Houses_2"), nullptr);
+  EXPECT_NE(f.controller->Tokens3DManager->GetPiecesPool(TokenTypes::Terrain_Fire), nullptr);
+  EXPECT_EQ(f.controller->CurrentAdventure()->Model.get(), model);
+  EXPECT_EQ(ErrorLines(f.log), 0) << ErrorText(f.log);
+  for (const char* name : {"BattleBoard_Town", "BattleBoard_Rock", "Empty"}) Unload(f.engine, name);
+  ostrel::Object::DestroyImmediate(tokensObject);
+  ostrel::Object::DestroyImmediate(loaderObject);
+}
+
 TEST_F(ScenesTest, RestAndMapScenesServeTheLoader) {
   MOSK::VARN::testing::GameSceneFixture f;
   ostrel::GameObject* loaderObject = ostrel::GameObject::Create("LevelLoader");

@@ -25,6 +25,7 @@
 namespace MOSK::VARN {
 
 class TileSpace;
+struct NodeTestAccess;
 
 class Node : public ostrel::Behaviour, public Common::IYieldable {
  public:
@@ -86,6 +87,7 @@ class Node : public ostrel::Behaviour, public Common::IYieldable {
 
  protected:
   friend const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<Node>);
+  friend struct NodeTestAccess;
   ostrel::Ref<ostrel::Collider> _collider;
   bool _isVisible = false;
   bool _hasBeenRevealed = false;

@@ -1,6 +1,7 @@
 #include "scenario/adventure_capture.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "content/user_collection.h"
 #include "foundation/moskdebug.h"
@@ -24,7 +25,6 @@
 #include "scenario/game_serializer.h"
 #include "scenario/master_message_cache.h"
 #include "scenario/services.h"
-#include "scenario/session_links.h"
 #include "scenario/terrain_token_mode.h"
 #include "scenario/threat_event.h"
 
@@ -47,6 +47,61 @@ const R* FindRecord(const std::vector<R>& list, int id) {
   for (const R& r : list)
     if (r.Id == id) return &r;
   return nullptr;
+}
+
+// The ids one capture has met, by kind. Records are keyed by id alone (the
+// map builder's restore reads them so), so a second tile, space or node with
+// an id already captured would overwrite the first or land on its place:
+// the first keeps the record and the second is reported.
+class CapturedIds {
+ public:
+  explicit CapturedIds(const char* kind) : kind_(kind) {}
+  bool First(int id, const ostrel::Object* context) {
+    if (ids_.insert(id).second) return true;
+    MOSKDebug::LogError(std::string("Adventure capture: a second ") + kind_ + " record with id " + std::to_string(id) +
+                            "; the first is kept",
+                        context);
+    return false;
+  }
+
+ private:
+  const char* kind_;
+  std::unordered_set<int> ids_;
+};
+
+// Whether the list holds a second record of an id. A file may; only the
+// first of each id is restored.
+template <class R>
+bool HasRepeatedIds(const std::vector<R>& list) {
+  std::unordered_set<int> ids;
+  for (const R& r : list)
+    if (!ids.insert(r.Id).second) return true;
+  return false;
+}
+
+template <class R>
+void DropRepeatedIds(std::vector<R>& list) {
+  if (!HasRepeatedIds(list)) return;
+  std::unordered_set<int> ids;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const R& r) { return !ids.insert(r.Id).second; }), list.end());
+}
+
+// The list with the first record of each id, each later one logged; `list`
+// itself when it has no repeats, else a copy kept in `firsts`.
+template <class R>
+const std::vector<R>& FirstRecords(const std::vector<R>& list, const char* kind, std::vector<R>& firsts) {
+  if (!HasRepeatedIds(list)) return list;
+  firsts.clear();
+  std::unordered_set<int> ids;
+  for (const R& r : list) {
+    if (ids.insert(r.Id).second) {
+      firsts.push_back(r);
+    } else {
+      MOSKDebug::LogError(std::string("Saved adventure holds a second ") + kind + " record with id " + std::to_string(r.Id) +
+                          "; the first is restored");
+    }
+  }
+  return firsts;
 }
 
 // The node's graph captured into the record's previous capture.
@@ -81,6 +136,7 @@ void CaptureBattleboard(Adventure* adventure, SerializedAdventure& r) {
       r.BattleboardsVisibility = {v[0], v[1]};
     }
   }
+  CapturedIds encounters("encounter"), terrain("terrain"), tokens("token");
   ostrel::Transform* root = adventure->transform();
   for (int i = 0; i < root->childCount(); ++i) {
     GameNode* node = root->GetChild(i)->gameObject()->GetComponent<GameNode>();
@@ -88,6 +144,7 @@ void CaptureBattleboard(Adventure* adventure, SerializedAdventure& r) {
     switch (node->NodeType) {
       case GameNodeTypes::Encounter:
       case GameNodeTypes::Threat:
+        if (!encounters.First(node->EncounterId, node->gameObject())) break;
         CaptureEncounter(node, FindOrAdd(r.Encounters, node->EncounterId, SerializedEncounter(node->EncounterId, -1, -1)));
         break;
       case GameNodeTypes::Terrain: {
@@ -95,6 +152,7 @@ void CaptureBattleboard(Adventure* adventure, SerializedAdventure& r) {
           MOSKDebug::LogError("Detected a terrain node without an assigned unique terrain id", node->gameObject());
           break;
         }
+        if (!terrain.First(node->TerrainId, node->gameObject())) break;
         SerializedTerrain& t = FindOrAdd(r.Terrain, node->TerrainId, SerializedTerrain(node->TerrainId));
         if (node->TerrainModel) t.ModelId = node->TerrainModel->Id();
         t.Position = node->transform()->position();
@@ -105,7 +163,7 @@ void CaptureBattleboard(Adventure* adventure, SerializedAdventure& r) {
         break;
       }
       case GameNodeTypes::Darkness: {
-        if (node->UniqueTokenId < 0) break;
+        if (node->UniqueTokenId < 0 || !tokens.First(node->UniqueTokenId, node->gameObject())) break;
         SerializedToken& t = FindOrAdd(r.NormalTokens, node->UniqueTokenId, SerializedToken(node->UniqueTokenId));
         t.Position = node->transform()->position();
         t.IsVisible = node->IsVisible();
@@ -119,8 +177,9 @@ void CaptureBattleboard(Adventure* adventure, SerializedAdventure& r) {
 
 void CaptureMap(const Map* map, SerializedAdventure& r) {
   if (map == nullptr) return;
+  CapturedIds sections("section"), tiles("tile"), encounters("encounter");
   for (const auto& section : map->Sections) {
-    if (!section) continue;
+    if (!section || !sections.First(section->Id, section->gameObject())) continue;
     if (FindRecord(r.Sections, section->Id) == nullptr) {
       SerializedSection s(section->Id);
       s.Position = section->transform()->position();
@@ -130,6 +189,9 @@ void CaptureMap(const Map* map, SerializedAdventure& r) {
     for (const auto& tile : section->Tiles) {
       if (!tile) continue;
       const int id = tile->Id();
+      // A second tile of one id is left out with its spaces: its encounters
+      // would be restored onto the first tile's spaces.
+      if (!tiles.First(id, tile->gameObject())) continue;
       SerializedTile* t = nullptr;
       for (SerializedTile& existing : r.Tiles)
         if (existing.Id == id) t = &existing;
@@ -147,6 +209,7 @@ void CaptureMap(const Map* map, SerializedAdventure& r) {
       for (int i = 0; i < tile->GetSpaceCount(); ++i) {
         TileSpace* space = tile->GetSpace(i);
         if (space == nullptr || space->EncounterId < 0) continue;
+        if (!encounters.First(space->EncounterId, space->Node ? space->Node->gameObject() : tile->gameObject())) continue;
         SerializedEncounter& e = FindOrAdd(r.Encounters, space->EncounterId, SerializedEncounter(space->EncounterId, id, i));
         if (space->Node) CaptureEncounter(space->Node.get(), e);
       }
@@ -213,6 +276,12 @@ Battleboard::WeatherEffect CheckedWeather(WeatherEffect value, const char* board
 }
 
 void RestoreBattleboard(Adventure* adventure, const SerializedAdventure& r) {
+  std::vector<SerializedEncounter> firstEncounters;
+  std::vector<SerializedTerrain> firstTerrain;
+  std::vector<SerializedToken> firstTokens;
+  const auto& encounters = FirstRecords(r.Encounters, "encounter", firstEncounters);
+  const auto& terrain = FirstRecords(r.Terrain, "terrain", firstTerrain);
+  const auto& tokenRecords = FirstRecords(r.NormalTokens, "token", firstTokens);
   if (Battleboard::BBManager::IsInitialized()) {
     Battleboard::BBManager* bb = Battleboard::BBManager::Instance();
     if (bb->WeatherEffectsController) {
@@ -237,7 +306,7 @@ void RestoreBattleboard(Adventure* adventure, const SerializedAdventure& r) {
     switch (node->NodeType) {
       case GameNodeTypes::Encounter:
       case GameNodeTypes::Threat: {
-        const SerializedEncounter* e = FindRecord(r.Encounters, node->EncounterId);
+        const SerializedEncounter* e = FindRecord(encounters, node->EncounterId);
         if (e == nullptr) break;
         node->transform()->SetPosition(e->Position);
         if (e->NodeType < 0 || e->NodeType > static_cast<int>(GameNodeTypes::Fortified)) {
@@ -251,7 +320,7 @@ void RestoreBattleboard(Adventure* adventure, const SerializedAdventure& r) {
         break;
       }
       case GameNodeTypes::Terrain: {
-        const SerializedTerrain* t = FindRecord(r.Terrain, node->TerrainId);
+        const SerializedTerrain* t = FindRecord(terrain, node->TerrainId);
         if (t == nullptr) break;
         node->transform()->SetPosition(t->Position);
         node->IsUnique = t->IsUnique;
@@ -274,7 +343,7 @@ void RestoreBattleboard(Adventure* adventure, const SerializedAdventure& r) {
         break;
       }
       case GameNodeTypes::Darkness: {
-        const SerializedToken* t = FindRecord(r.NormalTokens, node->UniqueTokenId);
+        const SerializedToken* t = FindRecord(tokenRecords, node->UniqueTokenId);
         if (t == nullptr) break;
         node->transform()->SetPosition(t->Position);
         if (t->IsVisible) node->Reveal(false, 0.0f);
@@ -396,6 +465,12 @@ void CaptureAdventure(SerializedAdventure& r) {
   GameController* gc = GameController::Current();
   Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
   if (adventure == nullptr) return;
+  // A restored file's later records of one id were never restored; they go.
+  DropRepeatedIds(r.Sections);
+  DropRepeatedIds(r.Tiles);
+  DropRepeatedIds(r.Encounters);
+  DropRepeatedIds(r.Terrain);
+  DropRepeatedIds(r.NormalTokens);
   if (adventure->Type() != AdventureTypes::Normal) CaptureBattleboard(adventure, r);
   else CaptureMap(gc->GameMap.get(), r);
 
@@ -443,7 +518,14 @@ void RestoreAdventure(const SerializedGame& game, Common::SceneSerializer* scene
     if (builder == nullptr) {
       MOSKDebug::LogError("Unable to restore the map: the adventure has no map builder");
     } else {
-      builder->RestoreMap(r.Sections, r.Tiles, r.Encounters, dynamic_cast<TileBucket*>(adventure->CustomTiles.get()));
+      // The builder refuses a map with a repeated section or tile: the first
+      // record of each id is the one restored.
+      std::vector<SerializedSection> firstSections;
+      std::vector<SerializedTile> firstTiles;
+      std::vector<SerializedEncounter> firstEncounters;
+      builder->RestoreMap(FirstRecords(r.Sections, "section", firstSections), FirstRecords(r.Tiles, "tile", firstTiles),
+                          FirstRecords(r.Encounters, "encounter", firstEncounters),
+                          dynamic_cast<TileBucket*>(adventure->CustomTiles.get()));
     }
     if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag("GameMap")) gc->GameMap = go->GetComponent<Map>();
   }
@@ -480,21 +562,6 @@ std::vector<EnemyLogic*> GetSpawnPointsInScene() {
   if (go == nullptr) go = ostrel::GameObject::Find("SpawnPoints");
   if (go == nullptr) return {};
   return go->GetComponentsInChildren<EnemyLogic>(true);
-}
-
-void RegisterAdventureCapture() {
-  SessionLinks& links = SessionLinks::Current();
-  links.captureAdventure = [](SerializedAdventure& record) { CaptureAdventure(record); };
-  links.restoreAdventure = [](const SerializedGame& game) {
-    GameSerializer* serializer = GameData::Game();
-    RestoreAdventure(game, serializer != nullptr ? &serializer->Adventure.Scene : nullptr);
-  };
-}
-
-void UnregisterAdventureCapture() {
-  SessionLinks& links = SessionLinks::Current();
-  links.captureAdventure = nullptr;
-  links.restoreAdventure = nullptr;
 }
 
 }  // namespace MOSK::VARN

@@ -1,12 +1,15 @@
 #pragma once
 // The capture of the running adventure into its kept save record and the
 // restore of an adventure from a saved game. The session's serializer runs
-// them through its links, which the game controller fills while it lives.
+// them while a game controller lives.
 //
 // The record's lists of sections, tiles and map encounters are found by id,
 // so a record once made stays: sections keep their first capture, tiles keep
 // their place and refresh only visibility and exploration, encounters and
-// battleboard nodes are refreshed at every capture.
+// battleboard nodes are refreshed at every capture. Within one capture a
+// second section, tile, space or node with an id already captured is logged
+// and left out; a file's later records of an id are logged, not restored,
+// and dropped from the kept record at its next capture.
 //
 // A non-generated group saves its maxima without bonuses, because the
 // restore adds the saved bonuses again on top of them.
@@ -31,9 +34,5 @@ void RestoreAdventure(const SerializedGame& game, MOSK::Common::SceneSerializer*
 // The enemy logic components under the object tagged "SpawnPoints", or the
 // object named "SpawnPoints"; empty when neither exists.
 std::vector<EnemyLogic*> GetSpawnPointsInScene();
-
-// Fills and clears the session's capture links.
-void RegisterAdventureCapture();
-void UnregisterAdventureCapture();
 
 }  // namespace MOSK::VARN

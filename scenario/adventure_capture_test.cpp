@@ -11,6 +11,7 @@
 #include "platform/engine/transform.h"
 #include "scenario/battleboard_testing.h"
 #include "scenario/game_scene_testing.h"
+#include "scenario/map_adventure_testing.h"
 #include "scenario/threat_event.h"
 
 namespace MOSK::VARN {
@@ -254,6 +255,165 @@ TEST_F(AdventureCaptureTest, ASectionKeepsItsFirstPositionATileFollowsTheSecondS
   EXPECT_FALSE(kept.Tiles[0].Visible);
   EXPECT_EQ(kept.Tiles[0].Position.x, 1);  // its place from the first save
   ostrel::Object::DestroyImmediate(mapObject);
+}
+
+TEST_F(AdventureCaptureTest, ASecondMapRecordOfAnIdIsLoggedAndTheFirstKept) {
+  NewAdventure();
+  ostrel::GameObject* mapObject = ostrel::GameObject::Create("GameMap");
+  auto* map = mapObject->AddComponent<Map>();
+  auto* section = Child(mapObject, "Section")->AddComponent<Section>();
+  section->Id = 3;
+  auto model = ostrel::ScriptableObject::CreateInstance<TileModel>();
+  model->HashId = 4242;
+  auto other = ostrel::ScriptableObject::CreateInstance<TileModel>();
+  other->HashId = 4343;
+  // Two tiles of one model (the second hidden), and a third tile whose space
+  // repeats the first tile's encounter id.
+  auto tile = [&](TileModel* m, ostrel::Vector3 at, std::vector<int> encounters) {
+    auto* t = Child(section->gameObject(), "Tile")->AddComponent<Tile>();
+    t->Model = m;
+    t->Section = section;
+    t->transform()->SetPosition(at);
+    for (int id : encounters) {
+      auto* space = Child(t->gameObject(), "Space")->AddComponent<TileSpace>();
+      space->Tile = t;
+      space->EncounterId = id;
+      space->Node = Child(space->gameObject(), "Node")->AddComponent<GameNode>();
+      space->Node->transform()->SetPosition(at);
+      t->Spaces.push_back(space);
+    }
+    section->Tiles.push_back(t);
+    return t;
+  };
+  tile(model.get(), {1, 0, 0}, {5});
+  tile(model.get(), {2, 0, 0}, {6})->gameObject()->SetActive(false);
+  tile(other.get(), {3, 0, 0}, {7, 5});
+  map->Sections.push_back(section);
+  map->Sections.push_back(section);
+  f.controller->GameMap = map;
+  SerializedAdventure kept;
+  CaptureAdventure(kept);
+  ASSERT_EQ(kept.Sections.size(), 1u);
+  ASSERT_EQ(kept.Tiles.size(), 2u);
+  EXPECT_EQ(kept.Tiles[0].Id, 4242);
+  EXPECT_TRUE(kept.Tiles[0].Visible);
+  EXPECT_EQ(kept.Tiles[0].Position.x, 1);
+  // The second tile's space is left out with it; encounter 5 stays on the first tile.
+  std::vector<int> ids;
+  for (const auto& e : kept.Encounters) ids.push_back(e.Id);
+  EXPECT_EQ(ids, (std::vector<int>{5, 7}));
+  EXPECT_EQ(kept.Encounters[0].TileId, 4242);
+  EXPECT_EQ(kept.Encounters[0].SpaceIndex, 0);
+  EXPECT_EQ(kept.Encounters[0].Position.x, 1);
+  for (const char* line : {"Adventure capture: a second section record with id 3; the first is kept",
+                           "Adventure capture: a second tile record with id 4242; the first is kept",
+                           "Adventure capture: a second encounter record with id 5; the first is kept"})
+    EXPECT_EQ(f.Logged(line), 1) << line;
+  // The next capture finds the same repeats and no more.
+  CaptureAdventure(kept);
+  EXPECT_EQ(kept.Tiles.size(), 2u);
+  EXPECT_EQ(f.Logged("a second tile record with id 4242"), 2);
+  ostrel::Object::DestroyImmediate(mapObject);
+}
+
+TEST_F(AdventureCaptureTest, ASecondBattleboardRecordOfAnIdIsLoggedAndTheFirstKeptAndRestored) {
+  Adventure* a = NewAdventure(AdventureTypes::Battleboard);
+  auto node = [&](GameNodeTypes type, int id, float x) {
+    auto* n = Child(a->gameObject(), "Node")->AddComponent<GameNode>();
+    n->NodeType = type;
+    n->EncounterId = type == GameNodeTypes::Encounter ? id : -1;
+    n->TerrainId = type == GameNodeTypes::Terrain ? id : -1;
+    n->UniqueTokenId = type == GameNodeTypes::Darkness ? id : -1;
+    n->transform()->SetPosition({x, 0, 0});
+    return n;
+  };
+  struct Row {
+    GameNodeTypes type;
+    const char* kind;
+  };
+  const std::vector<Row> rows = {{GameNodeTypes::Encounter, "encounter"}, {GameNodeTypes::Terrain, "terrain"},
+                                 {GameNodeTypes::Darkness, "token"}};
+  std::vector<GameNode*> firsts;
+  for (const Row& r : rows) {
+    firsts.push_back(node(r.type, 2, 1));
+    node(r.type, 2, 9);
+  }
+  SerializedAdventure kept;
+  SerializedGame game = SaveThroughFile(kept);
+  const SerializedAdventure& saved = game.AdventureData;
+  ASSERT_EQ(saved.Encounters.size(), 1u);
+  ASSERT_EQ(saved.Terrain.size(), 1u);
+  ASSERT_EQ(saved.NormalTokens.size(), 1u);
+  EXPECT_EQ(saved.Encounters[0].Position.x, 1);
+  EXPECT_EQ(saved.Terrain[0].Position.x, 1);
+  EXPECT_EQ(saved.NormalTokens[0].Position.x, 1);
+  for (const Row& r : rows)
+    EXPECT_EQ(f.Logged(std::string("Adventure capture: a second ") + r.kind + " record with id 2; the first is kept"), 1)
+        << r.kind;
+
+  // A file with two records of one id restores the first.
+  SerializedGame file = game;
+  file.AdventureData.Encounters.push_back(file.AdventureData.Encounters.front());
+  file.AdventureData.Encounters.back().Position.x = 9;
+  file.AdventureData.Terrain.push_back(file.AdventureData.Terrain.front());
+  file.AdventureData.Terrain.back().Position.x = 9;
+  file.AdventureData.NormalTokens.push_back(file.AdventureData.NormalTokens.front());
+  file.AdventureData.NormalTokens.back().Position.x = 9;
+  for (GameNode* n : firsts) n->transform()->SetPosition({5, 5, 0});
+  RestoreAdventure(file, nullptr);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(firsts[i]->transform()->position().x, 1) << rows[i].kind;
+    EXPECT_EQ(f.Logged(std::string("Saved adventure holds a second ") + rows[i].kind + " record with id 2; the first is restored"),
+              1)
+        << rows[i].kind;
+  }
+  // Kept after the restore, the record loses its unread repeats at the next capture.
+  SerializedAdventure restored = file.AdventureData;
+  CaptureAdventure(restored);
+  EXPECT_EQ(restored.Encounters.size(), 1u);
+  EXPECT_EQ(restored.Terrain.size(), 1u);
+  EXPECT_EQ(restored.NormalTokens.size(), 1u);
+}
+
+// The map builder refuses a map with a repeated section or tile; the
+// restore gives it the first record of each id.
+TEST(AdventureMapRestoreTest, RepeatedRecordsInAFileRestoreTheMapOfTheFirst) {
+  GameSceneFixture f{2};
+  testing::MapAdventure m(f);
+  ASSERT_TRUE(m.Built()) << m.builder->LastErrorMessage;
+  SerializedGame game;
+  CaptureAdventure(game.AdventureData);
+  SerializedAdventure& r = game.AdventureData;
+  ASSERT_GE(r.Tiles.size(), 2u);
+  ASSERT_GE(r.Encounters.size(), 1u);
+  r.Tiles[0].Visible = true;
+  std::vector<std::pair<int, float>> tiles;
+  for (const auto& t : r.Tiles) tiles.emplace_back(t.Id, t.Position.x);
+  r.Sections.push_back(r.Sections[0]);
+  r.Sections.back().Position.x += 50;
+  r.Tiles.push_back(r.Tiles[0]);
+  r.Tiles.back().Visible = false;
+  r.Tiles.back().Position.x += 50;
+  r.Encounters.push_back(r.Encounters[0]);
+  r.Encounters.back().IsVisible = !r.Encounters[0].IsVisible;
+  const int encounters = m.GameMap()->GetEncounterCount();
+  RestoreAdventure(game, nullptr);
+  f.engine.Tick(0.02f);
+  EXPECT_FALSE(f.log.Contains(LogType::Error, "Cannot restore the map"));
+  Map* map = f.controller->GameMap.get();
+  ASSERT_NE(map, nullptr);
+  std::vector<std::pair<int, float>> restored;
+  for (const auto& t : r.Tiles) {
+    if (restored.size() == tiles.size()) break;
+    Tile* tile = map->GetTile(t.Id);
+    ASSERT_NE(tile, nullptr) << t.Id;
+    restored.emplace_back(t.Id, tile->transform()->position().x);
+  }
+  EXPECT_EQ(restored, tiles);
+  EXPECT_TRUE(map->GetTile(r.Tiles[0].Id)->IsVisible());
+  EXPECT_EQ(map->GetEncounterCount(), encounters);
+  for (const std::string kind : {"section", "tile", "encounter"})
+    EXPECT_EQ(f.Logged("Saved adventure holds a second " + kind + " record with id "), 1) << kind;
 }
 
 }  // namespace

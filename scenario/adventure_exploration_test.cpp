@@ -2,14 +2,18 @@
 
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
+#include "map/nodes_testing.h"
 #include "map/section.h"
 #include "map/tile.h"
 #include "platform/graphs/fsm_testing.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/scriptable_object.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/render.h"
 #include "scenario/adventure.h"
+#include "scenario/adventure_capture.h"
 #include "scenario/game_scene_testing.h"
+#include "scenario/terrain_token_mode.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -231,6 +235,140 @@ TEST_F(ExploreTileTest, PlacingASectionZoomsOverItsNewExplorationNodes) {
     const std::vector<std::string> again = f.Calls();
     EXPECT_EQ(Count(again, "message."), 0) << ::testing::PrintToString(again);
     EXPECT_EQ(Count(again, "world.move"), 0) << ::testing::PrintToString(again);
+  }
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+// What a terrain node shows: its flat token (the object, and its renderer
+// for a river, whose token object stays) or its full 3D piece.
+class TokenModeTest : public ExplorationTest {
+ protected:
+  struct Pieces {
+    GameNode* node = nullptr;
+    ostrel::GameObject* token = nullptr;
+    ostrel::MeshRenderer* renderer = nullptr;
+    ostrel::GameObject* mesh = nullptr;
+    ostrel::GameObject* effect = nullptr;
+  };
+  // A node with a flat token and, when `withMesh`, a 3D piece carrying a
+  // unique effect; every piece starts in the state opposite to `startFull3D`.
+  Pieces Make(GameNodeTypes type, TerrainNodeModel* model, bool withMesh, bool unique, bool startFull3D,
+              ostrel::Transform* parent = nullptr) {
+    Pieces p;
+    ostrel::GameObject* go = ostrel::GameObject::Create("Node");
+    go->transform()->SetParent(parent != nullptr ? parent : adventure->transform(), false);
+    p.node = go->AddComponent<GameNode>();
+    p.node->NodeType = type;
+    p.node->TerrainModel = model;
+    p.node->IsUnique = unique;
+    p.token = ostrel::GameObject::Create("Token");
+    p.token->transform()->SetParent(go->transform(), false);
+    p.renderer = p.token->AddComponent<ostrel::MeshRenderer>();
+    if (withMesh) {
+      p.mesh = ostrel::GameObject::Create("Piece");
+      p.mesh->transform()->SetParent(go->transform(), false);
+      p.effect = ostrel::GameObject::Create("Sparks_UniqueFX");
+      p.effect->transform()->SetParent(p.mesh->transform(), false);
+      p.effect->AddComponent<ostrel::ParticleSystem>();
+      p.effect->SetActive(false);
+    }
+    NodeTestAccess::SetPieces(*p.node, p.token, p.mesh);
+    Flip(p, startFull3D);
+    return p;
+  }
+  static void Flip(Pieces& p, bool full3D) {
+    p.token->SetActive(full3D);
+    p.renderer->SetEnabled(full3D);
+    if (p.mesh != nullptr) p.mesh->SetActive(!full3D);
+    if (p.effect != nullptr) p.effect->SetActive(false);
+  }
+  // "token on|off renderer on|off mesh on|off|none effect on|off|none"
+  static std::string State(const Pieces& p) {
+    auto onOff = [](bool b) { return b ? "on" : "off"; };
+    std::string s = std::string("token ") + onOff(p.token->activeSelf()) + " renderer " + onOff(p.renderer->enabled());
+    s += std::string(" mesh ") + (p.mesh != nullptr ? onOff(p.mesh->activeSelf()) : "none");
+    s += std::string(" effect ") + (p.effect != nullptr ? onOff(p.effect->activeSelf()) : "none");
+    return s;
+  }
+};
+
+TEST_F(TokenModeTest, FlatTokensOr3DPiecesThroughEachFormAndThePreference) {
+  adventure = f.MakeAdventure(f.MakeAdventureModel(AdventureTypes::Battleboard), GameSceneFixture::MakeGraph("adv", {}));
+  struct Row {
+    const char* name;
+    GameNodeTypes type;
+    TerrainNodeModel* model;
+    bool mesh;
+    bool unique;
+    const char* flat;
+    const char* full3D;
+  };
+  const std::vector<Row> rows = {
+      {"terrain with a piece", GameNodeTypes::Terrain, forest, true, false,  //
+       "token on renderer off mesh off effect off", "token off renderer on mesh on effect off"},
+      {"unique terrain with a piece", GameNodeTypes::Terrain, forest, true, true,  //
+       "token on renderer off mesh off effect off", "token off renderer on mesh on effect on"},
+      {"terrain without a piece keeps its token", GameNodeTypes::Terrain, forest, false, true,  //
+       "token on renderer off mesh none effect none", "token on renderer on mesh none effect none"},
+      {"river: the renderer, not the object", GameNodeTypes::Terrain, river, false, false,  //
+       "token off renderer on mesh none effect none", "token on renderer off mesh none effect none"},
+      {"river with a piece", GameNodeTypes::Terrain, river, true, false,  //
+       "token off renderer on mesh off effect off", "token on renderer off mesh on effect off"},
+      {"a terrain without model", GameNodeTypes::Terrain, nullptr, true, false,  //
+       "token on renderer off mesh off effect off", "token off renderer on mesh on effect off"},
+      {"an encounter is left alone", GameNodeTypes::Encounter, forest, true, true,  //
+       "token off renderer off mesh on effect off", "token on renderer on mesh off effect off"},
+  };
+  // A node one level down is no direct child of the adventure.
+  ostrel::GameObject* group = ostrel::GameObject::Create("Group");
+  group->transform()->SetParent(adventure->transform(), false);
+
+  enum class Form { Node, List, Adventure, RestoreWithPreference };
+  for (Form form : {Form::Node, Form::List, Form::Adventure, Form::RestoreWithPreference}) {
+    for (bool full3D : {false, true}) {
+      const std::string at = "form " + std::to_string(static_cast<int>(form)) + (full3D ? " 3D" : " flat");
+      std::vector<Pieces> made;
+      std::vector<GameNode*> nodes;
+      for (const Row& r : rows) {
+        made.push_back(Make(r.type, r.model, r.mesh, r.unique, full3D));
+        nodes.push_back(made.back().node);
+      }
+      Pieces nested = Make(GameNodeTypes::Terrain, forest, true, false, full3D, group->transform());
+      const std::string nestedBefore = State(nested);
+      f.Calls();
+      switch (form) {
+        case Form::Node:
+          for (GameNode* n : nodes) SetTerrainTokenMode(n, full3D);
+          SetTerrainTokenMode(static_cast<GameNode*>(nullptr), full3D);
+          break;
+        case Form::List:
+          SetTerrainTokenMode(&nodes, full3D);
+          break;
+        case Form::Adventure:
+          SetTerrainTokenMode(adventure, full3D);
+          break;
+        case Form::RestoreWithPreference:
+          // The classic preference asks for flat tokens.
+          Common::MOSKPlayerPrefs::SetBool("PREF_BB_CLASSIC", !full3D);
+          RestoreAdventure(SerializedGame{}, nullptr);
+          Common::MOSKPlayerPrefs::SetBool("PREF_BB_CLASSIC", false);
+          break;
+      }
+      for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(State(made[i]), full3D ? rows[i].full3D : rows[i].flat) << at << ": " << rows[i].name;
+      const std::vector<std::string> calls = f.Calls();
+      // One poof per terrain node set to 3D.
+      EXPECT_EQ(Count(calls, "audio.poof"), full3D ? 6 : 0) << at << ::testing::PrintToString(calls);
+      EXPECT_EQ(Count(calls, "board.rivers"), form == Form::Node ? 0 : 1) << at;
+      EXPECT_EQ(State(nested), nestedBefore) << at << ": in no list, and no direct child";
+      for (Pieces& p : made) ostrel::Object::DestroyImmediate(p.node->gameObject());
+      ostrel::Object::DestroyImmediate(nested.node->gameObject());
+    }
   }
 }
 

@@ -95,14 +95,12 @@ void GameController::Initialize() {
   _runningGame = std::make_unique<RunningGame>(this);
   MapServices::SetGame(_runningGame.get());
   ContentServices::SetEnemyGroups(&_enemyNames);
-  RegisterAdventureCapture();
 }
 
 void GameController::Shutdown() {
   if (!IsRegisteredCopy()) return;
   if (MapServices::Game() == _runningGame.get()) MapServices::SetGame(nullptr);
   if (ContentServices::EnemyGroups() == &_enemyNames) ContentServices::SetEnemyGroups(nullptr);
-  UnregisterAdventureCapture();
 }
 
 ostrel::Component* GameController::CurrentCameraComponent() const {

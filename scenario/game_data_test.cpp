@@ -17,7 +17,6 @@
 #include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/services_testing.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -51,8 +50,7 @@ class GameDataTest : public ::testing::Test {
     content->MakeCurrent();
     UCM::Initialize(content->database());
     UCM::LoadUserCollection();
-    SessionLinks::Current() = SessionLinks{};
-    LevelLoaderScenes::SetCurrent(Scene::Rest);
+      LevelLoaderScenes::SetCurrent(Scene::Rest);
 
     uiObject = ostrel::GameObject::Create("UI_Game");
     ui = uiObject->AddComponent<testing::FakeUIGame>();
@@ -70,8 +68,7 @@ class GameDataTest : public ::testing::Test {
     if (data) ostrel::Object::DestroyImmediate(data->gameObject());
     ostrel::Object::DestroyImmediate(uiObject);
     services.reset();
-    SessionLinks::Current() = SessionLinks{};
-    LevelLoaderScenes::ResetState();
+      LevelLoaderScenes::ResetState();
     UCM::Clear();
     content.reset();
     ostrel::Application::SetDataPath(previousData);

@@ -13,7 +13,6 @@
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_testing.h"
 #include "scenario/level_loader.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN::testing {
 
@@ -26,7 +25,6 @@ GameSceneFixture::GameSceneFixture(int heroes) {
   if (mkdtemp(tmpl) != nullptr) dir_ = tmpl;
   ostrel::Application::SetPersistentDataPath(dir_);
   ostrel::PlayerPrefs::SetFile(dir_ + "/prefs.json");
-  SessionLinks::Current() = SessionLinks{};
   LevelLoaderScenes::SetCurrent(Scene::Game);
   TakeTrace();
 
@@ -68,7 +66,6 @@ GameSceneFixture::~GameSceneFixture() {
   for (auto it = objects_.rbegin(); it != objects_.rend(); ++it)
     if (*it) ostrel::Object::DestroyImmediate(it->get());
   services.reset();
-  SessionLinks::Current() = SessionLinks{};
   LevelLoaderScenes::ResetState();
   ostrel::Application::SetPersistentDataPath("");
   ostrel::PlayerPrefs::SetFile("");

@@ -3,30 +3,24 @@
 #include "content/user_collection.h"
 #include "foundation/moskdebug.h"
 #include "scenario/adventure.h"
+#include "scenario/adventure_capture.h"
 #include "scenario/game_controller.h"
 #include "scenario/level_loader.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 
 using MOSK::Common::MOSKDebug;
 
-SessionLinks& SessionLinks::Current() {
-  static SessionLinks links;
-  return links;
-}
-
 const SerializedAdventure& AdventureSerializer::Save() {
   _serializedAdventure.SceneData = Scene.Save();
-  const SessionLinks& links = SessionLinks::Current();
-  if (links.captureAdventure) links.captureAdventure(_serializedAdventure);
+  CaptureAdventure(_serializedAdventure);
   return _serializedAdventure;
 }
 
 void AdventureSerializer::Load(const SerializedGame* serializedGame) {
   if (serializedGame == nullptr) return;
-  const SessionLinks& links = SessionLinks::Current();
-  if (links.restoreAdventure) links.restoreAdventure(*serializedGame);
+  // Only a running game has an adventure to restore into.
+  if (GameController::Current() != nullptr) RestoreAdventure(*serializedGame, &Scene);
   _serializedAdventure = serializedGame->AdventureData;
 }
 

@@ -18,7 +18,6 @@
 #include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/services_testing.h"
-#include "scenario/session_links.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -486,14 +485,12 @@ TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
   std::shared_ptr<SerializedGame> running = f.record;
 
   auto saved = SavedRecord(Scene::Game);
-  SessionLinks& links = SessionLinks::Current();
-  auto restore = links.restoreAdventure;
-  ASSERT_TRUE(restore);
-  links.restoreAdventure = [restore, saved](const SerializedGame& game) {
+  // The restore sets the saved threat limit first: look at the session then.
+  f.ui->threatMeter.onSetMaxThreat = [saved](int maxThreat) {
+    if (maxThreat != saved->AdventureData.ThreatMax) return;
     GameData* data = GameData::Instance();
     testing::Trace().push_back("probe.restore bound " + B(data->Record() == saved.get()) + " log " +
                                B(data->GetCurrentMessageCache()->IsStreamOpen()));
-    restore(game);
   };
   f.Calls();
   s.loader->Hotload(saved);
@@ -533,7 +530,7 @@ TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
   EXPECT_EQ(adventure->gameObject()->scene()->name(), "Empty");
   EXPECT_EQ(adventure->ThreatMax, 15);
   EXPECT_EQ(f.ui->threatMeter.maxThreat, 15);
-  links.restoreAdventure = restore;
+  f.ui->threatMeter.onSetMaxThreat = nullptr;
 }
 
 TEST(LevelLoaderHotloadTest, ASaveOnTheCampaignMapShowsTheMap) {
@@ -567,6 +564,59 @@ TEST(LevelLoaderHotloadTest, ASaveOnTheCampaignMapShowsTheMap) {
     EXPECT_EQ(Count(calls, "audio.mapMusic " + std::to_string(static_cast<int>(RestAreaTypes::Dungeon)) + " false false"), 1);
     EXPECT_EQ(Count(calls, "restArea.type " + std::to_string(static_cast<int>(RestAreaTypes::Dungeon))), 1);
     EXPECT_EQ(Count(calls, "mapRoom.sockets [7]"), 1);
+  }
+}
+
+TEST(LevelLoaderHotloadTest, TheEnvironmentScenesLoadedBeforeAreLoadedAfreshOnce) {
+  using Battleboard::BattleboardSkins;
+  struct Case {
+    const char* name;
+    AdventureTypes type;
+    std::vector<BattleboardSkins> skins;
+    std::vector<std::string> scenes;
+  };
+  const std::vector<Case> cases = {
+      {"tile map", AdventureTypes::Normal, {}, {"Tiles"}},
+      {"two boards of two skins", AdventureTypes::Battleboard, {BattleboardSkins::Grass, BattleboardSkins::Quarry},
+       {"BattleBoard_Forest", "BattleBoard_Rock"}},
+      {"two boards of one skin", AdventureTypes::Battleboard, {BattleboardSkins::Town, BattleboardSkins::Town},
+       {"BattleBoard_Town"}},
+  };
+  const std::vector<std::string> environments = {"Tiles", "BattleBoard_Forest", "BattleBoard_Rock", "BattleBoard_Town"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    for (const std::string& name : environments)
+      ostrel::SceneRegistry::Register(name, [name](ostrel::Scene&) { ostrel::GameObject::Create(name + "Root"); });
+    AdventureModel* model = TemplateAdventure(f);
+    model->Type = c.type;
+    for (BattleboardSkins skin : c.skins) {
+      BattleboardSettings board;
+      board.Skin = skin;
+      model->BoardSettings.push_back(board);
+    }
+    Catalogue catalogue(model);
+    // The same adventure is running: its environment is loaded.
+    std::vector<Scene> running = {Scene::Game};
+    for (const std::string& name : c.scenes)
+      for (int v = 0; v <= 11; ++v)
+        if (LevelLoaderScenes::GetSceneName(static_cast<Scene>(v)).value_or("") == name) running.push_back(static_cast<Scene>(v));
+    LoadScenesNow(f, s.loader, running);
+    LevelLoaderScenes::SetActiveScene(Scene::Game);
+    s.loader->Hotload(SavedRecord(Scene::Game));
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    f.Frames(4);
+    ASSERT_FALSE(s.loader->LastLoadFailed());
+    for (const std::string& name : environments) {
+      const bool wanted = std::find(c.scenes.begin(), c.scenes.end(), name) != c.scenes.end();
+      EXPECT_EQ(LoadedCount(name), wanted ? 1 : 0) << name;
+    }
+    EXPECT_EQ(LoadedCount("Empty"), 1);
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
+    ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+    EXPECT_EQ(f.controller->CurrentAdventure()->ThreatMax, 15);
+    for (const std::string& name : environments) ostrel::SceneRegistry::Unregister(name);
   }
 }
 

@@ -16,7 +16,6 @@
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_serializer.h"
-#include "scenario/session_links.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -164,7 +163,6 @@ TEST(SaveRecordsTest, TimesAnAdventureIsLogged) {
 class GameSerializerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SessionLinks::Current() = SessionLinks{};
     // The game controller's current adventure names the record's adventure.
     controllerObject = ostrel::GameObject::Create("GameController");
     auto* controller = controllerObject->AddComponent<GameController>();
@@ -174,18 +172,19 @@ class GameSerializerTest : public ::testing::Test {
     auto* adventure = adventureObject->AddComponent<Adventure>();
     adventure->Model = model.get();
     controller->SetCurrentAdventure(adventure);
-    SessionLinks::Current().captureAdventure = [this](SerializedAdventure& a) { a.ThreatMax = ++captures; };
+    // Captured into the record by a game-scene save.
+    adventure->ThreatMax = 1;
+    this->adventure = adventure;
   }
   void TearDown() override {
     ostrel::Object::DestroyImmediate(adventureObject);
     ostrel::Object::DestroyImmediate(controllerObject);
-    SessionLinks::Current() = SessionLinks{};
   }
   ostrel::Engine engine;
   ostrel::GameObject* controllerObject = nullptr;
   ostrel::GameObject* adventureObject = nullptr;
   std::shared_ptr<AdventureModel> model;
-  int captures = 0;
+  Adventure* adventure = nullptr;
 };
 
 TEST_F(GameSerializerTest, RestKeepsAndGameReplacesTheAdventureRecord) {
@@ -212,17 +211,17 @@ TEST_F(GameSerializerTest, LoadRestoresGlobalsBindsAndNamesAnUnknownScene) {
   auto record = std::make_shared<SerializedGame>();
   record->GlobalVarData.IntVars = {SavedFsmInt("Round", 5)};
   record->CurrentScene = Scene::Titlescreen;
-  int restores = 0;
-  SessionLinks::Current().restoreAdventure = [&](const SerializedGame&) { ++restores; };
+  // Only a game-scene load restores the adventure (its threat limit here).
+  record->AdventureData.ThreatMax = 9;
   GameSerializer serializer;
   serializer.Load(record, Scene::Titlescreen);
   EXPECT_EQ(round->Value(), 5);
   EXPECT_EQ(serializer.SerializedGame, record);
   EXPECT_TRUE(log.Contains(LogType::Error, "Unknown saved scene: Titlescreen"));
   serializer.Load(record, Scene::Rest);
-  EXPECT_EQ(restores, 0);
+  EXPECT_EQ(adventure->ThreatMax, 1);
   serializer.Load(record, Scene::Game);
-  EXPECT_EQ(restores, 1);
+  EXPECT_EQ(adventure->ThreatMax, 9);
 }
 
 }  // namespace

@@ -162,6 +162,7 @@ void FakeThreatMeter::SetGlobalDarkness(bool on) { Note("threat.darkness " + B(o
 void FakeThreatMeter::SetMaxThreat(int m) {
   maxThreat = m;
   Note("threat.max " + std::to_string(m));
+  if (onSetMaxThreat) onSetMaxThreat(m);
 }
 void FakeThreatMeter::SetThreat(int t, bool instant) {
   threat = t;

@@ -76,6 +76,8 @@ class FakeThreatMeter : public IThreatMeter {
   void SetGlobalDarkness(bool on) override;
   void SetMaxThreat(int maxThreat) override;
   void SetThreat(int threat, bool instant) override;
+  // Runs inside SetMaxThreat, for tests that look at the session at that moment.
+  std::function<void(int)> onSetMaxThreat;
   int maxThreat = 0;
   int threat = 0;
   std::vector<int> markers;

@@ -1,0 +1,12 @@
+#include "map/nodes_testing.h"
+
+#include "platform/engine/game_object.h"
+
+namespace MOSK::VARN {
+
+void NodeTestAccess::SetPieces(Node& node, ostrel::GameObject* token, ostrel::GameObject* full3DMesh) {
+  node._token3D = token;
+  node._full3DMesh = full3DMesh;
+}
+
+}  // namespace MOSK::VARN
