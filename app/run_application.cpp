@@ -6,6 +6,8 @@
 
 #include "app/input_script.h"
 #include "app/scenes.h"
+#include "content/owns_products.h"
+#include "foundation/graphs/graph_actions.h"
 #include "foundation/version.h"
 #include "game_ui/audio_controller.h"
 #include "map/registration.h"
@@ -21,6 +23,7 @@
 #include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
+#include "scenario/adventure.h"
 #include "startup/assets_downloader.h"
 
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -37,7 +40,9 @@ constexpr float kMaxFrameDelta = 1.0f / 3.0f;  // a stall does not turn into one
 
 void RequestQuitFromSignal() { g_signal_quit.store(true); }
 
-int RunApplication(const ApplicationOptions& options) {
+int RunApplication(const ApplicationOptions& options) { return RunApplication(options, RunHooks{}); }
+
+int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
   using namespace ostrel;
   MainThread::Set();
   if (options.homeDir) {
@@ -99,6 +104,11 @@ int RunApplication(const ApplicationOptions& options) {
   ObjectTemplate::RegisterResourceLoader();
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
+  // Adventure templates name the adventure component and the game's graph
+  // actions; a static library drops the files that would register them alone.
+  MOSK::VARN::RegisterAdventureComponent();
+  MOSK::Common::Actions::RegisterGraphActions();
+  MOSK::VARN::RegisterContentActions();
   RegisterScenes();
   Engine engine;
   // The window's sound device pulls the mixer from its own thread; without
@@ -118,9 +128,13 @@ int RunApplication(const ApplicationOptions& options) {
     audioObject->AddComponent<MOSK::Common::AudioController>();
     Object::DontDestroyOnLoad(audioObject);
   }
-  engine.SetRealtimeClock([start = std::chrono::steady_clock::now()] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  });
+  // With a fixed step the engine's own clock advances by the ticked steps, so runs repeat.
+  if (!hooks.fixedFrameSeconds) {
+    engine.SetRealtimeClock([start = std::chrono::steady_clock::now()] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  if (hooks.beforeStart) hooks.beforeStart(engine);
   if (!SceneManager::LoadSceneAsync(kStartScene)) return 1;
 
   using Clock = std::chrono::steady_clock;
@@ -131,6 +145,7 @@ int RunApplication(const ApplicationOptions& options) {
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
     last = now;
+    if (hooks.fixedFrameSeconds) dt = *hooks.fixedFrameSeconds;
 #ifdef VARN_HAS_WINDOW_BACKEND
     if (window) window->PumpEvents(engine);
 #endif
@@ -139,11 +154,14 @@ int RunApplication(const ApplicationOptions& options) {
     if (window) window->Present();
 #endif
     ++frames;
+    if (hooks.afterFrame) hooks.afterFrame(engine, frames);
+    if (hooks.fixedFrameSeconds) continue;
     int target = Application::targetFrameRate() > 0 ? Application::targetFrameRate() : 60;
     auto frameEnd = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
     // Headless runs with a frame limit go as fast as they can.
     if (!(options.headless && options.frames)) std::this_thread::sleep_until(frameEnd);
   }
+  if (hooks.beforeShutdown) hooks.beforeShutdown(engine);
   engine.Shutdown();
 #ifdef VARN_HAS_WINDOW_BACKEND
   if (window) window->audio().SetSource(nullptr);  // the mixer goes with this function

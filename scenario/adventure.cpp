@@ -11,6 +11,9 @@
 #include "map/map_tile_manager.h"
 #include "map/services.h"
 #include "map/tile.h"
+#include <mutex>
+
+#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/quaternion.h"
 #include "platform/engine/random.h"
@@ -22,6 +25,24 @@
 #include "scenario/game_services.h"
 
 namespace MOSK::VARN {
+
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<Adventure>) {
+  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<Adventure>()
+                                           .Field("Model", &Adventure::Model)
+                                           .Field("CustomTiles", &Adventure::CustomTiles)
+                                           .Field("Timers", &Adventure::Timers)
+                                           .Build();
+  return info;
+}
+
+void RegisterAdventureComponent() {
+  static std::once_flag once;
+  std::call_once(once, [] { ostrel::ComponentRegistry::Register<Adventure>(); });
+}
+
+namespace {
+[[maybe_unused]] const bool g_adventureRegistered = (RegisterAdventureComponent(), true);
+}  // namespace
 
 using Common::MOSKDebug;
 using Common::MOSKGraphExtensions;

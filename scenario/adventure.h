@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content_types.h"
 #include "content/localization_packet.h"
 #include "content/models.h"
 #include "map/map_builder.h"
@@ -36,7 +37,8 @@ class Adventure : public ostrel::Behaviour {
   Adventure();
 
   // --- Fields ---
-  ostrel::Ref<AdventureModel> Model;
+  // Authored in the adventure's object template by the model's asset name.
+  Common::ContentRef<AdventureModel> Model;
   ostrel::Ref<ostrel::Component> CustomTiles;
   std::vector<ostrel::Ref<ostrel::graphs::FsmComponent>> Timers;
   std::vector<ostrel::Ref<ItemModel>> CurrentRewardItems;
@@ -189,5 +191,12 @@ class Adventure : public ostrel::Behaviour {
   static constexpr float delayTileHighlight = 0.5f;
   static constexpr float delayCalloutAnim = 0.3f;
 };
+
+// The authored fields (Model, CustomTiles, Timers) for object templates.
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<Adventure>);
+
+// Registers the adventure as a template component (once; programs that link
+// the adventure get it without a call).
+void RegisterAdventureComponent();
 
 }  // namespace MOSK::VARN

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
+#include "content/content_types.h"
 #include "foundation/graphs/yieldable.h"
 #include "map/map_tile_manager.h"
 #include "map/services_testing.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/object_template.h"
 #include "platform/graphs/fsm_testing.h"
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_scene_testing.h"
@@ -223,6 +225,57 @@ TEST_F(AdventureTest, HiddenTilesGetCloudsAndBoundsCoverAllTiles) {
   a->ForceStopSetup();
   ostrel::Object::DestroyImmediate(mapObject);
   ostrel::Object::DestroyImmediate(managerObject);
+}
+
+
+// Adventure templates name their model by asset name and their custom tiles
+// and timers by local reference; a model name that does not resolve leaves
+// the field empty with its authored name kept.
+TEST(AdventureTemplateTest, AuthoredFieldsResolveFromATemplate) {
+  GameSceneFixture f;
+  AdventureModel* model = f.MakeAdventureModel();
+  model->SetName("Adventure_Template");
+  class ByName : public Common::ContentLinks {
+   public:
+    explicit ByName(AdventureModel* m) : model_(m) {}
+    void Add(Link link) override {
+      if (link.name == model_->name()) link.assign(model_);
+    }
+
+   private:
+    AdventureModel* model_;
+  };
+  const char* text = R"({
+    "name": "Adventure_Template",
+    "components": [{"type": "MOSK.VARN.Adventure", "fields": {
+        "Model": "%MODEL%",
+        "CustomTiles": {"component": "MOSK.VARN.TileBucket", "object": "bucket"},
+        "Timers": [{"component": "ostrel.graphs.FsmComponent", "object": "timer"}]}}],
+    "children": [
+      {"id": "bucket", "name": "CustomTiles", "components": [{"type": "MOSK.VARN.TileBucket"}]},
+      {"id": "timer", "name": "Timer", "components": [{"type": "ostrel.graphs.FsmComponent",
+          "fields": {"fsm": {"name": "Timer", "states": [{"name": "Idle"}]}}}]}]})";
+  for (const std::string name : {"Adventure_Template", "Adventure_Unknown"}) {
+    SCOPED_TRACE(name);
+    std::string json = text;
+    json.replace(json.find("%MODEL%"), 7, name);
+    ByName links(model);
+    Common::ContentLinks::Scope scope(&links);
+    auto tmpl = ostrel::ObjectTemplate::FromJsonText("Adventure_Template", json, "test");
+    ASSERT_TRUE(tmpl);
+    ostrel::GameObject* go = ostrel::Instantiate(*tmpl);
+    ASSERT_NE(go, nullptr);
+    Adventure* adventure = go->GetComponent<Adventure>();
+    ASSERT_NE(adventure, nullptr);
+    EXPECT_EQ(adventure->Model.get(), name == "Adventure_Template" ? model : nullptr);
+    EXPECT_EQ(adventure->Model.authoredName(), name);
+    ASSERT_TRUE(adventure->CustomTiles);
+    EXPECT_EQ(adventure->CustomTiles->gameObject()->name(), "CustomTiles");
+    ASSERT_EQ(adventure->Timers.size(), 1u);
+    ASSERT_TRUE(adventure->Timers[0]);
+    EXPECT_EQ(adventure->Timers[0]->gameObject()->name(), "Timer");
+    ostrel::Object::DestroyImmediate(go);
+  }
 }
 
 }  // namespace

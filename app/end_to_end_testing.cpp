@@ -1,0 +1,792 @@
+#include "app/end_to_end_testing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+
+#include "content/content_loader.h"
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "foundation/graphs/yieldable.h"
+#include "platform/engine/application.h"
+#include "platform/engine/debug.h"
+#include "platform/engine/file.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/time.h"
+#include "platform/graphs/fsm_component.h"
+#include "platform/widgets/localization.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
+#include "scenario/game_data.h"
+#include "scenario/level_loader.h"
+#include "scenario/master_message_cache.h"
+#include "scenario/save_load_utility.h"
+#include "scenario/save_records.h"
+#include "scenario/services.h"
+#include "startup/persistent_game_object.h"
+
+namespace varn::testing {
+
+using namespace MOSK::VARN;
+
+// --- Script ------------------------------------------------------------------------------
+
+std::string ScriptCommand::Get(const std::string& key, const std::string& fallback) const {
+  auto it = named.find(key);
+  return it != named.end() ? it->second : fallback;
+}
+
+namespace {
+
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+struct CommandSpec {
+  const char* name;
+  std::vector<const char*> required;
+};
+
+const std::vector<CommandSpec>& Specs() {
+  static const std::vector<CommandSpec> specs = {
+      {"answer", {}},
+      {"new_campaign", {"campaign", "heroes", "party", "difficulty", "seed"}},
+      {"end_round", {}},
+      {"spawn_group", {"enemy", "size"}},
+      {"end_adventure", {"outcome"}},
+      {"load_slot", {"slot"}},
+      {"quit", {}},
+  };
+  return specs;
+}
+
+std::optional<int> ParseDifficulty(const std::string& text) {
+  if (text == "Normal") return 0;
+  if (text == "Hard") return 1;
+  if (text == "Adventure") return 2;
+  auto n = ParseInt(text);
+  if (n && *n >= 0 && *n <= 2) return n;
+  return std::nullopt;
+}
+
+bool ValidAnswer(const std::string& a) {
+  if (a == "confirm" || a == "cancel") return true;
+  if (a.rfind("choice:", 0) == 0) {
+    auto n = ParseInt(std::string_view(a).substr(7));
+    return n && *n >= 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view text, std::string* error) {
+  std::vector<ScriptCommand> out;
+  std::istringstream in{std::string(text)};
+  std::string raw;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return std::nullopt;
+  };
+  while (std::getline(in, raw)) {
+    ++lineNo;
+    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+    std::istringstream words(raw);
+    std::string word;
+    ScriptCommand command;
+    command.line = lineNo;
+    while (words >> word) {
+      if (command.name.empty()) {
+        command.name = word;
+      } else if (auto eq = word.find('='); eq != std::string::npos && eq > 0) {
+        command.named[word.substr(0, eq)] = word.substr(eq + 1);
+      } else {
+        command.words.push_back(word);
+      }
+    }
+    if (command.name.empty()) continue;
+    auto spec =
+        std::find_if(Specs().begin(), Specs().end(), [&](const CommandSpec& s) { return command.name == s.name; });
+    if (spec == Specs().end()) return fail("unknown command \"" + command.name + "\"");
+    for (const char* key : spec->required)
+      if (command.named.find(key) == command.named.end()) return fail(command.name + " needs " + key + "=");
+    if (command.name == "answer" && (command.words.size() != 1 || !ValidAnswer(command.words[0])))
+      return fail("answer needs one of confirm, cancel, choice:N");
+    if (command.name == "new_campaign") {
+      if (!ParseDifficulty(command.Get("difficulty"))) return fail("unknown difficulty");
+      if (!ParseInt(command.Get("seed"))) return fail("seed is not a number");
+    }
+    if (command.name == "spawn_group") {
+      auto size = ParseInt(command.Get("size"));
+      if (!size || *size < 1 || *size > 3) return fail("size must be 1 to 3");
+    }
+    if (command.name == "end_adventure" && command.Get("outcome") != "victory" && command.Get("outcome") != "defeat")
+      return fail("outcome must be victory or defeat");
+    if (command.name == "load_slot") {
+      auto slot = ParseInt(command.Get("slot"));
+      if (!slot || *slot < 0 || *slot >= SaveLoadUtility::kMaxSaveIndex) return fail("slot must be 0 to 9");
+    }
+    out.push_back(std::move(command));
+  }
+  return out;
+}
+
+// --- The scripted interface --------------------------------------------------------------
+
+namespace {
+
+class QuietThreatMeter : public IThreatMeter {
+ public:
+  void AddMarker(int) override {}
+  void HighlightMarker(int, bool) override {}
+  void RemoveMarker(int, bool) override {}
+  void Reset() override {}
+  void ResetHighlightMarker() override {}
+  void SetGlobalDarkness(bool) override {}
+  void SetMaxThreat(int) override {}
+  void SetThreat(int, bool) override {}
+};
+
+class QuietRoundVisual : public INewRoundVisual {
+ public:
+  void SetPhaseTitle(const std::string&) override {}
+  void Show(bool) override {}
+  void Hide(bool) override {}
+};
+
+class QuietTileCallout : public ITileCallout {
+ public:
+  void Load(const TileModel*, const ostrel::Vector3&) override {}
+  void Show() override {}
+  void Hide() override {}
+};
+
+class QuietHeroMenu : public IHeroMenuDialog {
+ public:
+  void Load() override {}
+  void PerformLastStand(Hero*, int) override {}
+};
+
+// The key of a shown text: the English string tables of the data folder read
+// backwards. A text that is no table's (a key without a text) is its own key.
+class KeysByText {
+ public:
+  void Load(const std::string& dataFolder) {
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::path(dataFolder) / "localization";
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      const std::string file = it->path().filename().string();
+      if (!it->is_regular_file() || file.size() < 7 || file.compare(file.size() - 7, 7, "_en.csv") != 0) continue;
+      auto text = ostrel::File::ReadAllText(it->path().string());
+      if (!text) continue;
+      for (const auto& row : ostrel::ui::Localization::ParseCSV(*text))
+        if (row.size() >= 2 && row[0] != "KEY") keys_.emplace(row[1], row[0]);
+    }
+  }
+  std::string KeyOf(const std::string& text) const {
+    auto it = keys_.find(text);
+    return it != keys_.end() ? it->second : text;
+  }
+
+ private:
+  std::map<std::string, std::string> keys_;
+};
+
+class ScriptedDialog : public IMessagePopup {
+ public:
+  ScriptedDialog(std::string name, std::shared_ptr<const KeysByText> keys,
+                 std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
+                 std::shared_ptr<std::vector<std::string>> problems)
+      : name_(std::move(name)),
+        keys_(std::move(keys)),
+        answers_(std::move(answers)),
+        shown_(std::move(shown)),
+        problems_(std::move(problems)) {}
+
+  bool IsShowingMessage() const override { return kind_ != Kind::None; }
+
+  bool ShowNormalMessage(const std::string& text, const PopupOptions&, bool, ProgressDelegate progress) override {
+    if (!Begin(Kind::Normal, "message", text)) return false;
+    progress_ = std::move(progress);
+    return true;
+  }
+  bool ShowConfirmCancelMessage(const std::string& text, const std::string&, const std::string&, const PopupOptions&,
+                                DecisionDelegate decision) override {
+    if (!Begin(Kind::Question, "question", text)) return false;
+    decision_ = std::move(decision);
+    return true;
+  }
+  bool ShowMultipleChoiceMessage(const std::string& text, const PopupOptions&,
+                                 const std::vector<MessageChoiceItem>& items,
+                                 const std::optional<MessageChoiceItem>& cancelChoice, ChoiceSelectedDelegate choice,
+                                 std::function<bool()>) override {
+    if (!Begin(Kind::Choice, "choice", text)) return false;
+    items_ = items;
+    cancel_ = cancelChoice;
+    choice_ = std::move(choice);
+    return true;
+  }
+  bool ShowAdditionalInformationMessage(const std::string& text, const PopupOptions&, const MessageAdditionalInfo&,
+                                        ProgressDelegate progress) override {
+    if (!Begin(Kind::Normal, "information", text)) return false;
+    progress_ = std::move(progress);
+    return true;
+  }
+  using IMessagePopup::Close;
+  void Close(bool, std::function<void()> finished) override {
+    Clear();
+    if (finished) finished();
+  }
+  void SetVisibility(bool) override {}
+
+  // One frame of the player: a message shown on an earlier frame continues;
+  // a question takes the next queued answer.
+  void Step(int frame) {
+    if (kind_ == Kind::None || frame <= shownFrame_) return;
+    if (kind_ == Kind::Normal) {
+      ProgressDelegate progress = std::move(progress_);
+      Clear();
+      if (progress) progress();
+      return;
+    }
+    if (answers_->empty()) {
+      // Waiting for the script: the driver notices a question left unanswered.
+      ++unansweredFrames_;
+      return;
+    }
+    const std::string answer = answers_->front();
+    answers_->pop_front();
+    ostrel::Debug::Log("End-to-end: " + name_ + " answers \"" + text_ + "\" with " + answer);
+    if (kind_ == Kind::Question) {
+      if (answer != "confirm" && answer != "cancel") return Problem(answer);
+      DecisionDelegate decision = std::move(decision_);
+      Clear();
+      if (decision) decision(answer == "confirm");
+      return;
+    }
+    if (answer == "cancel") {
+      if (!cancel_) return Problem(answer);
+      MessageChoiceItem item = *cancel_;
+      ChoiceSelectedDelegate choice = std::move(choice_);
+      Clear();
+      if (choice) choice(item);
+      return;
+    }
+    if (answer.rfind("choice:", 0) != 0) return Problem(answer);
+    const size_t index = static_cast<size_t>(std::stoi(answer.substr(7)));
+    if (index >= items_.size() || !items_[index].HasMetRequirement()) return Problem(answer);
+    MessageChoiceItem item = items_[index];
+    ChoiceSelectedDelegate choice = std::move(choice_);
+    Clear();
+    if (choice) choice(item);
+  }
+
+  int UnansweredFrames() const { return unansweredFrames_; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  enum class Kind { None, Normal, Question, Choice };
+
+  bool Begin(Kind kind, const char* label, const std::string& text) {
+    if (kind_ != Kind::None) {
+      ostrel::Debug::LogError(kPopupAlreadyOpen);
+      return false;
+    }
+    kind_ = kind;
+    text_ = keys_->KeyOf(text);
+    shownFrame_ = ostrel::Time::frameCount();
+    unansweredFrames_ = 0;
+    const std::string line = name_ + " " + label + ": " + text_;
+    shown_->push_back(line);
+    ostrel::Debug::Log("End-to-end: " + line);
+    return true;
+  }
+  void Clear() {
+    kind_ = Kind::None;
+    progress_ = nullptr;
+    decision_ = nullptr;
+    choice_ = nullptr;
+    items_.clear();
+    cancel_.reset();
+    unansweredFrames_ = 0;
+  }
+  void Problem(const std::string& answer) {
+    problems_->push_back("the answer " + answer + " does not fit \"" + text_ + "\" on " + name_);
+  }
+
+  std::string name_;
+  std::shared_ptr<const KeysByText> keys_;
+  std::shared_ptr<std::deque<std::string>> answers_;
+  std::shared_ptr<std::vector<std::string>> shown_;
+  std::shared_ptr<std::vector<std::string>> problems_;
+  Kind kind_ = Kind::None;
+  std::string text_;
+  int shownFrame_ = 0;
+  int unansweredFrames_ = 0;
+  ProgressDelegate progress_;
+  DecisionDelegate decision_;
+  ChoiceSelectedDelegate choice_;
+  std::vector<MessageChoiceItem> items_;
+  std::optional<MessageChoiceItem> cancel_;
+};
+
+}  // namespace
+
+// The heads-up display as the scenario sees it: three scripted dialogs and
+// quiet stand-ins for the rest. It lives for the whole run.
+class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
+ public:
+  void Setup(std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
+             std::shared_ptr<std::vector<std::string>> problems) {
+    auto keys = std::make_shared<KeysByText>();
+    keys->Load(ostrel::Application::dataPath());
+    main_ = std::make_unique<ScriptedDialog>("MessageDialog", keys, answers, shown, problems);
+    enemy_ = std::make_unique<ScriptedDialog>("MessageDialogEnemyActivation", keys, answers, shown, problems);
+    tutorial_ = std::make_unique<ScriptedDialog>("MessageDialogTutorialGameScene", keys, answers, shown, problems);
+    ScenarioServices::SetUIGame(this);
+  }
+  void OnDestroy() override {
+    if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
+  }
+  void Update() override {
+    const int frame = ostrel::Time::frameCount();
+    for (ScriptedDialog* d : Dialogs()) d->Step(frame);
+  }
+  int UnansweredFrames() const {
+    int most = 0;
+    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
+      if (d != nullptr) most = std::max(most, d->UnansweredFrames());
+    return most;
+  }
+  // The question that waits longest for an answer.
+  std::string Unanswered() const {
+    const ScriptedDialog* longest = nullptr;
+    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
+      if (d != nullptr && (longest == nullptr || d->UnansweredFrames() > longest->UnansweredFrames())) longest = d;
+    return longest != nullptr ? longest->Text() : std::string();
+  }
+
+  bool CanClickElement(MOSK::Common::UI_Element) const override { return !locked_; }
+  IMessagePopup* MessageDialog() override { return main_.get(); }
+  IMessagePopup* MessageDialogEnemyActivation() override { return enemy_.get(); }
+  IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_.get(); }
+  IThreatMeter* ThreatMeter() override { return &threat_; }
+  INewRoundVisual* RoundVisual() override { return &round_; }
+  ITileCallout* TileCallout() override { return &callout_; }
+  IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu_; }
+  bool IsShowingMessage() const override {
+    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
+      if (d != nullptr && d->IsShowingMessage()) return true;
+    return false;
+  }
+  bool IsLocked() const override { return locked_; }
+  void SetIsLocked(bool locked) override { locked_ = locked; }
+  void SetAutoSavingVisible(bool) override {}
+  void SetObjectiveKey(const std::string&) override {}
+  void SetObjectiveText(const std::string&) override {}
+  void AddAdventureRule(const std::string&) override {}
+  void ClearAdventureRules() override {}
+  void AnimateLoreGain(int amount, const std::string& source) override {
+    ostrel::Debug::Log("End-to-end: lore +" + std::to_string(amount) + " (" + source + ")");
+  }
+  void CloseAllMessageDialogs() override {
+    for (ScriptedDialog* d : Dialogs())
+      if (d->IsShowingMessage()) d->Close(true, nullptr);
+  }
+  void ResetForScene(Scene) override {}
+  void SetInputBlocker(bool) override {}
+  void SetLoadingScreenMessage(const std::string&) override {}
+  ostrel::Routine PlaySceneTransition(bool) override { co_return; }
+  void SetMessageFontSize(const std::string&) override {}
+
+ private:
+  std::vector<ScriptedDialog*> Dialogs() {
+    std::vector<ScriptedDialog*> out;
+    for (ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
+      if (d != nullptr) out.push_back(d);
+    return out;
+  }
+
+  std::unique_ptr<ScriptedDialog> main_, enemy_, tutorial_;
+  QuietThreatMeter threat_;
+  QuietRoundVisual round_;
+  QuietTileCallout callout_;
+  QuietHeroMenu heroMenu_;
+  bool locked_ = false;
+};
+
+// --- Driver ---------------------------------------------------------------------------------
+
+namespace {
+
+// Frames a question may wait for an answer before the run fails.
+constexpr int kUnansweredLimit = 200;
+// Idle frames before the next command runs, so that a routine that pauses
+// between its steps is not taken for the end of a move.
+constexpr int kIdleFrames = 3;
+
+template <class T>
+T* FindContent(const std::string& name) {
+  ContentSet* content = ContentSet::Current();
+  return content != nullptr ? content->Find<T>(name) : nullptr;
+}
+
+GameData* Data() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
+
+}  // namespace
+
+EndToEndDriver::EndToEndDriver(std::vector<ScriptCommand> commands)
+    : commands_(std::move(commands)),
+      answers_(std::make_shared<std::deque<std::string>>()),
+      shown_(std::make_shared<std::vector<std::string>>()),
+      problems_(std::make_shared<std::vector<std::string>>()) {}
+
+EndToEndDriver::~EndToEndDriver() = default;
+
+const std::vector<std::string>& EndToEndDriver::Shown() const { return *shown_; }
+const std::deque<std::string>& EndToEndDriver::AnswersLeft() const { return *answers_; }
+
+RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames) {
+  maxFrames_ = maxFrames;
+  RunHooks hooks;
+  hooks.fixedFrameSeconds = fixedFrameSeconds;
+  hooks.beforeStart = [this](ostrel::Engine&) { BeforeStart(); };
+  hooks.afterFrame = [this](ostrel::Engine&, int frame) { AfterFrame(frame); };
+  hooks.beforeShutdown = [this](ostrel::Engine&) { ui_ = nullptr; };
+  return hooks;
+}
+
+void EndToEndDriver::BeforeStart() {
+  ostrel::GameObject* go = ostrel::GameObject::Create("UI_Game");
+  ostrel::Object::DontDestroyOnLoad(go);
+  ui_ = go->AddComponent<ScriptedUIGame>();
+  ui_->Setup(answers_, shown_, problems_);
+}
+
+EndToEndDriver::Step EndToEndDriver::Failed(const std::string& why) {
+  Fail(why);
+  return Step::Fail;
+}
+
+void EndToEndDriver::Fail(const std::string& why) {
+  const std::string line = next_ < commands_.size() ? "line " + std::to_string(commands_[next_].line) + " (" +
+                                                          commands_[next_].name + "): " + why
+                                                    : why;
+  failures_.push_back(line);
+  ostrel::Debug::LogError("End-to-end: " + line);
+  ostrel::Application::Quit(3);
+}
+
+bool EndToEndDriver::Busy() const {
+  if (LevelLoaderScenes::IsLoading()) return true;
+  if (GameData* data = Data(); data != nullptr && data->IsSaving()) return true;
+  if (GameController* gc = GameController::Current()) {
+    if (gc->IsEndingRound()) return true;
+    if (Adventure* adventure = gc->CurrentAdventure(); adventure != nullptr && adventure->IsRunningSetup()) return true;
+  }
+  return ScenarioServices::IsShowingMessage();
+}
+
+void EndToEndDriver::AfterFrame(int frame) {
+  if (ostrel::Application::quitRequested()) return;
+  if (!problems_->empty()) {
+    const std::string problem = problems_->front();
+    problems_->clear();
+    return Fail(problem);
+  }
+  if (ui_ != nullptr && ui_->UnansweredFrames() > kUnansweredLimit)
+    return Fail("the question \"" + ui_->Unanswered() + "\" waits for an answer");
+  if (maxFrames_ > 0 && frame >= maxFrames_)
+    return Fail("the run took more than " + std::to_string(maxFrames_) + " frames");
+  // The application is up once its start-up sequence has shown the title menu.
+  if (!PersistentGameObject::IsInitialized() || !PersistentGameObject::Instance()->IsLoaded()) return;
+  while (next_ < commands_.size()) {
+    const ScriptCommand& command = commands_[next_];
+    if (command.name == "answer") {
+      answers_->push_back(command.words[0]);
+      trace_.push_back(std::to_string(frame) + " answer " + command.words[0]);
+      ++next_;
+      continue;
+    }
+    if (phase_ == 0) {
+      idleFrames_ = Busy() ? 0 : idleFrames_ + 1;
+      if (idleFrames_ < kIdleFrames) return;
+      // The move the previous command started ended where it should.
+      if (expectedScene_) {
+        const Scene expected = *expectedScene_;
+        expectedScene_.reset();
+        GameController* gc = GameController::Current();
+        if (LevelLoaderScenes::CurrentScene() != expected)
+          return Fail("the previous move ended in scene " +
+                      std::to_string(static_cast<int>(LevelLoaderScenes::CurrentScene())) + ", not " +
+                      std::to_string(static_cast<int>(expected)));
+        if (expected == Scene::Game && (gc == nullptr || gc->CurrentAdventure() == nullptr))
+          return Fail("the previous move ended in the game scene without an adventure");
+      }
+      trace_.push_back(std::to_string(frame) + " " + command.name);
+      ostrel::Debug::Log("End-to-end: " + command.name + " (line " + std::to_string(command.line) + ")");
+    }
+    const Step step = Run(command, phase_);
+    if (step == Step::Fail) return;
+    if (step == Step::Wait) {
+      ++phase_;
+      return;
+    }
+    phase_ = 0;
+    idleFrames_ = 0;
+    ++next_;
+    // The command has started something; the next one waits for it.
+    return;
+  }
+}
+
+EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase) {
+  GameController* gc = GameController::Current();
+  LevelLoader* loader = LevelLoader::Current();
+  GameData* data = Data();
+  const std::string& name = command.name;
+
+  if (name == "quit") {
+    ostrel::Application::Quit(0);
+    return Step::Done;
+  }
+
+  if (name == "new_campaign") {
+    auto* campaign = FindContent<CampaignModel>(command.Get("campaign"));
+    if (campaign == nullptr) return Failed("unknown campaign " + command.Get("campaign"));
+    // The setup offers the owned campaigns and heroes only.
+    if (UserCollectionManager::GetCampaign(campaign->Id(), true) == nullptr)
+      return Failed("the campaign " + command.Get("campaign") + " is not owned");
+    if (loader == nullptr || data == nullptr || GameData::GlobalVariables() == nullptr)
+      return Failed("no scene loader or session in the start scene");
+    auto record = std::make_shared<SerializedGame>();
+    record->CampaignId = campaign->Id();
+    record->CampaignDifficulty = *ParseDifficulty(command.Get("difficulty"));
+    record->PartyName = command.Get("party");
+    std::stringstream heroes(command.Get("heroes"));
+    std::string heroName;
+    while (std::getline(heroes, heroName, ',')) {
+      auto* hero = FindContent<HeroModel>(heroName);
+      if (hero == nullptr) return Failed("unknown hero " + heroName);
+      if (UserCollectionManager::GetHero(hero->Id(), true) == nullptr)
+        return Failed("the hero " + heroName + " is not owned");
+      SerializedHero info(hero->Id());
+      for (const auto& entry : hero->StartingSkills)
+        if (entry.Skill)
+          for (int i = 0; i < entry.Quantity; ++i) info.EquippedSkillIds.push_back(entry.Skill->Id());
+      record->HeroInfo.push_back(std::move(info));
+    }
+    if (campaign->Adventures.empty() || !campaign->Adventures.front()) return Failed("the campaign has no adventure");
+    AdventureModel* first = campaign->Adventures.front().get();
+    record->CurrentAdventureId = first->Id();
+    data->SetCurrentSaveIndex(SaveLoadUtility::GetFirstFreeSlotIndex());
+    GameData::GlobalVariables()->ResetAll(static_cast<int>(record->HeroInfo.size()));
+    GameData::Initialize(record);
+    const int32_t seed = *ParseInt(command.Get("seed"));
+    // A fixed build seed in place of the time seed, so the map repeats.
+    loader->SeedSource = [seed] { return seed; };
+    if (campaign->HasTutorial)
+      loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(first->Id(), false), true);
+    else
+      loader->TitlescreenToRestScene(record, true);
+    expectedScene_ = campaign->HasTutorial ? Scene::Game : Scene::MapRoom;
+    return Step::Done;
+  }
+
+  if (name == "load_slot") {
+    if (loader == nullptr || data == nullptr) return Failed("no scene loader or session");
+    const int slot = *ParseInt(command.Get("slot"));
+    summariesAtLoad_.push_back(SlotSummary(slot));
+    std::shared_ptr<SerializedGame> record = SaveLoadUtility::LoadSaveGame(slot, false);
+    if (!record) return Failed("slot " + std::to_string(slot) + " does not read");
+    GameData::Initialize(record);
+    data->SetCurrentSaveIndex(slot);
+    switch (record->CurrentScene) {
+      case Scene::Rest:
+      case Scene::MapRoom:
+        loader->TitlescreenToRestScene(record, false);
+        break;
+      case Scene::Game:
+        if (record->CurrentAdventureId == -1)
+          loader->TitlescreenToRestScene(record, false);
+        else
+          loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(record->CurrentAdventureId, false),
+                                    false);
+        break;
+      default:
+        return Failed("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) +
+                      " cannot be resumed");
+    }
+    if (record->CurrentScene != Scene::Game || record->CurrentAdventureId != -1) expectedScene_ = record->CurrentScene;
+    return Step::Done;
+  }
+
+  // The game-scene commands.
+  Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+  if (adventure == nullptr || LevelLoaderScenes::CurrentScene() != Scene::Game)
+    return Failed("no adventure is running");
+
+  if (name == "end_round") {
+    gc->EndRound();
+    return Step::Done;
+  }
+
+  if (name == "spawn_group") {
+    auto* model = FindContent<EnemyModel>(command.Get("enemy"));
+    if (model == nullptr) return Failed("unknown enemy " + command.Get("enemy"));
+    if (!adventure->IsEnemyEligibleForSpawn(model, 1000)) return Failed("the enemy may not spawn now");
+    EnemyGroup* group = adventure->SpawnGroup(model, *ParseInt(command.Get("size")));
+    if (group == nullptr) return Failed("no group was spawned");
+    group->SetUniqueTokenId(adventure->GetUniqueId(model, group->IsElite()));
+    adventure->EnemiesInPlay.push_back(ostrel::Ref<EnemyGroup>(group));
+    return Step::Done;
+  }
+
+  if (name == "end_adventure") {
+    const bool victory = command.Get("outcome") == "victory";
+    if (phase == 0) {
+      gc->SignalEndGame(victory, false);
+      return Step::Wait;
+    }
+    // The scenario graph handles the ending event, then its action moves on.
+    if (ostrel::graphs::FsmComponent* graph = adventure->GetFSM()) {
+      auto* yieldable = graph->gameObject()->GetComponent<MOSK::Common::IYieldableComponent>();
+      if (yieldable != nullptr && yieldable->IsProcessing()) return Step::Wait;
+    }
+    if (ScenarioServices::IsShowingMessage()) return Step::Wait;
+    if (victory)
+      gc->ProceedToNextGame();
+    else
+      gc->EndCampaign(false);
+    // After an adventure the rest scene opens on the campaign map; a lost campaign ends on the title screen.
+    expectedScene_ = victory ? Scene::MapRoom : Scene::Titlescreen;
+    return Step::Done;
+  }
+
+  return Failed("unknown command");
+}
+
+// --- Slot summary ---------------------------------------------------------------------------
+
+namespace {
+
+std::string Ints(const std::vector<int>& values) {
+  std::string out = "[";
+  for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + std::to_string(values[i]);
+  return out + "]";
+}
+
+std::optional<std::string> Read(const std::string& path) {
+  if (!ostrel::File::Exists(path)) return std::nullopt;
+  return ostrel::File::ReadAllText(path);
+}
+
+std::string Same(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return "no (a file is missing)";
+  return *a == *b ? "yes" : "no";
+}
+
+}  // namespace
+
+std::string SlotSummary(int slotIndex) {
+  std::ostringstream out;
+  const std::string dir = SaveLoadUtility::GetSlotIndexDir(slotIndex);
+  out << "slot " << slotIndex << "\n";
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  out << "files:";
+  for (const auto& f : files) out << " " << f;
+  out << "\n";
+  const auto a = Read(SaveLoadUtility::GetFilePath(slotIndex, false));
+  const auto b = Read(SaveLoadUtility::GetFilePath(slotIndex, true));
+  const auto logA = Read(SaveLoadUtility::GetLogFilePath(slotIndex, false));
+  const auto logB = Read(SaveLoadUtility::GetLogFilePath(slotIndex, true));
+  out << "A equals B: " << Same(a, b) << "\n";
+  out << "LogA equals LogB: " << Same(logA, logB) << "\n";
+
+  std::string error;
+  std::optional<SerializedGame> record = a ? ReadSavedGame(*a, &error) : std::nullopt;
+  if (!record) {
+    out << "record: unreadable (" << (a ? error : "no SavedGameA") << ")\n";
+  } else {
+    const SerializedGame& g = *record;
+    out << "CampaignId: " << g.CampaignId << "\n";
+    out << "CurrentAdventureId: " << g.CurrentAdventureId << "\n";
+    out << "CurrentScene: " << static_cast<int>(g.CurrentScene) << " ("
+        << LevelLoaderScenes::GetSceneName(g.CurrentScene).value_or("none") << ")\n";
+    out << "PartyName: " << g.PartyName << "\n";
+    out << "CampaignDifficulty: " << g.CampaignDifficulty << "\n";
+    out << "LastUsedSeed: " << g.LastUsedSeed << "\n";
+    out << "CompletedAdventureIds: " << Ints(g.CompletedAdventureIds) << "\n";
+    out << "CurrentAdventureRules: " << g.CurrentAdventureRules.size() << "\n";
+    for (const SerializedHero& h : g.HeroInfo)
+      out << "hero " << h.Id << ": status " << h.Status << ", skills " << Ints(h.EquippedSkillIds) << "\n";
+    out << "slot GUID present: " << (g.SlotGUID.size() == 32 ? "yes" : "no") << "\n";
+    if (g.CurrentScene == Scene::Game) {
+      // The adventure's capture, which only a save in the game scene writes.
+      const SerializedAdventure& adv = g.AdventureData;
+      int visible = 0, explored = 0;
+      for (const auto& t : adv.Tiles) visible += t.Visible ? 1 : 0, explored += t.IsExplored ? 1 : 0;
+      out << "adventure: ThreatMax " << adv.ThreatMax << ", sections " << adv.Sections.size() << ", tiles "
+          << adv.Tiles.size() << " (" << visible << " visible, " << explored << " explored)\n";
+      for (const auto& group : adv.EnemiesInPlay)
+        out << "group of enemy " << group.Id << ": units " << group.StartingUnitCount << ", health "
+            << Ints(group.UnitHealth) << ", generated " << (group.WasGenerated ? "yes" : "no") << ", exhausted "
+            << (group.IsExhausted ? "yes" : "no") << "\n";
+    }
+    for (const char* global : {"PlayerCount", "Round", "Threat", "EnemyPoints", "Campaign/Lore"}) {
+      std::optional<int> value;
+      for (const auto& v : g.GlobalVarData.IntVars)
+        if (v.Name == global) value = v.Value;
+      out << "global " << global << ": " << (value ? std::to_string(*value) : "absent") << "\n";
+    }
+  }
+
+  if (!logA) {
+    out << "log: no LogA.txt\n";
+    return out.str();
+  }
+  // Pages as the message log reads them: a new page whenever the adventure changes.
+  struct Page {
+    int adventure;
+    std::map<int, std::vector<std::string>> rounds;
+  };
+  std::vector<Page> pages;
+  int lines = 0, unreadable = 0;
+  std::istringstream in(*logA);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    ++lines;
+    auto entry = MasterMessageCache::DecompressMessage(line);
+    if (!entry) {
+      ++unreadable;
+      continue;
+    }
+    if (pages.empty() || pages.back().adventure != entry->PrimaryIndex) pages.push_back({entry->PrimaryIndex, {}});
+    pages.back().rounds[entry->SecondaryIndex].push_back(entry->MessageKey);
+  }
+  out << "log lines: " << lines << " (" << unreadable << " unreadable)\n";
+  out << "log pages: " << pages.size() << "\n";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    out << "page " << p << " adventure " << pages[p].adventure << "\n";
+    for (const auto& [round, keys] : pages[p].rounds) {
+      out << "  round " << round << ":";
+      for (const auto& k : keys) out << " " << k;
+      out << "\n";
+    }
+  }
+  return out.str();
+}
+
+}  // namespace varn::testing

@@ -1,0 +1,109 @@
+#pragma once
+// Drives the whole application headless from a script, for end-to-end tests.
+// Nothing here is reachable from the shipped program: a test program embeds
+// the application through RunApplication's hooks and hands them a driver.
+//
+// A script is one command per line ('#' starts a comment). Arguments are
+// words or key=value pairs:
+//
+//   answer confirm | cancel | choice:N     queued at once for the next question
+//   new_campaign campaign=<asset> heroes=<asset>,<asset> party=<name>
+//                difficulty=Normal|Hard|Adventure|<n> seed=<n>
+//   end_round                               the heads-up display's end-round button
+//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message
+//   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
+//   load_slot slot=<n>                      the saved-games screen's load
+//   quit
+//
+// Every command but `answer` waits until no scene move, save, adventure setup
+// or end of round runs and no dialog shows, then runs once. Normal messages
+// continue on the frame after they show; questions take the next queued
+// answer. A command that cannot run, an answer that does not fit its
+// question, or a question left without an answer ends the run with a failure.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run_application.h"
+#include "scenario/scene_id.h"
+
+namespace varn::testing {
+
+struct ScriptCommand {
+  int line = 0;
+  std::string name;
+  std::vector<std::string> words;
+  std::map<std::string, std::string> named;
+
+  // The named argument, or the fallback.
+  std::string Get(const std::string& key, const std::string& fallback = {}) const;
+};
+
+// Null, with the line and the reason in `error`, for a script with an unknown
+// command, a missing argument or a malformed value.
+std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view text, std::string* error);
+
+class ScriptedUIGame;
+
+class EndToEndDriver {
+ public:
+  explicit EndToEndDriver(std::vector<ScriptCommand> commands);
+  ~EndToEndDriver();
+  EndToEndDriver(const EndToEndDriver&) = delete;
+  EndToEndDriver& operator=(const EndToEndDriver&) = delete;
+
+  // The hooks of one run: the interface registered before the first scene,
+  // one step of the script after every frame, `fixedFrameSeconds` game time
+  // per frame. The run gives up after `maxFrames` frames.
+  RunHooks Hooks(float fixedFrameSeconds, int maxFrames);
+
+  int CommandsLeft() const { return static_cast<int>(commands_.size() - next_); }
+  bool Failed() const { return !failures_.empty(); }
+  const std::vector<std::string>& Failures() const { return failures_; }
+  // Every message and question the dialogs showed, in order ("<dialog> <kind>: <text>").
+  const std::vector<std::string>& Shown() const;
+  // The commands run, with the frame each one started in.
+  const std::vector<std::string>& Trace() const { return trace_; }
+  // The slot summary taken by each load_slot before it read the slot.
+  const std::vector<std::string>& SummariesAtLoad() const { return summariesAtLoad_; }
+  // Answers queued and not used.
+  const std::deque<std::string>& AnswersLeft() const;
+
+ private:
+  enum class Step { Done, Wait, Fail };
+  void BeforeStart();
+  void AfterFrame(int frame);
+  bool Busy() const;
+  Step Run(const ScriptCommand& command, int phase);
+  void Fail(const std::string& why);
+  Step Failed(const std::string& why);
+
+  std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  int phase_ = 0;
+  int idleFrames_ = 0;
+  int maxFrames_ = 0;
+  std::vector<std::string> failures_;
+  std::vector<std::string> trace_;
+  std::vector<std::string> summariesAtLoad_;
+  // Where the move the last command started must end.
+  std::optional<MOSK::VARN::Scene> expectedScene_;
+  std::shared_ptr<std::deque<std::string>> answers_;
+  std::shared_ptr<std::vector<std::string>> shown_;
+  std::shared_ptr<std::vector<std::string>> problems_;
+  ScriptedUIGame* ui_ = nullptr;
+};
+
+// The canonical summary of a save slot under the current persistent-data
+// folder: its files, whether the backups equal the main files, the record's
+// fields, the chosen global variables and the message log's pages with their
+// rounds and keys. A file that is missing or does not read says so.
+std::string SlotSummary(int slotIndex);
+
+}  // namespace varn::testing
