@@ -403,7 +403,7 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
   void ResetForScene(Scene) override {}
   void SetInputBlocker(bool) override {}
   void SetLoadingScreenMessage(const std::string&) override {}
-  ostrel::Routine PlaySceneTransition(bool) override { co_return; }
+  ostrel::Routine PlaySceneTransition(bool, bool) override { co_return; }
   void SetMessageFontSize(const std::string&) override {}
 
  private:

@@ -98,10 +98,11 @@ void LevelLoader::Initialize() {
 
 namespace {
 
-ostrel::Routine Fade(bool cover) {
+// `restart` plays the cover's tween from its start rather than from where it stands.
+ostrel::Routine Fade(bool cover, bool restart = false) {
   IUIGame* ui = ScenarioServices::UIGame();
   if (ui == nullptr) co_return;
-  ostrel::Routine tween = ui->PlaySceneTransition(cover);
+  ostrel::Routine tween = ui->PlaySceneTransition(cover, restart);
   co_await std::move(tween);
 }
 
@@ -442,7 +443,7 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
   {
-    ostrel::Routine cover = Fade(true);
+    ostrel::Routine cover = Fade(true, true);
     co_await std::move(cover);
   }
   if (!self) co_return;
@@ -468,7 +469,7 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
     if (!self) co_return;
   }
   {
-    ostrel::Routine uncover = Fade(false);
+    ostrel::Routine uncover = Fade(false, true);
     co_await std::move(uncover);
   }
   if (!self) co_return;
@@ -488,7 +489,7 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
   {
-    ostrel::Routine cover = Fade(true);
+    ostrel::Routine cover = Fade(true, true);
     co_await std::move(cover);
   }
   if (!self) co_return;
@@ -758,7 +759,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
   {
-    ostrel::Routine cover = Fade(true);
+    ostrel::Routine cover = Fade(true, true);
     co_await std::move(cover);
   }
   if (!self) co_return;
@@ -802,7 +803,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
   {
-    ostrel::Routine cover = Fade(true);
+    ostrel::Routine cover = Fade(true, true);
     co_await std::move(cover);
   }
   if (!self) co_return;
@@ -911,7 +912,7 @@ ostrel::Routine LevelLoader::CoroutineTweenCutscene(ICutsceneController* control
     co_await std::move(load);
   }
   {
-    ostrel::Routine uncover = Fade(false);
+    ostrel::Routine uncover = Fade(false, true);
     co_await std::move(uncover);
   }
   {
@@ -919,7 +920,7 @@ ostrel::Routine LevelLoader::CoroutineTweenCutscene(ICutsceneController* control
     co_await std::move(play);
   }
   {
-    ostrel::Routine cover = Fade(true);
+    ostrel::Routine cover = Fade(true, true);
     co_await std::move(cover);
   }
   controller->Unload();

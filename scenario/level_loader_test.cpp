@@ -26,6 +26,15 @@
 namespace MOSK::VARN {
 namespace {
 
+int Count(const std::vector<std::string>& calls, const std::string& line) {
+  return static_cast<int>(std::count(calls.begin(), calls.end(), line));
+}
+
+ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string& line) {
+  const auto it = std::find(calls.begin(), calls.end(), line);
+  return it == calls.end() ? -1 : it - calls.begin();
+}
+
 class Host : public ostrel::Behaviour {};
 
 TEST(LevelLoaderScenesTest, SceneNamesAndSkins) {
@@ -284,6 +293,7 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
     ASSERT_TRUE(loaded);
     f.vars->SetLore(2);
     f.Calls();
+    std::vector<std::string> calls;
     if (c.move == Move::ToRest) s.loader->GameToRestScene(nullptr);
     else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
     else s.loader->GameToTitlescreenGameOver(campaign.get(), true);
@@ -292,6 +302,11 @@ TEST(LevelLoaderTest, MovesOutOfTheGameSceneWriteTheRightSaves) {
     EXPECT_FALSE(LevelLoaderScenes::IsLoading());
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.ends);
     EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    // Leaving the game scene covers the screen from the start of the tween;
+    // only the way to the rest scene uncovers it again, also from the start.
+    calls = f.Calls();
+    EXPECT_EQ(IndexOf(calls, "ui.transitionRestart forward") + 1, IndexOf(calls, "ui.transition forward"));
+    EXPECT_EQ(Count(calls, "ui.transitionRestart backward"), c.move == Move::ToRest ? 1 : 0);
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, false)), c.main);
     EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, true)), c.backup);
@@ -440,15 +455,6 @@ std::shared_ptr<SerializedGame> SavedRecord(Scene scene, int campaignId = 1, int
   return saved;
 }
 
-int Count(const std::vector<std::string>& calls, const std::string& line) {
-  return static_cast<int>(std::count(calls.begin(), calls.end(), line));
-}
-
-ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string& line) {
-  const auto it = std::find(calls.begin(), calls.end(), line);
-  return it == calls.end() ? -1 : it - calls.begin();
-}
-
 int LoadedCount(const std::string& name) {
   int n = 0;
   for (ostrel::Scene* scene : ostrel::SceneManager::GetLoadedScenes())
@@ -510,6 +516,8 @@ TEST(LevelLoaderHotloadTest, ResetsBindsReopensTheLogRestoresThenBegins) {
   EXPECT_LT(reset, restored);
   EXPECT_LT(restored, begun);
   EXPECT_EQ(IndexOf(calls, "ui.loading UI_LOADING_GAME") >= 0, true);
+  // The hot load fades from wherever the cover stands.
+  EXPECT_EQ(Count(calls, "ui.transitionRestart forward") + Count(calls, "ui.transitionRestart backward"), 0);
   EXPECT_LT(IndexOf(calls, "ui.transitionDone forward"), reset);
   EXPECT_GT(IndexOf(calls, "ui.transition backward"), begun);
   // The reset ran on the session being left, not on the saved party.
@@ -874,9 +882,10 @@ TEST(LevelLoaderMovesTest, CutsceneCoversPlaysAndUnloads) {
   ASSERT_TRUE(done);
   const std::vector<std::string> expected = {
       "ui.resetForScene Cutscene", "ui.transitionCovered",      "cutscene.active true",
-      "cutscene.load 9 TITLE false", "ui.transition backward",  "ui.transitionDone backward",
-      "cutscene.play",              "cutscene.played",          "ui.transition forward",
-      "ui.transitionDone forward",  "cutscene.unload",          "cutscene.active false"};
+      "cutscene.load 9 TITLE false", "ui.transitionRestart backward", "ui.transition backward",
+      "ui.transitionDone backward", "cutscene.play",              "cutscene.played",
+      "ui.transitionRestart forward", "ui.transition forward",  "ui.transitionDone forward",
+      "cutscene.unload",            "cutscene.active false"};
   EXPECT_EQ(f.Calls(), expected);
 }
 
@@ -974,6 +983,10 @@ TEST(LevelLoaderMovesTest, RestSceneToGameBuildsTheNextAdventure) {
   EXPECT_LT(IndexOf(calls, "ui.loadingTexture Campaigns/One"), IndexOf(calls, "ui.loading UI_LOADING_0"));
   EXPECT_GT(IndexOf(calls, "ui.loadingTexture none"), IndexOf(calls, "audio.adventurePlaylist"));
   EXPECT_EQ(calls.back(), "ui.inputBlocker false");
+  // Covered from the tween's start; both uncoverings go on from where it stands.
+  EXPECT_EQ(IndexOf(calls, "ui.transitionRestart forward") + 1, IndexOf(calls, "ui.transition forward"));
+  EXPECT_EQ(Count(calls, "ui.transitionRestart backward"), 0);
+  EXPECT_GE(Count(calls, "ui.transition backward"), 2);
 }
 
 TEST(LevelLoaderMovesTest, MapAndRestSceneSwitchTheFrontEndVisuals) {

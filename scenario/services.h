@@ -177,7 +177,8 @@ class IUIGame : public MOSK::Common::IUIGameServices {
   virtual void SetInputBlocker(bool on) = 0;
   virtual void SetLoadingScreenMessage(const std::string& key) = 0;
   // The full-screen cover: forward covers, backward uncovers; the routine ends with the tween.
-  virtual ostrel::Routine PlaySceneTransition(bool forward) = 0;
+  // `reset` plays the tween from its start instead of from where it stands.
+  virtual ostrel::Routine PlaySceneTransition(bool forward, bool reset) = 0;
   // "Small", "Default" or "Large" text in the six message popups.
   virtual void SetMessageFontSize(const std::string& fontsize) = 0;
 

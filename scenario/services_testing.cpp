@@ -237,7 +237,8 @@ void FakeUIGame::SetInputBlocker(bool on) {
 }
 void FakeUIGame::SetLoadingScreenMessage(const std::string& key) { Note("ui.loading " + key); }
 
-ostrel::Routine FakeUIGame::PlaySceneTransition(bool forward) {
+ostrel::Routine FakeUIGame::PlaySceneTransition(bool forward, bool reset) {
+  if (reset) Note(std::string("ui.transitionRestart ") + (forward ? "forward" : "backward"));
   Note(std::string("ui.transition ") + (forward ? "forward" : "backward"));
   for (int i = 0; i < transitionFrames; ++i) co_await ostrel::NextFrame();
   Note(std::string("ui.transitionDone ") + (forward ? "forward" : "backward"));

@@ -131,7 +131,7 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   void ResetForScene(Scene scene) override;
   void SetInputBlocker(bool on) override;
   void SetLoadingScreenMessage(const std::string& key) override;
-  ostrel::Routine PlaySceneTransition(bool forward) override;
+  ostrel::Routine PlaySceneTransition(bool forward, bool reset) override;
   void SetMessageFontSize(const std::string& fontsize) override;
   void SetLoadingScreenTexture(::RuntimeSprite* image) override;
   void SetPanelLoadingScreenActive(bool on) override;
