@@ -690,21 +690,28 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToGame(std::shared_ptr<Serializ
   ResetInterfaceFor(Scene::Loading);
   LoadingMessage("UI_LOADING_0");
   {
-    ostrel::Routine game = CoroutineLoadGameScene(SessionRecord(dataModel), adventureToLoad, NextSeed());
+    ostrel::Routine game = CoroutineBuildGameAndUncover(SessionRecord(dataModel), adventureToLoad, campaign);
+    co_await std::move(game);
+  }
+  if (!self || _lastLoadFailed) co_return;
+  LevelLoaderScenes::SetIsLoading(false);
+}
+
+ostrel::Routine LevelLoader::CoroutineBuildGameAndUncover(std::shared_ptr<SerializedGame> record,
+                                                          AdventureModel* adventure, CampaignModel* campaign) {
+  ostrel::Ref<LevelLoader> self(this);
+  {
+    ostrel::Routine game = CoroutineLoadGameScene(std::move(record), adventure, NextSeed());
     co_await std::move(game);
   }
   if (!self) co_return;
-  if (_lastLoadFailed) {
-    ReleaseLoadingScreen(campaign);
-    co_return;
-  }
-  {
+  // A failed build has gone back to the title screen: nothing to uncover.
+  if (!_lastLoadFailed) {
     ostrel::Routine uncover = Fade(false);
     co_await std::move(uncover);
+    if (!self) co_return;
   }
-  if (!self) co_return;
   ReleaseLoadingScreen(campaign);
-  LevelLoaderScenes::SetIsLoading(false);
 }
 
 void LevelLoader::TitlescreenToRestScene(std::shared_ptr<SerializedGame> dataModel, bool isNewCampaign) {
@@ -778,20 +785,10 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   }
   if (!self) co_return;
   {
-    ostrel::Routine game = CoroutineLoadGameScene(SessionRecord(nullptr), adventureToLoad, NextSeed());
+    ostrel::Routine game = CoroutineBuildGameAndUncover(SessionRecord(nullptr), adventureToLoad, campaign);
     co_await std::move(game);
   }
-  if (!self) co_return;
-  if (_lastLoadFailed) {
-    ReleaseLoadingScreen(campaign);
-    co_return;
-  }
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
-  if (!self) co_return;
-  ReleaseLoadingScreen(campaign);
+  if (!self || _lastLoadFailed) co_return;
   BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
 }

@@ -148,6 +148,10 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
  private:
   // The game-scene part of the hot load: scenes, object, restore, resume.
   ostrel::Routine CoroutineHotloadGameScene(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureModel);
+  // The game-scene build, then the uncovering and the loading picture's
+  // release; a failed build leaves the screen to the error path.
+  ostrel::Routine CoroutineBuildGameAndUncover(std::shared_ptr<SerializedGame> record, AdventureModel* adventure,
+                                               CampaignModel* campaign);
 
   bool _lastLoadFailed = false;
 };

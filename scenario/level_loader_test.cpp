@@ -788,6 +788,47 @@ TEST(LevelLoaderMovesTest, TitleScreenToGameShowsThePrologueOnlyWithoutATutorial
   }
 }
 
+TEST(LevelLoaderMovesTest, AMoveIntoTheGameWhoseMapCannotBeBuiltEndsOnTheTitleScreen) {
+  enum class From { Titlescreen, Rest };
+  for (From from : {From::Titlescreen, From::Rest}) {
+    SCOPED_TRACE(from == From::Titlescreen ? "from the title screen" : "from the rest scene");
+    testing::GameSceneFixture f;
+    MoveScene s;
+    AdventureModel* model = TemplateAdventure(f);
+    Catalogue catalogue(model);
+    catalogue.campaign->HasTutorial = true;
+    catalogue.campaign->Image.SetPath("Campaigns/One");
+    auto build = std::make_shared<ScriptedBuild>(std::vector<Builders::BuildErrorCodes>{
+        Builders::BuildErrorCodes::InvalidParameters});
+    s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
+    s.loader->SeedSource = [] { return 42; };
+    if (from == From::Titlescreen) {
+      LoadScenesNow(f, s.loader, {Scene::Titlescreen, Scene::MapRoom});
+      LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
+    } else {
+      LoadScenesNow(f, s.loader, {Scene::Rest, Scene::MapRoom});
+      LevelLoaderScenes::SetActiveScene(Scene::Rest);
+      GameData::Instance()->Initialize(f.record);
+    }
+    f.Calls();
+    if (from == From::Titlescreen) s.loader->TitlescreenToGame(f.record, model, true);
+    else s.loader->RestSceneToGame(model);
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    f.Frames(4);
+    EXPECT_FALSE(LevelLoaderScenes::IsLoading());
+    EXPECT_TRUE(s.loader->LastLoadFailed());
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+    const std::vector<std::string> calls = f.Calls();
+    // The error path uncovers the title screen; nothing uncovers after it.
+    const ptrdiff_t menu = IndexOf(calls, "startUpMenu.show");
+    ASSERT_GE(menu, 0);
+    EXPECT_EQ(std::count(calls.begin() + menu, calls.end(), "ui.transition backward"), 0);
+    EXPECT_EQ(Count(calls, "ui.loadingTexture none"), 1);
+    EXPECT_GT(IndexOf(calls, "ui.loadingTexture none"), IndexOf(calls, "ui.loadingTexture Campaigns/One"));
+    EXPECT_FALSE(std::filesystem::exists(SaveLoadUtility::GetFilePath(0, false)));
+  }
+}
+
 TEST(LevelLoaderMovesTest, WithoutACutscenePanelTheMoveGoesOn) {
   testing::GameSceneFixture f;
   LoaderScene s;
