@@ -47,13 +47,13 @@ std::optional<int> ParseInt(std::string_view text) {
   return value;
 }
 
-struct CommandSpec {
+struct CommandShape {
   const char* name;
   std::vector<const char*> required;
 };
 
-const std::vector<CommandSpec>& Specs() {
-  static const std::vector<CommandSpec> specs = {
+const std::vector<CommandShape>& CommandShapes() {
+  static const std::vector<CommandShape> shapes = {
       {"answer", {}},
       {"new_campaign", {"campaign", "heroes", "party", "difficulty", "seed"}},
       {"end_round", {}},
@@ -62,7 +62,7 @@ const std::vector<CommandSpec>& Specs() {
       {"load_slot", {"slot"}},
       {"quit", {}},
   };
-  return specs;
+  return shapes;
 }
 
 std::optional<int> ParseDifficulty(const std::string& text) {
@@ -111,10 +111,10 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       }
     }
     if (command.name.empty()) continue;
-    auto spec =
-        std::find_if(Specs().begin(), Specs().end(), [&](const CommandSpec& s) { return command.name == s.name; });
-    if (spec == Specs().end()) return fail("unknown command \"" + command.name + "\"");
-    for (const char* key : spec->required)
+    auto shape =
+        std::find_if(CommandShapes().begin(), CommandShapes().end(), [&](const CommandShape& s) { return command.name == s.name; });
+    if (shape == CommandShapes().end()) return fail("unknown command \"" + command.name + "\"");
+    for (const char* key : shape->required)
       if (command.named.find(key) == command.named.end()) return fail(command.name + " needs " + key + "=");
     if (command.name == "answer" && (command.words.size() != 1 || !ValidAnswer(command.words[0])))
       return fail("answer needs one of confirm, cancel, choice:N");
