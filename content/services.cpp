@@ -1,34 +1,29 @@
 #include "content/services.h"
 
-#include <atomic>
-
 #include "content/globals.h"
 #include "foundation/moskdebug.h"
+#include "platform/engine/log_once.h"
 #include "platform/graphs/fsm_variables.h"
 
 namespace MOSK::VARN {
 namespace {
 
-bool g_warnedGameData = false;
-bool g_warnedEnemyGroups = false;
-bool g_warnedPlayerCount = false;
+ostrel::LogOnce g_reported;
 
-void WarnOnce(bool& warned, const char* message) {
-  if (warned) return;
-  warned = true;
-  Common::MOSKDebug::LogError(message);
+void WarnOnce(const char* message) {
+  if (g_reported.First(message)) Common::MOSKDebug::LogError(message);
 }
 
 IGameDataServices* GameDataOrWarn() {
   IGameDataServices* services = ContentServices::GameData();
-  if (services == nullptr) WarnOnce(g_warnedGameData, "Content: no game data service is registered; the party reads as empty");
+  if (services == nullptr) WarnOnce("Content: no game data service is registered; the party reads as empty");
   return services;
 }
 
 IEnemyGroupServices* EnemyGroupsOrWarn() {
   IEnemyGroupServices* services = ContentServices::EnemyGroups();
   if (services == nullptr)
-    WarnOnce(g_warnedEnemyGroups, "Content: no enemy group service is registered; enemy names read as empty");
+    WarnOnce("Content: no enemy group service is registered; enemy names read as empty");
   return services;
 }
 
@@ -86,16 +81,12 @@ ostrel::Component* ContentServices::GetSpawnPointGroup(const ostrel::Component* 
 std::optional<int> ContentServices::GetPlayerCount() {
   auto* variable = ostrel::graphs::FsmVariables::GlobalVariables().FindInt(Globals::FsmGlobalVariablePlayerCount);
   if (variable == nullptr) {
-    WarnOnce(g_warnedPlayerCount, "Content: the global graph variable \"PlayerCount\" does not exist");
+    WarnOnce("Content: the global graph variable \"PlayerCount\" does not exist");
     return std::nullopt;
   }
   return variable->Value();
 }
 
-void ContentServices::ResetWarnings() {
-  g_warnedGameData = false;
-  g_warnedEnemyGroups = false;
-  g_warnedPlayerCount = false;
-}
+void ContentServices::ResetWarnings() { g_reported.Forget(); }
 
 }  // namespace MOSK::VARN

@@ -1,36 +1,27 @@
-#include "platform/engine/debug.h"
+#include "platform/engine/log_once.h"
 #include "scenario/services.h"
 
 namespace MOSK::VARN {
 
 namespace {
-struct Warned {
-  bool mapRoom = false, restArea = false, startUpMenu = false, mapScene = false, restScene = false, cutscene = false;
-};
-Warned& warned() {
-  static Warned w;
-  return w;
-}
+ostrel::LogOnce g_missing;
 template <class T>
-T* OrWarn(T* service, bool& flag, const char* name) {
-  if (service == nullptr && !flag) {
-    flag = true;
-    ostrel::Debug::LogWarning(std::string("No ") + name + " is registered; the call is skipped");
-  }
+T* OrWarn(T* service, const char* name) {
+  if (service == nullptr) g_missing.Warning(name, std::string("No ") + name + " is registered; the call is skipped");
   return service;
 }
 }  // namespace
 
-IMapRoomVisuals* FrontEndServices::MapRoomOrWarn() { return OrWarn(mapRoom_, warned().mapRoom, "MapRoomVisuals"); }
-IRestAreaVisuals* FrontEndServices::RestAreaOrWarn() { return OrWarn(restArea_, warned().restArea, "RestAreaVisuals"); }
+IMapRoomVisuals* FrontEndServices::MapRoomOrWarn() { return OrWarn(mapRoom_, "MapRoomVisuals"); }
+IRestAreaVisuals* FrontEndServices::RestAreaOrWarn() { return OrWarn(restArea_, "RestAreaVisuals"); }
 IStartUpMenu* FrontEndServices::StartUpMenuOrWarn() {
-  return OrWarn(startUpMenu_, warned().startUpMenu, "StartUpMenuController");
+  return OrWarn(startUpMenu_, "StartUpMenuController");
 }
-IUIMapScene* FrontEndServices::UIMapSceneOrWarn() { return OrWarn(mapScene_, warned().mapScene, "UIMapScene"); }
-IUIRestScene* FrontEndServices::UIRestSceneOrWarn() { return OrWarn(restScene_, warned().restScene, "UIRestScene"); }
+IUIMapScene* FrontEndServices::UIMapSceneOrWarn() { return OrWarn(mapScene_, "UIMapScene"); }
+IUIRestScene* FrontEndServices::UIRestSceneOrWarn() { return OrWarn(restScene_, "UIRestScene"); }
 ICutsceneController* FrontEndServices::CutsceneControllerOrWarn() {
-  return OrWarn(cutscene_, warned().cutscene, "CutsceneController");
+  return OrWarn(cutscene_, "CutsceneController");
 }
-void FrontEndServices::ResetWarnings() { warned() = Warned{}; }
+void FrontEndServices::ResetWarnings() { g_missing.Forget(); }
 
 }  // namespace MOSK::VARN

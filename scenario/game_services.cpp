@@ -1,21 +1,16 @@
 #include "scenario/game_services.h"
 
-#include <set>
 #include <string>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/log_once.h"
 
 namespace MOSK::VARN {
 
 namespace {
-std::set<std::string>& Warned() {
-  static std::set<std::string> warned;
-  return warned;
-}
+ostrel::LogOnce g_missing;
 template <class T>
 T* OrWarn(T* entry, const char* what) {
-  if (entry == nullptr && Warned().insert(what).second)
-    ostrel::Debug::LogWarning(std::string(what) + " is not registered; the call is skipped");
+  if (entry == nullptr) g_missing.Warning(what, std::string(what) + " is not registered; the call is skipped");
   return entry;
 }
 }  // namespace
@@ -23,6 +18,6 @@ T* OrWarn(T* entry, const char* what) {
 IEnemyMenu* GameSceneServices::EnemyMenu() { return OrWarn(menu_, "EnemyMenu"); }
 IZoomScrollBar* GameSceneServices::ZoomScrollBar() { return OrWarn(zoom_, "ZoomScrollBar"); }
 IBattleboardScenery* GameSceneServices::Battleboard() { return OrWarn(board_, "BBManager"); }
-void GameSceneServices::ResetWarnings() { Warned().clear(); }
+void GameSceneServices::ResetWarnings() { g_missing.Forget(); }
 
 }  // namespace MOSK::VARN

@@ -1,12 +1,12 @@
 #include "scenario/services.h"
 
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "foundation/exceptions.h"
 #include "platform/crypto/digest.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/log_once.h"
 #include "platform/graphs/fsm_variables.h"
 
 namespace MOSK::VARN {
@@ -23,15 +23,11 @@ IScenarioAudio* g_audio = nullptr;
 ICloudSaveController* g_cloud = nullptr;
 IPersistentGameObject* g_persistent = nullptr;
 
-std::set<std::string>& Warned() {
-  static std::set<std::string> warned;
-  return warned;
-}
+ostrel::LogOnce g_missing;
 
 template <class T>
 T* OrWarn(T* entry, const char* what) {
-  if (entry == nullptr && Warned().insert(what).second)
-    ostrel::Debug::LogWarning(std::string(what) + " is not registered; taking the neutral path");
+  if (entry == nullptr) g_missing.Warning(what, std::string(what) + " is not registered; taking the neutral path");
   return entry;
 }
 
@@ -58,7 +54,7 @@ ICloudSaveController* ScenarioServices::CloudSaveOrWarn() { return OrWarn(g_clou
 IPersistentGameObject* ScenarioServices::PersistentGameObjectOrWarn() {
   return OrWarn(g_persistent, "PersistentGameObject");
 }
-void ScenarioServices::ResetWarnings() { Warned().clear(); }
+void ScenarioServices::ResetWarnings() { g_missing.Forget(); }
 
 bool ScenarioServices::ShowNormalMessage(IMessagePopup* popup, const std::string& messageText,
                                          IMessagePopup::ProgressDelegate callbackProgress) {

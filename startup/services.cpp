@@ -1,22 +1,17 @@
 #include "startup/services.h"
 
-#include <set>
-
 #include "foundation/moskdebug.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/log_once.h"
 
 namespace MOSK::VARN {
 
 namespace {
 
-std::set<std::string>& logged() {
-  static std::set<std::string> s;
-  return s;
-}
+ostrel::LogOnce g_missing;
 
 void Missing(const std::string& what) {
-  if (!logged().insert(what).second) return;
-  ostrel::Debug::Log("Start-up: no " + what + " is registered; skipped");
+  g_missing.Log(ostrel::LogType::Log, what, "Start-up: no " + what + " is registered; skipped");
 }
 
 }  // namespace
@@ -115,7 +110,7 @@ void StartupServices::Reset() {
   scenario_ = nullptr;
   audio_ = nullptr;
   engine_ = nullptr;
-  logged().clear();
+  g_missing.Forget();
 }
 
 }  // namespace MOSK::VARN
