@@ -333,6 +333,23 @@ class MapBuilder : public ostrel::Behaviour {
  private:
   friend class SectionBuilder;
   ostrel::Routine CoroutineBuildMap(ostrel::Xorshift128* generator);
+  // A seeding phase with a requirement: what every section must meet, how a
+  // section is tested and seeded, and the failure's wording around its name.
+  struct SeedingPhase {
+    bool (MapBuilder::*allMet)() const;
+    bool (*hasMet)(SectionBuilder&);
+    bool (*trySeed)(SectionBuilder&, int&);
+    const char* requirement;
+    const char* advice;
+  };
+  static const SeedingPhase kSeedingPhases[2];
+  enum class SeedStep { AlreadyMet, Seeded, Undone, DeadEnd };
+  // One step at section `i`, which it moves on (or back, after an undo).
+  SeedStep SeedNextTile(const SeedingPhase& phase, int& i);
+  void ClearTileSeedHistory();
+  // Takes back the last seeded or attached tile's record and marks the
+  // sequence that led there as tried.
+  TileAddRecord PopTileRecord();
   bool CheckParameters();
   void FailBuild(const std::string& message, const ostrel::Object* context);
   bool TimeBoxExceeded() const {
