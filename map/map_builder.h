@@ -191,6 +191,10 @@ class SectionBuilder : public ostrel::Behaviour {
   // Runs the placement search for `tile`; true when it found a position and
   // snapped there. Yields for the time box between edges.
   ostrel::Routine EvaluateAndPlace(Tile* tile, bool* placed);
+  // Seeds the first tile of the standard bucket, in its order, that the
+  // section can use and `wanted` accepts.
+  template <class Wanted>
+  bool TrySeedFirstTile(int& id, Wanted&& wanted);
 
   ostrel::Ref<VARN::Section> _section;
   std::vector<TilePlacement> _placements;
