@@ -295,6 +295,12 @@ void MapBuilder::LogBuildFailed() { AppendDump(ComposeBuildFailed()); }
 
 // ---------------------------------------------------------------- CreateMap
 
+void MapBuilder::FindStandardTiles() {
+  if (_standardTiles) return;
+  if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag(TileBucket::kTagStandardTiles))
+    _standardTiles = go->GetComponent<TileBucket>();
+}
+
 void MapBuilder::CreateMapObject() {
   ostrel::GameObject* go = ostrel::GameObject::Create("Map");
   go->transform()->SetPosition(transform()->position());
@@ -388,10 +394,7 @@ void MapBuilder::CreateMap(int adventureId, int seed, TileBucket* customTiles, f
   MapSequence.clear();
   MapSequence.reserve(16);
   InvalidMapSequences.Clear();
-  if (!_standardTiles) {
-    if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag(TileBucket::kTagStandardTiles))
-      _standardTiles = go->GetComponent<TileBucket>();
-  }
+  FindStandardTiles();
   _customTiles = customTiles;
   ResetTileBuckets();
   // The pools of a build start over; the share returns to its initial value.
@@ -1248,10 +1251,7 @@ bool In16(int v) { return v >= -32768 && v <= 32767; }
 
 bool MapBuilder::RestoreMap(const std::vector<SerializedSection>& sections, const std::vector<SerializedTile>& tiles,
                             const std::vector<SerializedEncounter>& encounters, TileBucket* customTiles) {
-  if (!_standardTiles) {
-    if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag(TileBucket::kTagStandardTiles))
-      _standardTiles = go->GetComponent<TileBucket>();
-  }
+  FindStandardTiles();
   auto refuse = [](const std::string& what) {
     MOSKDebug::LogError("Map Builder - Cannot restore the map: " + what);
     return false;

@@ -359,6 +359,8 @@ class MapBuilder : public ostrel::Behaviour {
   bool TimeBoxExceeded() const {
     return _stopwatchFrameTimer.ElapsedMilliseconds() > BUILD_FRAME_TIME_LIMIT_MILLISECONDS;
   }
+  // The scene's standard bucket, looked up once and kept.
+  void FindStandardTiles();
   void CreateMapObject();
   void BuildEncounterPools();
   void AppendDump(const std::string& entry);
