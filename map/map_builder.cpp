@@ -295,6 +295,12 @@ void MapBuilder::LogBuildFailed() { AppendDump(ComposeBuildFailed()); }
 
 // ---------------------------------------------------------------- CreateMap
 
+void MapBuilder::FindStandardTiles() {
+  if (_standardTiles) return;
+  if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag(TileBucket::kTagStandardTiles))
+    _standardTiles = go->GetComponent<TileBucket>();
+}
+
 void MapBuilder::CreateMapObject() {
   ostrel::GameObject* go = ostrel::GameObject::Create("Map");
   go->transform()->SetPosition(transform()->position());
@@ -388,10 +394,7 @@ void MapBuilder::CreateMap(int adventureId, int seed, TileBucket* customTiles, f
   MapSequence.clear();
   MapSequence.reserve(16);
   InvalidMapSequences.Clear();
-  if (!_standardTiles) {
-    if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag(TileBucket::kTagStandardTiles))
-      _standardTiles = go->GetComponent<TileBucket>();
-  }
+  FindStandardTiles();
   _customTiles = customTiles;
   ResetTileBuckets();
   // The pools of a build start over; the share returns to its initial value.
@@ -473,6 +476,55 @@ bool MapBuilder::CheckParameters() {
 
 // ---------------------------------------------------------------- the build routine
 
+// The seeding phases that must meet a requirement: each walks the sections in
+// turn, seeding a tile into one that misses it and, at a dead end, undoing the
+// last seeded tile so that the same sequence is not tried again.
+const MapBuilder::SeedingPhase MapBuilder::kSeedingPhases[] = {
+    {&MapBuilder::AllSectionsHaveMetSpaceTraitRequirements,
+     [](SectionBuilder& sb) { return sb.HasMetSpaceTraitsRequirement(); },
+     [](SectionBuilder& sb, int& id) { return sb.TrySeedTraitRequirementTile(id); },
+     "SpaceTraitRequirements requirement for", ". Please review them."},
+    {&MapBuilder::AllSectionsHaveMetSizeRequirements,
+     [](SectionBuilder& sb) { return sb.HasMetSizeRequirements(); },
+     [](SectionBuilder& sb, int& id) { return sb.TrySeedRandomTile(id); }, "Size requirement for ",
+     ". Please review it."},
+};
+
+void MapBuilder::ClearTileSeedHistory() {
+  InvalidMapSequences.Clear();
+  MapSequence.clear();
+  _tileSeedHistory.clear();
+}
+
+TileAddRecord MapBuilder::PopTileRecord() {
+  InvalidMapSequences.AddSequence(MapSequence);
+  const TileAddRecord record = _tileSeedHistory.back();
+  _tileSeedHistory.pop_back();
+  MapSequence.pop_back();
+  return record;
+}
+
+MapBuilder::SeedStep MapBuilder::SeedNextTile(const SeedingPhase& phase, int& i) {
+  const int n = static_cast<int>(Sections.size());
+  SectionBuilder* sb = Sections[static_cast<size_t>(i)].get();
+  if (phase.hasMet(*sb)) {
+    i = (i + 1) % n;
+    return SeedStep::AlreadyMet;
+  }
+  int id = -1;
+  if (phase.trySeed(*sb, id)) {
+    _tileSeedHistory.push_back({i, id});
+    MapSequence.push_back(id);
+    i = (i + 1) % n;
+    return SeedStep::Seeded;
+  }
+  if (MapSequence.empty()) return SeedStep::DeadEnd;
+  const TileAddRecord record = PopTileRecord();
+  GetBuilder(record.SectionId)->RemoveFromAvailableTiles(record.TileId);
+  i = record.SectionId;
+  return SeedStep::Undone;
+}
+
 // Expands inside the routine: yields for a frame when the box is full.
 #define VARN_TIME_BOX()                  \
   if (TimeBoxExceeded()) {               \
@@ -511,72 +563,25 @@ ostrel::Routine MapBuilder::CoroutineBuildMap(ostrel::Xorshift128* generatorPtr)
       co_return;
     }
   const int n = static_cast<int>(Sections.size());
-  auto undoTileRecord = [this]() -> int {
-    InvalidMapSequences.AddSequence(MapSequence);
-    const TileAddRecord record = _tileSeedHistory.back();
-    _tileSeedHistory.pop_back();
-    GetBuilder(record.SectionId)->RemoveFromAvailableTiles(record.TileId);
-    MapSequence.pop_back();
-    return record.SectionId;
-  };
-  {
-    // Traits.
+  for (const SeedingPhase& phase : kSeedingPhases) {
+    ClearTileSeedHistory();
     int i = 0;
-    while (!AllSectionsHaveMetSpaceTraitRequirements()) {
+    while (!(this->*phase.allMet)()) {
       SectionBuilder* sb = Sections[static_cast<size_t>(i)].get();
-      if (sb->HasMetSpaceTraitsRequirement()) {
-        i = (i + 1) % n;
-        continue;
-      }
-      int id = -1;
-      if (sb->TrySeedTraitRequirementTile(id)) {
-        _tileSeedHistory.push_back({i, id});
-        MapSequence.push_back(id);
-        i = (i + 1) % n;
-      } else if (MapSequence.empty()) {
-        FailBuild("Map Builder - Unable to meet the SpaceTraitRequirements requirement for" + sb->gameObject()->name() +
-                      ". Please review them.",
+      const SeedStep step = SeedNextTile(phase, i);
+      if (step == SeedStep::AlreadyMet) continue;
+      if (step == SeedStep::DeadEnd) {
+        FailBuild(std::string("Map Builder - Unable to meet the ") + phase.requirement + sb->gameObject()->name() +
+                      phase.advice,
                   nullptr);
         co_return;
-      } else {
-        i = undoTileRecord();
-      }
-      VARN_TIME_BOX()
-    }
-  }
-  {
-    // Size.
-    InvalidMapSequences.Clear();
-    MapSequence.clear();
-    _tileSeedHistory.clear();
-    int i = 0;
-    while (!AllSectionsHaveMetSizeRequirements()) {
-      SectionBuilder* sb = Sections[static_cast<size_t>(i)].get();
-      if (sb->HasMetSizeRequirements()) {
-        i = (i + 1) % n;
-        continue;
-      }
-      int id = -1;
-      if (sb->TrySeedRandomTile(id)) {
-        _tileSeedHistory.push_back({i, id});
-        MapSequence.push_back(id);
-        i = (i + 1) % n;
-      } else if (MapSequence.empty()) {
-        FailBuild("Map Builder - Unable to meet the Size requirement for " + sb->gameObject()->name() +
-                      ". Please review it.",
-                  nullptr);
-        co_return;
-      } else {
-        i = undoTileRecord();
       }
       VARN_TIME_BOX()
     }
   }
   {
     // Growth.
-    InvalidMapSequences.Clear();
-    MapSequence.clear();
-    _tileSeedHistory.clear();
+    ClearTileSeedHistory();
     int i = 0;
     while (!AllSectionsAreSeeded()) {
       SectionBuilder* sb = Sections[static_cast<size_t>(i)].get();
@@ -595,9 +600,7 @@ ostrel::Routine MapBuilder::CoroutineBuildMap(ostrel::Xorshift128* generatorPtr)
   for (const auto& sb : Sections)
     for (const auto& t : sb->AvailableTiles)
       if (t) t->CalculateLocalOutsideEdges();
-  InvalidMapSequences.Clear();
-  MapSequence.clear();
-  _tileSeedHistory.clear();
+  ClearTileSeedHistory();
   for (int i = 0; i < n;) {
     SectionBuilder* sb = Sections[static_cast<size_t>(i)].get();
     if (sb->AvailableTiles.empty() && sb->Section()->TileCount() > 0) sb->IsFinished = true;
@@ -619,9 +622,7 @@ ostrel::Routine MapBuilder::CoroutineBuildMap(ostrel::Xorshift128* generatorPtr)
       FailBuild("Map Builder - Unable to attach all tiles in Section. Please review the AvailableTiles.", sb);
       co_return;
     }
-    InvalidMapSequences.AddSequence(MapSequence);
-    const TileAddRecord record = _tileSeedHistory.back();
-    _tileSeedHistory.pop_back();
+    const TileAddRecord record = PopTileRecord();
     SectionBuilder* owner = GetBuilder(record.SectionId);
     VARN::Section* section = owner->Section();
     Tile* tile = section->GetTileAtIndex(section->IndexOf(record.TileId));
@@ -630,7 +631,6 @@ ostrel::Routine MapBuilder::CoroutineBuildMap(ostrel::Xorshift128* generatorPtr)
       tile->Reset();
       owner->AvailableTiles.emplace_back(tile);
     }
-    MapSequence.pop_back();
     i = record.SectionId;
     owner->IsFinished = false;
   }
@@ -1251,10 +1251,7 @@ bool In16(int v) { return v >= -32768 && v <= 32767; }
 
 bool MapBuilder::RestoreMap(const std::vector<SerializedSection>& sections, const std::vector<SerializedTile>& tiles,
                             const std::vector<SerializedEncounter>& encounters, TileBucket* customTiles) {
-  if (!_standardTiles) {
-    if (ostrel::GameObject* go = ostrel::GameObject::FindWithTag(TileBucket::kTagStandardTiles))
-      _standardTiles = go->GetComponent<TileBucket>();
-  }
+  FindStandardTiles();
   auto refuse = [](const std::string& what) {
     MOSKDebug::LogError("Map Builder - Cannot restore the map: " + what);
     return false;

@@ -191,6 +191,10 @@ class SectionBuilder : public ostrel::Behaviour {
   // Runs the placement search for `tile`; true when it found a position and
   // snapped there. Yields for the time box between edges.
   ostrel::Routine EvaluateAndPlace(Tile* tile, bool* placed);
+  // Seeds the first tile of the standard bucket, in its order, that the
+  // section can use and `wanted` accepts.
+  template <class Wanted>
+  bool TrySeedFirstTile(int& id, Wanted&& wanted);
 
   ostrel::Ref<VARN::Section> _section;
   std::vector<TilePlacement> _placements;
@@ -333,11 +337,30 @@ class MapBuilder : public ostrel::Behaviour {
  private:
   friend class SectionBuilder;
   ostrel::Routine CoroutineBuildMap(ostrel::Xorshift128* generator);
+  // A seeding phase with a requirement: what every section must meet, how a
+  // section is tested and seeded, and the failure's wording around its name.
+  struct SeedingPhase {
+    bool (MapBuilder::*allMet)() const;
+    bool (*hasMet)(SectionBuilder&);
+    bool (*trySeed)(SectionBuilder&, int&);
+    const char* requirement;
+    const char* advice;
+  };
+  static const SeedingPhase kSeedingPhases[2];
+  enum class SeedStep { AlreadyMet, Seeded, Undone, DeadEnd };
+  // One step at section `i`, which it moves on (or back, after an undo).
+  SeedStep SeedNextTile(const SeedingPhase& phase, int& i);
+  void ClearTileSeedHistory();
+  // Takes back the last seeded or attached tile's record and marks the
+  // sequence that led there as tried.
+  TileAddRecord PopTileRecord();
   bool CheckParameters();
   void FailBuild(const std::string& message, const ostrel::Object* context);
   bool TimeBoxExceeded() const {
     return _stopwatchFrameTimer.ElapsedMilliseconds() > BUILD_FRAME_TIME_LIMIT_MILLISECONDS;
   }
+  // The scene's standard bucket, looked up once and kept.
+  void FindStandardTiles();
   void CreateMapObject();
   void BuildEncounterPools();
   void AppendDump(const std::string& entry);

@@ -142,20 +142,30 @@ std::vector<TileSpace*> AllSpaces(const Map* map) {
   return out;
 }
 
-// The golden description of tools/map-build, and the same twice on one builder.
+// Golden descriptions, each the same twice on one builder: tools/map-build's
+// own, and a seed whose seeding runs into a dead end and backtracks once.
 TEST(MapBuilderTest, GoldenMapRepeatsOnTheSameBuilder) {
-  std::ifstream in(std::string(VARN_SOURCE_ROOT) + "/tools/map_build/golden_seed7_players2.txt");
-  std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_NE(golden.find('\n'), std::string::npos);
-  golden = golden.substr(golden.find('\n') + 1);
-  BuilderFixture f;
-  f.Build(7, 2);
-  ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << f.builder->LastErrorMessage;
-  EXPECT_EQ(DescribeMap(f.builder->GetMap()), golden);
-  f.usedEncounters.clear();
-  f.usedGroups.clear();
-  f.Build(7, 2);
-  EXPECT_EQ(DescribeMap(f.builder->GetMap()), golden);
+  struct Case {
+    const char* file;
+    bool withHeader;  // the tool's file starts with its dump line
+    int seed;
+    int players;
+  };
+  for (const Case& c : {Case{"/tools/map_build/golden_seed7_players2.txt", true, 7, 2},
+                        Case{"/map/testdata/backtracking_seed1_players3.txt", false, 1, 3}}) {
+    std::ifstream in(std::string(VARN_SOURCE_ROOT) + c.file);
+    std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(golden.find('\n'), std::string::npos) << c.file;
+    if (c.withHeader) golden = golden.substr(golden.find('\n') + 1);
+    BuilderFixture f;
+    f.Build(c.seed, c.players);
+    ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << c.file << ": " << f.builder->LastErrorMessage;
+    EXPECT_EQ(DescribeMap(f.builder->GetMap()), golden) << c.file;
+    f.usedEncounters.clear();
+    f.usedGroups.clear();
+    f.Build(c.seed, c.players);
+    EXPECT_EQ(DescribeMap(f.builder->GetMap()), golden) << c.file;
+  }
 }
 
 TEST(MapBuilderTest, ExtraSpacesForTheParty) {

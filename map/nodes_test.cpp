@@ -200,7 +200,8 @@ struct Pools {
   Token3DManager* manager;
   Common::PrefabPool* pool;
 };
-Pools MakePools() {
+// The pools, with the fixture's game pointing at their manager.
+Pools MakePools(MapFixture& fixture) {
   Pools p{};
   p.root = ostrel::GameObject::Create("Tokens");
   ostrel::DeferredAwakeScope defer;
@@ -217,14 +218,14 @@ Pools MakePools() {
   tokenPool->Pool = p.pool;
   tokenPool->Materials.push_back({TokenTypes::Terrain_Fire, std::make_shared<ostrel::Material>("Varn/Token")});
   p.manager->PoolTerrainSmallCircleTokens = tokenPool;
+  fixture.game.tokens = p.manager;
   return p;
 }
 
 TEST(NodeTest, RandomTerrainTokensComeFromThePoolAndAnUntweenedHideReturnsThemAtOnce) {
   ostrel::Engine engine;
   MapFixture fixture;
-  Pools pools = MakePools();
-  fixture.game.tokens = pools.manager;
+  Pools pools = MakePools(fixture);
   ostrel::GameObject* go = ostrel::GameObject::Create("Terrain");
   GameNode* node = go->AddComponent<GameNode>();
   node->NodeType = GameNodeTypes::Terrain;
@@ -304,17 +305,10 @@ TEST(NodeTest, RandomTerrainNeverReachesItsCap) {
   std::filesystem::remove_all(home);
 }
 
-}  // namespace
-}  // namespace MOSK::VARN
-
-namespace MOSK::VARN {
-namespace {
-
 TEST(NodeTest, DropInAnimationSoundsAndUniqueEffects) {
   ostrel::Engine engine;
   MapFixture fixture;
-  Pools pools = MakePools();
-  fixture.game.tokens = pools.manager;
+  Pools pools = MakePools(fixture);
   // The unique-effect pool and a piece pool whose pieces carry a "UniqueFX" particle system.
   ostrel::GameObject* fxObject = ostrel::GameObject::Create("FX");
   Common::PrefabPool* fx = nullptr;

@@ -188,7 +188,8 @@ bool SectionBuilder::CanUseTile(Tile* tile) {
   return true;
 }
 
-bool SectionBuilder::TrySeedRandomTile(int& id) {
+template <class Wanted>
+bool SectionBuilder::TrySeedFirstTile(int& id, Wanted&& wanted) {
   // A copy: returning a tile must not disturb the walk.
   const std::vector<ostrel::Ref<Tile>> tiles = _mapBuilder->StandardTiles()->Tiles;
   for (const auto& candidate : tiles) {
@@ -199,7 +200,7 @@ bool SectionBuilder::TrySeedRandomTile(int& id) {
     if (!IsOwnedTile(candidate.get())) continue;
     Tile* tile = _mapBuilder->GetTile(tileId);
     if (tile == nullptr) continue;
-    if (CanUseTile(tile)) {
+    if (CanUseTile(tile) && wanted(tile)) {
       AddToAvailableTiles(tile);
       id = tileId;
       return true;
@@ -210,32 +211,21 @@ bool SectionBuilder::TrySeedRandomTile(int& id) {
   return false;
 }
 
+bool SectionBuilder::TrySeedRandomTile(int& id) {
+  return TrySeedFirstTile(id, [](Tile*) { return true; });
+}
+
 bool SectionBuilder::TrySeedTraitRequirementTile(int& id) {
-  id = -1;
-  const std::vector<ostrel::Ref<Tile>> tiles = _mapBuilder->StandardTiles()->Tiles;
-  for (const auto& candidate : tiles) {
-    if (!candidate) continue;
-    const int tileId = candidate->Id();
-    if (!_mapBuilder->CanSectionUse(Id, tileId) || _mapBuilder->IsAlreadySeeded(tileId)) continue;
-    // An unowned tile would be taken and then not joined: it is never taken.
-    if (!IsOwnedTile(candidate.get())) continue;
-    Tile* tile = _mapBuilder->GetTile(tileId);
-    if (tile == nullptr) continue;
-    if (CanUseTile(tile)) {
-      for (const SpaceTraitsRequirement& r : SpaceTraitRequirements) {
-        int offered = 0;
-        for (const auto& t : AvailableTiles)
-          if (t) offered += SpacesWithAll(t.get(), r.Trait);
-        if (SpacesWithAll(tile, r.Trait) > 0 && offered < r.Count) {
-          AddToAvailableTiles(tile);
-          id = tileId;
-          return true;
-        }
-      }
+  // A tile that offers a space to a requirement still short of spaces.
+  return TrySeedFirstTile(id, [this](Tile* tile) {
+    for (const SpaceTraitsRequirement& r : SpaceTraitRequirements) {
+      int offered = 0;
+      for (const auto& t : AvailableTiles)
+        if (t) offered += SpacesWithAll(t.get(), r.Trait);
+      if (SpacesWithAll(tile, r.Trait) > 0 && offered < r.Count) return true;
     }
-    _mapBuilder->ReturnTile(tile);
-  }
-  return false;
+    return false;
+  });
 }
 
 bool SectionBuilder::SeedStartTile() {

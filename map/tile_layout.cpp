@@ -9,11 +9,7 @@
 #include "foundation/widgets/tween_material_property.h"
 #include "map/nodes.h"
 #include "map/tile.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/game_object.h"
-#include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/render_fields.h"
 #include "platform/engine/transform.h"
@@ -343,87 +339,7 @@ ostrel::Json TileTemplateJson(const TileLayout& t) {
 }
 
 std::shared_ptr<ostrel::ObjectTemplate> TileTemplateBuilder(const TileLayout& layout) {
-  return ostrel::ObjectTemplate::FromBuilder(layout.TemplateName(), [layout](ostrel::GameObject& root) {
-    auto material = std::dynamic_pointer_cast<ostrel::Material>(ostrel::asset_fields::Load(typeid(ostrel::Material), kTileMaterialPath));
-    if (!material) throw std::runtime_error(std::string("no material ") + kTileMaterialPath);
-    auto mesh = std::dynamic_pointer_cast<ostrel::Mesh>(ostrel::asset_fields::Load(typeid(ostrel::Mesh), ostrel::kHexMeshPath));
-    Tile* tile = root.AddComponent<Tile>();
-    tile->Model = TileModelRef();
-    ostrel::ComponentRegistry::SetField(*tile, "Model", ostrel::Json(layout.ModelName()));
-    auto* tween = root.AddComponent<Common::TweenMaterialProperty>();
-    tween->SetEnabled(false);
-    tween->_mat = material;
-    tween->PropertyName = Tile::kMaterialAlphaPropertyName;
-    tween->from = 0.0f;
-    tween->to = 1.0f;
-    tween->duration = Tile::kToneTweenDuration;
-    std::vector<HexCoordinates*> hexes;
-    for (const auto& h : layout.hexes) {
-      ostrel::GameObject* go = ostrel::GameObject::Create(HexName(h.coords), root.scene());
-      go->transform()->SetParent(root.transform(), false);
-      go->transform()->SetLocalPositionAndRotation(HexLayoutPosition(h.coords), HexRotation());
-      auto* hex = go->AddComponent<HexCoordinates>();
-      hex->Tile = tile;
-      hex->TileCoords = h.coords;
-      go->AddComponent<ostrel::MeshFilter>()->SetSharedMesh(mesh);
-      go->AddComponent<ostrel::MeshRenderer>()->SetSharedMaterial(material);
-      hexes.push_back(hex);
-      tile->Hexes.emplace_back(hex);
-      for (const auto& side : layout.sides) {
-        if (!(side.coords == h.coords)) continue;
-        ostrel::GameObject* eo = ostrel::GameObject::Create("Edge_" + std::to_string(side.direction), root.scene());
-        eo->transform()->SetParent(go->transform(), false);
-        eo->transform()->SetLocalPosition(EdgeLocalPosition(side.direction));
-        auto* edge = eo->AddComponent<Edge>();
-        edge->Hex = hex;
-        edge->Direction = side.direction;
-        edge->Traits = side.traits;
-        edge->IsPassageOpen = side.open;
-        tile->Edges.emplace_back(edge);
-      }
-    }
-    for (const auto& s : layout.spaces) {
-      ostrel::GameObject* go = ostrel::GameObject::Create("Space_" + s.label, root.scene());
-      go->transform()->SetParent(root.transform(), false);
-      go->transform()->SetLocalPosition(SpacePosition(layout, s.label));
-      ostrel::GameObject* node = ostrel::GameObject::Create("NodePosition", root.scene());
-      node->transform()->SetParent(go->transform(), false);
-      auto* space = go->AddComponent<TileSpace>();
-      space->Tile = tile;
-      space->Traits = static_cast<SpaceTraits>(s.traits);
-      space->NodePosition = node->transform();
-      space->HasDarkness = s.dark;
-      for (size_t i = 0; i < layout.hexes.size(); ++i)
-        if (layout.hexes[i].space == s.label) {
-          space->Hexes.emplace_back(hexes[i]);
-          hexes[i]->Space = space;
-        }
-      tile->Spaces.emplace_back(space);
-    }
-    if (layout.explore) {
-      ostrel::GameObject* go = ostrel::GameObject::Create("ExploreNode", root.scene());
-      go->transform()->SetParent(root.transform(), false);
-      go->transform()->SetLocalPosition(ostrel::Vector3(0, 0, kExploreZ));
-      auto* node = go->AddComponent<GameNode>();
-      node->Token3DType = TokenTypes::Circle_Explore;
-      node->NodeType = GameNodeTypes::Explore;
-      ostrel::GameObject* token = ostrel::GameObject::Create("Token", root.scene());
-      token->transform()->SetParent(go->transform(), false);
-      token->transform()->SetLocalScale(ostrel::Vector3(kTokenScale, kTokenScale, kTokenScale));
-      token->AddComponent<ostrel::MeshFilter>()->SetSharedMesh(mesh);
-      auto tokenMaterial = std::dynamic_pointer_cast<ostrel::Material>(ostrel::asset_fields::Load(typeid(ostrel::Material), kTokenMaterialPath));
-      token->AddComponent<ostrel::MeshRenderer>()->SetSharedMaterial(tokenMaterial);
-      token->AddComponent<ostrel::SphereCollider>()->SetRadius(1.0f);
-      auto* animation = token->AddComponent<ostrel::Animation>();
-      auto clip = std::dynamic_pointer_cast<ostrel::AnimationClip>(ostrel::asset_fields::Load(typeid(ostrel::AnimationClip), kFallingNodeClipPath));
-      if (clip) {
-        animation->AddClip(clip, clip->name());
-        animation->SetClip(clip);
-      }
-      animation->SetPlayAutomatically(false);
-      tile->ExploreNode = node;
-    }
-  });
+  return ostrel::ObjectTemplate::FromJson(layout.TemplateName(), TileTemplateJson(layout));
 }
 
 }  // namespace MOSK::VARN

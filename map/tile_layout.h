@@ -87,7 +87,7 @@ std::vector<TileLayout> ParseTileLayouts(std::string_view text);
 
 // The data form of the template (ObjectTemplate::FromJson reads it).
 ostrel::Json TileTemplateJson(const TileLayout& layout);
-// The same tree built in code.
+// The template of that data form, for tiles made straight from a layout.
 std::shared_ptr<ostrel::ObjectTemplate> TileTemplateBuilder(const TileLayout& layout);
 // Where the hex at `coords` sits in the tile's plane (circumradius 1).
 ostrel::Vector3 HexLayoutPosition(HexCube coords);

@@ -5,7 +5,6 @@
 #include "map/registration.h"
 #include "map/services_testing.h"
 #include "map/tile.h"
-#include "platform/engine/component_registry.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
@@ -82,53 +81,7 @@ TEST(TileLayoutTest, ParsesTilesSpacesAndEverySide) {
   EXPECT_FALSE(layouts[1].explore);
 }
 
-// A dump of a tree: names, poses, active flags, component types and fields,
-// references written as paths inside the tree.
-class PathContext : public ostrel::ReferenceContext {
- public:
-  explicit PathContext(ostrel::GameObject* root) : root_(root) {}
-  void ReadReference(Request) override {}
-  ostrel::Json WriteReference(const ostrel::Object* target) const override {
-    const ostrel::GameObject* go = dynamic_cast<const ostrel::GameObject*>(target);
-    std::string suffix;
-    if (go == nullptr) {
-      if (auto* c = dynamic_cast<const ostrel::Component*>(target)) {
-        go = c->gameObject();
-        suffix = ":" + target->GetTypeName();
-      }
-    }
-    if (go == nullptr) return ostrel::Json("<outside>");
-    std::string path;
-    for (const ostrel::Transform* t = go->transform(); t != nullptr && t->gameObject() != root_; t = t->parent())
-      path = "/" + t->gameObject()->name() + path;
-    return ostrel::Json(path + suffix);
-  }
-
- private:
-  ostrel::GameObject* root_;
-};
-
-ostrel::Json Dump(ostrel::GameObject* go, PathContext& context) {
-  ostrel::Json out;
-  out["name"] = go->name();
-  out["active"] = go->activeSelf();
-  const ostrel::Transform* t = go->transform();
-  auto round = [](float v) { return std::round(v * 1e4f) / 1e4f; };
-  out["pose"] = {round(t->localPosition().x), round(t->localPosition().y), round(t->localPosition().z),
-                 round(t->localRotation().x), round(t->localRotation().w), round(t->localScale().x)};
-  ostrel::ReferenceContext::Scope scope(&context);
-  for (ostrel::Component* c : go->GetAllComponents()) {
-    if (dynamic_cast<ostrel::Transform*>(c)) continue;
-    ostrel::Json entry{{"type", c->GetTypeName()}};
-    if (ostrel::ComponentRegistry::FindFor(*c)) entry["fields"] = ostrel::ComponentRegistry::FieldsToJson(*c);
-    if (auto* b = dynamic_cast<ostrel::Behaviour*>(c)) entry["enabled"] = b->enabled();
-    out["components"].push_back(entry);
-  }
-  for (ostrel::Transform* child : t->children()) out["children"].push_back(Dump(child->gameObject(), context));
-  return out;
-}
-
-TEST(TileLayoutTest, BuilderAndJsonFormsInstantiateEqualTrees) {
+TEST(TileLayoutTest, TemplateInstantiatesACompleteLinkedTile) {
   ostrel::Engine engine;
   testing::MapFixture fixture;
   const auto layouts = ParseTileLayouts(
@@ -136,16 +89,9 @@ TEST(TileLayoutTest, BuilderAndJsonFormsInstantiateEqualTrees) {
       "space A Hall|Ruin\nspace B Water dark\n"
       "edge 1,0 0 ShoreLeft\nedge 1,0 5 ShoreRight\nedge -1,1 3 Passage closed\nedge 0,1 1 Blocked\n");
   for (const TileLayout& layout : layouts) {
-    auto fromJson = ostrel::ObjectTemplate::FromJson(layout.TemplateName(), TileTemplateJson(layout));
-    auto fromBuilder = TileTemplateBuilder(layout);
-    ostrel::GameObject* a = ostrel::Instantiate(*fromJson);
-    ostrel::GameObject* b = ostrel::Instantiate(*fromBuilder);
+    ostrel::GameObject* a = ostrel::Instantiate(*TileTemplateBuilder(layout));
     ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    PathContext ca(a), cb(b);
-    const ostrel::Json da = Dump(a, ca), db = Dump(b, cb);
-    EXPECT_EQ(da, db) << da.dump(1) << "\n----\n" << db.dump(1);
-    // The copy is complete: every hex, space and side is linked.
+    // Every hex, space and side is linked.
     Tile* tile = a->GetComponent<Tile>();
     EXPECT_EQ(tile->Hexes.size(), 4u);
     EXPECT_EQ(tile->Edges.size(), 14u);  // 24 sides less 5 shared pairs
@@ -155,7 +101,6 @@ TEST(TileLayoutTest, BuilderAndJsonFormsInstantiateEqualTrees) {
     EXPECT_FALSE(tile->GetEdge(HexCube(-1, 1), 3, false)->IsPassageOpen);
     EXPECT_EQ(tile->GetOutsideEdges().size(), 14u);
     ostrel::Object::DestroyImmediate(a);
-    ostrel::Object::DestroyImmediate(b);
   }
 }
 
