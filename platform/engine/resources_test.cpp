@@ -213,6 +213,17 @@ TEST_F(ResourcesTest, LaterLayersRegisterTheirOwnTypes) {
   log.Clear();
   EXPECT_EQ(Resources::Load<Unregistered>("voices/hey"), nullptr);
   EXPECT_EQ(log.Count(LogType::Error), 1u);
+  EXPECT_TRUE(log.Contains(LogType::Error, "no loader for type"));
+  log.Clear();
+  EXPECT_TRUE(Resources::LoadAll<Unregistered>("voices").empty());
+  EXPECT_EQ(Resources::Decode<Unregistered>("hey.shout", {'h'}), nullptr);
+  EXPECT_EQ(log.Count(LogType::Error), 2u);
+
+  // Decoding goes through the same loader, without the data folder.
+  EXPECT_EQ(Resources::Decode<Shouting>("x.shout", {'h', 'o'})->text, "HO");
+  log.Clear();
+  EXPECT_EQ(Resources::Decode<Shouting>("x.shout", {}), nullptr);
+  EXPECT_TRUE(log.Contains(LogType::Error, "empty shout"));
 }
 
 }  // namespace
