@@ -81,26 +81,28 @@ void Walk(GameObject* go, const Canvas& root, const Rect& parentRect, const Affi
   for (RectTransform* child : rt->childRects()) Walk(child->gameObject(), root, own, toWorld, state, out);
 }
 
+// Adds the items of one root canvas to `out`.
+void Append(const Canvas& rootCanvas, std::vector<DrawItem>& out) {
+  if (!rootCanvas.isActiveAndEnabled()) return;
+  const Transform* parent = rootCanvas.transform()->parent();
+  const Affine base = parent ? Affine::From(parent->localToWorldMatrix()) : Affine();
+  const RectTransform* rt = rootCanvas.GetComponent<RectTransform>();
+  if (rt == nullptr) return;
+  Walk(rootCanvas.gameObject(), rootCanvas, rt->parentRect(), base, WalkState{}, out);
+}
+
 }  // namespace
 
 std::vector<DrawItem> CanvasDrawList::Build(const Canvas& rootCanvas) {
   std::vector<DrawItem> out;
-  if (!rootCanvas.isActiveAndEnabled()) return out;
-  const Transform* parent = rootCanvas.transform()->parent();
-  const Affine base = parent ? Affine::From(parent->localToWorldMatrix()) : Affine();
-  const RectTransform* rt = rootCanvas.GetComponent<RectTransform>();
-  if (rt == nullptr) return out;
-  Walk(rootCanvas.gameObject(), rootCanvas, rt->parentRect(), base, WalkState{}, out);
+  Append(rootCanvas, out);
   return out;
 }
 
 std::vector<DrawItem> CanvasDrawList::Build() {
   CanvasUpdate::Run();
   std::vector<DrawItem> out;
-  for (Canvas* c : Canvas::RootCanvases()) {
-    std::vector<DrawItem> items = Build(*c);
-    std::move(items.begin(), items.end(), std::back_inserter(out));
-  }
+  for (Canvas* c : Canvas::RootCanvases()) Append(*c, out);
   return out;
 }
 
