@@ -467,28 +467,30 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
   if (!cmd.glyphs.empty()) out.commands.emplace_back(std::move(cmd));
 }
 
-bool ShowsLayer(const Camera& cam, int layer) { return (cam.cullingMask() & (1 << layer)) != 0; }
-
-// The camera object's UI camera decides which widget layers it shows.
-bool CameraShowsWidgets(const Camera& cam, int layer) {
+// The widget layers a camera shows: those of its culling mask when a UI
+// camera on the same object is enabled, else none.
+int WidgetLayers(const Camera& cam) {
   const ui::UICamera* ui = cam.GetComponent<ui::UICamera>();
-  return ui != nullptr && ui->enabled() && ShowsLayer(cam, layer);
+  return ui != nullptr && ui->enabled() ? cam.cullingMask() : 0;
 }
 
-bool ShownByAnyUICamera(int layer) {
-  for (const Camera* cam : Camera::allCameras())
-    if (cam->targetTexture() == nullptr && CameraShowsWidgets(*cam, layer)) return true;
-  return false;
-}
-
-// With a camera: the widgets its UI camera shows. Without: those no camera shows.
+// With a camera: the widgets its UI camera shows. Without: those no camera
+// shows. The layers are worked out once for the pass, not per widget.
 void AppendPanels(const Projector& projector, const Camera* camera, DrawList& out) {
+  int layers = 0;
+  if (camera != nullptr) {
+    layers = WidgetLayers(*camera);
+  } else {
+    for (const Camera* cam : Camera::allCameras())
+      if (cam->targetTexture() == nullptr) layers |= WidgetLayers(*cam);
+    layers = ~layers;
+  }
+  if (layers == 0) return;
   for (ui::UIPanel* panel : ui::UIPanel::list()) {
     if (!panel->isActiveAndEnabled()) continue;
     for (ui::UIWidget* w : panel->widgets()) {
-      const int layer = w->gameObject()->layer();
-      const bool mine = camera != nullptr ? CameraShowsWidgets(*camera, layer) : !ShownByAnyUICamera(layer);
-      if (mine) FrameBuilder::AppendWidget(*w, projector, FrameBuilder::ClipFor(*w, projector), out);
+      if ((layers & (1 << w->gameObject()->layer())) == 0) continue;
+      FrameBuilder::AppendWidget(*w, projector, FrameBuilder::ClipFor(*w, projector), out);
     }
   }
 }

@@ -187,6 +187,25 @@ TEST_F(FrameBuilderTest, CamerasClearAndDrawInDepthOrderAndUICamerasDrawTheirWid
     if (g != nullptr && g->texture == s.sprite->sprite()->texture()) spriteAt = i;
   }
   EXPECT_GT(widgetsAt, spriteAt);
+  auto drawnTimes = [](const DrawList& l, const Texture* texture) {
+    size_t n = 0;
+    for (const GeometryCommand* g : All<GeometryCommand>(l)) n += g->texture.get() == texture ? 1 : 0;
+    return n;
+  };
+  // Shown by the UI camera, so not again in the pixel mapping.
+  EXPECT_EQ(drawnTimes(list, s.sliced->atlas()->texture.get()), 1u);
+  // A disabled UI camera, or one whose mask leaves the layer out, hands the widgets back to the pixel mapping.
+  for (const bool disable : {true, false}) {
+    ui->GetComponent<ui::UICamera>()->SetEnabled(!disable);
+    uiCam->SetCullingMask(disable ? 1 << 5 : 1 << 6);
+    const DrawList again = Frame();
+    EXPECT_EQ(drawnTimes(again, s.sliced->atlas()->texture.get()), 1u) << disable;
+    const GeometryCommand* g = WithTexture(again, s.sliced->atlas()->texture.get());
+    ASSERT_NE(g, nullptr);
+    float x = 1e9f;
+    for (const DrawVertex& v : g->vertices) x = std::min(x, v.x);
+    EXPECT_NEAR(x, 20.0f, 0.01f) << disable;  // the same place in the pixel mapping
+  }
 }
 
 TEST_F(FrameBuilderTest, LabelsPlaceGlyphsWithTheirMarkUpColours) {
