@@ -1,7 +1,9 @@
 #include "platform/render/frame_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/draw_list.h"
@@ -79,9 +81,10 @@ LocalVertex Lerp(const LocalVertex& a, const LocalVertex& b, float t) {
   return o;
 }
 
-// Keeps the part of a convex polygon with p.x <= limit.
-std::vector<LocalVertex> ClipRightOf(const std::vector<LocalVertex>& poly, float limit) {
-  std::vector<LocalVertex> out;
+// Keeps the part of a convex polygon with p.x <= limit (into `out`, reused
+// from polygon to polygon).
+void ClipRightOf(std::span<const LocalVertex> poly, float limit, std::vector<LocalVertex>& out) {
+  out.clear();
   for (size_t i = 0; i < poly.size(); ++i) {
     const LocalVertex& a = poly[i];
     const LocalVertex& b = poly[(i + 1) % poly.size()];
@@ -89,12 +92,11 @@ std::vector<LocalVertex> ClipRightOf(const std::vector<LocalVertex>& poly, float
     if (ain) out.push_back(a);
     if (ain != bin) out.push_back(Lerp(a, b, (limit - a.p.x) / (b.p.x - a.p.x)));
   }
-  return out;
 }
 
 // Adds a convex polygon as a fan, projected; a polygon with a vertex behind
 // the camera is dropped whole (the board is always in front of it).
-void AddPolygon(const std::vector<LocalVertex>& poly, const Matrix4x4& toWorld, const Projector& projector,
+void AddPolygon(std::span<const LocalVertex> poly, const Matrix4x4& toWorld, const Projector& projector,
                 const Color& tint, GeometryCommand& cmd) {
   if (poly.size() < 3) return;
   const int base = static_cast<int>(cmd.vertices.size());
@@ -118,11 +120,10 @@ void AddPolygon(const std::vector<LocalVertex>& poly, const Matrix4x4& toWorld, 
 void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
              const Matrix4x4& toWorld, const Projector& projector, const Color& tint, GeometryCommand& cmd) {
   if (x1 <= x0 || y1 <= y0) return;
-  std::vector<LocalVertex> q(4);
-  q[0] = {Vector3(x0, y0, 0), u0, v0};
-  q[1] = {Vector3(x0, y1, 0), u0, v1};
-  q[2] = {Vector3(x1, y1, 0), u1, v1};
-  q[3] = {Vector3(x1, y0, 0), u1, v0};
+  const LocalVertex q[4] = {{Vector3(x0, y0, 0), u0, v0},
+                            {Vector3(x0, y1, 0), u0, v1},
+                            {Vector3(x1, y1, 0), u1, v1},
+                            {Vector3(x1, y0, 0), u1, v0}};
   AddPolygon(q, toWorld, projector, tint, cmd);
 }
 
@@ -191,8 +192,9 @@ void CollectMesh(const MeshRenderer& r, const Projector& projector, std::vector<
   GeometryCommand cmd;
   cmd.texture = look.texture;
   cmd.sepia = look.sepia;
+  std::vector<LocalVertex> clipped;
   for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-    std::vector<LocalVertex> poly(3);
+    std::array<LocalVertex, 3> poly;
     for (int k = 0; k < 3; ++k) {
       const int idx = tris[i + k];
       LocalVertex& lv = poly[k];
@@ -204,8 +206,12 @@ void CollectMesh(const MeshRenderer& r, const Projector& projector, std::vector<
       }
       if (static_cast<size_t>(idx) < colors.size()) lv.color = colors[idx];
     }
-    if (look.fill < 1.0f) poly = ClipRightOf(poly, limit);
-    AddPolygon(poly, toWorld, projector, look.color, cmd);
+    if (look.fill < 1.0f) {
+      ClipRightOf(poly, limit, clipped);
+      AddPolygon(clipped, toWorld, projector, look.color, cmd);
+    } else {
+      AddPolygon(poly, toWorld, projector, look.color, cmd);
+    }
   }
   if (cmd.indices.empty()) return;
   const Vector3 centre = projector.ToTarget(r.bounds().center);
@@ -351,7 +357,7 @@ void AddRadial(const Vector4& d, const Source& src, ui::UIBasicSprite::FillDirec
   };
   const int steps = std::max(1, static_cast<int>(std::ceil(total / 5.0f)));
   for (int i = 0; i < steps; ++i) {
-    std::vector<LocalVertex> tri(3);
+    std::array<LocalVertex, 3> tri;
     const Vector2 a = edgePoint(start + sign * total * i / steps);
     const Vector2 b = edgePoint(start + sign * total * (i + 1) / steps);
     tri[0].p = Vector3(centre.x, centre.y, 0);
@@ -597,11 +603,8 @@ void FrameBuilder::AppendCanvases(int width, int height, DrawList& out) {
       // Corners: bottom-left, top-left, top-right, bottom-right; uv rows from the bottom.
       const float u0 = item.uv.x, u1 = item.uv.x + item.uv.width;
       const float vb = 1.0f - item.uv.y, vt = 1.0f - (item.uv.y + item.uv.height);
-      std::vector<LocalVertex> q(4);
-      q[0] = {item.corners[0], u0, vb};
-      q[1] = {item.corners[1], u0, vt};
-      q[2] = {item.corners[2], u1, vt};
-      q[3] = {item.corners[3], u1, vb};
+      const LocalVertex q[4] = {
+          {item.corners[0], u0, vb}, {item.corners[1], u0, vt}, {item.corners[2], u1, vt}, {item.corners[3], u1, vb}};
       AddPolygon(q, Matrix4x4::identity, projector, item.color, cmd);
       if (!cmd.indices.empty()) out.commands.emplace_back(std::move(cmd));
       return;
