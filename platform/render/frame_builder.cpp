@@ -480,6 +480,15 @@ int WidgetLayers(const Camera& cam) {
   return ui != nullptr && ui->enabled() ? cam.cullingMask() : 0;
 }
 
+// The whole pixels of the box with opposite corners a and b (target points).
+PixelRect PixelsBetween(const Vector3& a, const Vector3& b) {
+  const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
+  const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
+  const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x)));
+  const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // With a camera: the widgets its UI camera shows. Without: those no camera
 // shows. The layers are worked out once for the pass, not per widget.
 void AppendPanels(const Projector& projector, const Camera* camera, DrawList& out) {
@@ -512,11 +521,7 @@ std::optional<PixelRect> FrameBuilder::ClipFor(const ui::UIWidget& widget, const
     const Matrix4x4 m = panel->transform()->localToWorldMatrix();
     const Vector3 a = projector.ToTarget(m.MultiplyPoint3x4(Vector3(r.x - r.z * 0.5f, r.y - r.w * 0.5f, 0)));
     const Vector3 b = projector.ToTarget(m.MultiplyPoint3x4(Vector3(r.x + r.z * 0.5f, r.y + r.w * 0.5f, 0)));
-    const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
-    const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
-    const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x)));
-    const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
-    const PixelRect here{x0, y0, x1 - x0, y1 - y0};
+    const PixelRect here = PixelsBetween(a, b);
     clip = clip ? clip->Intersect(here) : here;
   }
   return clip;
@@ -590,10 +595,7 @@ void FrameBuilder::AppendCanvases(int width, int height, DrawList& out) {
       const Vector3 a = projector.ToTarget(Vector3(item.clipRect.x, item.clipRect.y, 0));
       const Vector3 b = projector.ToTarget(Vector3(item.clipRect.x + item.clipRect.width,
                                                    item.clipRect.y + item.clipRect.height, 0));
-      const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
-      const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
-      clip = PixelRect{x0, y0, static_cast<int>(std::lround(std::max(a.x, b.x))) - x0,
-                       static_cast<int>(std::lround(std::max(a.y, b.y))) - y0};
+      clip = PixelsBetween(a, b);
       if (clip->empty()) return;
     }
     if (item.textRuns.empty()) {
