@@ -261,6 +261,31 @@ TEST_F(EventSystemTest, BlockersGroupsAndMasks) {
   }
 }
 
+TEST_F(EventSystemTest, RaycastsListTheTopCanvasFirstAndTheTopmostTargetFirst) {
+  Blocker(root, "back");
+  MakeButton(root, "front", {100, 100}, {0, 0});
+  auto names = [](const std::vector<RaycastResult>& hits) {
+    std::vector<std::string> out;
+    for (const RaycastResult& h : hits) out.push_back(h.gameObject->name());
+    return out;
+  };
+  Frame();
+  EXPECT_EQ(names(EventSystem::RaycastAll(At(0, 0))), (std::vector<std::string>{"front", "back"}));
+  EXPECT_EQ(EventSystem::Raycast(At(0, 0)).gameObject->name(), "front");
+  EXPECT_EQ(EventSystem::Raycast(At(300, 0)).gameObject->name(), "back");
+  Canvas* over = MakeCanvas("over", 10);
+  RectTransform* strip = AddRect(over->GetComponent<RectTransform>(), "strip", {50, 50});
+  strip->SetAnchoredPosition({300, 0});
+  strip->gameObject()->AddComponent<Image>();
+  Frame();
+  EXPECT_EQ(names(EventSystem::RaycastAll(At(300, 0))), (std::vector<std::string>{"strip", "back"}));
+  EXPECT_EQ(EventSystem::Raycast(At(300, 0)).gameObject->name(), "strip");
+  EXPECT_EQ(EventSystem::Raycast(At(0, 0)).gameObject->name(), "front");  // the top canvas has nothing there
+  Object::DestroyImmediate(root->gameObject());
+  EXPECT_FALSE(EventSystem::Raycast(At(0, 0)).isValid());
+  EXPECT_TRUE(EventSystem::RaycastAll(At(0, 0)).empty());
+}
+
 TEST_F(EventSystemTest, TheWidgetTreeBelowACanvasTargetGetsNoPress) {
   GameObject::Create("ui camera")->AddComponent<ui::UICamera>();
   GameObject* widget = GameObject::Create("widget");
