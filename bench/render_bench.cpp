@@ -1,6 +1,7 @@
 // Drawing one frame with the software renderer into an off-screen target:
 // 50 textured tile meshes under a perspective camera and 500 widgets
-// (sprites simple and sliced, labels, in two clipping panels).
+// (sprites simple and sliced, labels, in two clipping panels); and building
+// that frame's draw list alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/engine/screen.h"
 #include "platform/engine/transform.h"
 #include "platform/render/default_art.h"
+#include "platform/render/frame_builder.h"
 #include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 #include "platform/widgets/ui_label.h"
@@ -85,5 +87,20 @@ void BM_SoftwareFrame(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(backend.lastFrame().triangleCount());
 }
 BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMillisecond);
+
+// The same scene's draw list alone, without painting it.
+void BM_BuildFrame(benchmark::State& state) {
+  Screen::BackendSetWindowSize(1280, 720);
+  Engine engine;
+  BuildScene();
+  engine.Tick(0.016f);
+  render::DrawList list;
+  for (auto _ : state) {
+    render::FrameBuilder::Build(1280, 720, list);
+    benchmark::DoNotOptimize(list.commands.size());
+  }
+  state.counters["triangles"] = static_cast<double>(list.triangleCount());
+}
+BENCHMARK(BM_BuildFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,22 +1,17 @@
 #include "platform/audio/audio_clip.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 
-#include "platform/engine/application.h"
+#include "platform/engine/data_folder_testing.h"
 #include "platform/engine/frame_hooks.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/resources.h"
 
 namespace ostrel::audio {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::shared_ptr<AudioClip> Tone(const std::string& name, int channels, int rate, double seconds, double hz) {
   const int frames = static_cast<int>(seconds * rate);
@@ -151,25 +146,11 @@ TEST(AudioClipTest, CreateRefusesBadLayoutsAndOverlongClips) {
 class AudioResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/ostrel-audio-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    Application::SetDataPath(root_);
+    ASSERT_TRUE(folder_.ok());
     RegisterAudioResourceLoader();
   }
-  void TearDown() override {
-    Resources::UnloadUnusedAssets();
-    FrameHooks::Run(FramePhase::EarlyUpdate);
-    Application::SetDataPath("");
-    fs::remove_all(root_);
-  }
-  void Write(const std::string& relative, const std::vector<uint8_t>& bytes) {
-    const fs::path p = fs::path(root_) / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
-  }
-  std::string root_;
+  void Write(const std::string& relative, const std::vector<uint8_t>& bytes) { folder_.Write(relative, bytes); }
+  ostrel::testing::TestDataFolder folder_;
 };
 
 TEST_F(AudioResourcesTest, LoadsEachExtensionByPathAndUnloads) {

@@ -93,27 +93,16 @@ void Mixer::Pump() {
 
 VoiceId Mixer::Play(std::shared_ptr<const AudioClip> clip, const VoiceParams& params) {
   if (!clip || clip->samples() <= 0) return 0;
-  Command c;
-  c.op = Op::Play;
-  c.clip = std::move(clip);
-  c.params = params;
-  return Push(std::move(c));
+  return Push({.op = Op::Play, .clip = std::move(clip), .params = params});
 }
 
 void Mixer::Stop(VoiceId voice, int fadeFrames) {
   if (voice == 0) return;
-  Command c;
-  c.op = Op::Stop;
-  c.voice = voice;
-  c.frames = CleanFrames(fadeFrames);
-  stopped_[voice] = Push(std::move(c));
+  stopped_[voice] = Push({.op = Op::Stop, .voice = voice, .frames = CleanFrames(fadeFrames)});
 }
 
 void Mixer::StopAll(int fadeFrames) {
-  Command c;
-  c.op = Op::StopAll;
-  c.frames = CleanFrames(fadeFrames);
-  const uint64_t seq = Push(std::move(c));
+  const uint64_t seq = Push({.op = Op::StopAll, .frames = CleanFrames(fadeFrames)});
   // Everything started before this command reads as stopped: the live
   // voices, and those the audio thread has not seen yet.
   const MixerSnapshot snapshot = Snapshot();
@@ -123,64 +112,35 @@ void Mixer::StopAll(int fadeFrames) {
 
 void Mixer::SetGain(VoiceId voice, float gain, int rampFrames) {
   if (voice == 0) return;
-  Command c;
-  c.op = Op::Gain;
-  c.voice = voice;
-  c.value = CleanGain(gain);
-  c.frames = CleanFrames(rampFrames);
-  Push(std::move(c));
+  Push({.op = Op::Gain, .voice = voice, .value = CleanGain(gain), .frames = CleanFrames(rampFrames)});
 }
 
 void Mixer::SetPitch(VoiceId voice, float pitch) {
   if (voice == 0) return;
-  Command c;
-  c.op = Op::Pitch;
-  c.voice = voice;
-  c.value = CleanPitch(pitch);
-  Push(std::move(c));
+  Push({.op = Op::Pitch, .voice = voice, .value = CleanPitch(pitch)});
 }
 
 void Mixer::SetLoop(VoiceId voice, bool loop) {
   if (voice == 0) return;
-  Command c;
-  c.op = Op::Loop;
-  c.voice = voice;
-  c.flag = loop;
-  Push(std::move(c));
+  Push({.op = Op::Loop, .voice = voice, .flag = loop});
 }
 
 void Mixer::SetPaused(VoiceId voice, bool paused) {
   if (voice == 0) return;
-  Command c;
-  c.op = Op::Pause;
-  c.voice = voice;
-  c.flag = paused;
-  Push(std::move(c));
+  Push({.op = Op::Pause, .voice = voice, .flag = paused});
 }
 
 void Mixer::SetBusGain(Bus bus, float gain, int rampFrames) {
-  Command c;
-  c.op = Op::BusGain;
-  c.bus = static_cast<uint8_t>(bus);
-  c.value = CleanGain(gain);
-  c.frames = CleanFrames(rampFrames);
-  Push(std::move(c));
+  Push({.op = Op::BusGain, .value = CleanGain(gain), .frames = CleanFrames(rampFrames),
+        .bus = static_cast<uint8_t>(bus)});
 }
 
 void Mixer::SetBusMuted(Bus bus, bool muted) {
-  Command c;
-  c.op = Op::BusMute;
-  c.bus = static_cast<uint8_t>(bus);
-  c.flag = muted;
-  Push(std::move(c));
+  Push({.op = Op::BusMute, .flag = muted, .bus = static_cast<uint8_t>(bus)});
 }
 
 void Mixer::SetMasterGain(float gain, int rampFrames) {
-  Command c;
-  c.op = Op::MasterGain;
-  c.value = CleanGain(gain);
-  c.frames = CleanFrames(rampFrames);
-  Push(std::move(c));
+  Push({.op = Op::MasterGain, .value = CleanGain(gain), .frames = CleanFrames(rampFrames)});
 }
 
 MixerSnapshot Mixer::Snapshot() const {

@@ -123,8 +123,8 @@ class Mixer {
     Op op = Op::Play;
     uint64_t sequence = 0;
     VoiceId voice = 0;
-    std::shared_ptr<const AudioClip> clip;
-    VoiceParams params;
+    std::shared_ptr<const AudioClip> clip{};
+    VoiceParams params{};
     float value = 0.0f;
     int frames = 0;
     bool flag = false;

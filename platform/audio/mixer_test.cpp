@@ -108,6 +108,16 @@ TEST(MixerTest, PitchResamplesOnTheFly) {
     EXPECT_NEAR(out[2 * c.frame], c.expected, 1e-5f);
     EXPECT_FALSE(m.IsPlaying(v));
   }
+  // A change while playing takes effect from the next render, out-of-range values clamped.
+  Mixer m;
+  VoiceId v = m.Play(Ramp(1000), At(1.0f));
+  Render(m, 100);
+  m.SetPitch(v, 3.0f);
+  Render(m, 100);
+  EXPECT_NEAR(m.Snapshot().Find(v)->position, 400.0, 1e-6);
+  m.SetPitch(v, 100.0f);
+  Render(m, 10);
+  EXPECT_NEAR(m.Snapshot().Find(v)->position, 400.0 + 10 * kMaxPitch, 1e-6);
 }
 
 TEST(MixerTest, PauseHoldsThePlaceAndResumes) {

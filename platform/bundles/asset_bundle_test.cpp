@@ -137,6 +137,22 @@ TEST_F(AssetBundleTest, ServiceLoadsDependenciesFirstOnALaterFrame) {
   auto unknown = service->LoadBundlesNow({"nothing"});
   EXPECT_FALSE(unknown->ok());
   EXPECT_NE(unknown->error().find("nothing"), std::string::npos);
+
+  // Loads queued in one frame run by priority, equal priorities in the order asked.
+  std::vector<std::string> finished;
+  const std::pair<const char*, int> queued[] = {{"base", 0}, {"mid", 5}, {"top", 5}};
+  for (const auto& entry : queued) {
+    const std::string name = entry.first;
+    service->LoadBundles({name}, entry.second)->AddCompleted([&finished, name](AsyncOperation&) {
+      finished.push_back(name);
+    });
+  }
+  // A load whose service went before its frame fails.
+  auto orphan = ResourceService::Create(scope.shipped(), false)->LoadBundles({"base"});
+  engine.Tick(0.016f);
+  EXPECT_EQ(finished, (std::vector<std::string>{"mid", "top", "base"}));
+  ASSERT_TRUE(orphan->isDone());
+  EXPECT_EQ(orphan->error(), "the resource service is gone");
 }
 
 TEST_F(AssetBundleTest, ServiceFailures) {

@@ -15,13 +15,11 @@ namespace {
 struct Pending {
   std::weak_ptr<ResourceService> service;
   std::shared_ptr<BundleLoadOperation> op;
-  long sequence = 0;
 };
 
 struct Queue {
   std::vector<Pending> pending;
   int hook = 0;
-  long sequence = 0;
 };
 
 Queue& queue() {
@@ -82,7 +80,7 @@ std::shared_ptr<BundleLoadOperation> ResourceService::LoadBundles(std::vector<st
   op->names_ = std::move(names);
   op->priority = priority;
   Queue& q = queue();
-  q.pending.push_back({weak_from_this(), op, ++q.sequence});
+  q.pending.push_back({weak_from_this(), op});
   if (q.hook == 0) {
     q.hook = FrameHooks::Add(FramePhase::EarlyUpdate, [] {
       Queue& queued = queue();

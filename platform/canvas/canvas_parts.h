@@ -4,6 +4,7 @@
 // hit tests visit every object each time; casting each component on every
 // visit would cost more than the work itself.
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/engine/matrix4x4.h"
 #include "platform/engine/object.h"
 #include "platform/engine/quaternion.h"
+#include "platform/engine/rect.h"
 #include "platform/engine/vector.h"
 
 namespace ostrel::canvas {
@@ -93,6 +95,22 @@ struct Affine {
             m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
   }
 };
+
+// The axis-aligned box around a quad's corners.
+struct QuadBox {
+  float x0, y0, x1, y1;
+  Rect rect() const { return Rect::MinMaxRect(x0, y0, x1, y1); }
+};
+inline QuadBox BoxAround(const std::array<Vector3, 4>& c) {
+  QuadBox b{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const Vector3& p : c) {
+    b.x0 = std::min(b.x0, p.x);
+    b.x1 = std::max(b.x1, p.x);
+    b.y0 = std::min(b.y0, p.y);
+    b.y1 = std::max(b.y1, p.y);
+  }
+  return b;
+}
 
 // Whether p lies in the convex quad (corners in order), edges included.
 inline bool QuadContains(const std::array<Vector3, 4>& q, const Vector2& p) {

@@ -52,4 +52,17 @@ Canvas* CanvasTestBase::MakeCanvas(const std::string& name, int sortingOrder) {
 
 int CanvasTestBase::nextFrame() const { return Time::frameCount() + 1; }
 
+void CanvasTestBase::Click(Vector2 at) {
+  const int f = nextFrame();
+  input->AtFrame(f, InputEvent::MouseMoveTo(at));
+  input->Click(f, f + 1, 0, at);
+  engine.TickFrames(3, 0.02f);
+}
+
+void CanvasTestBase::PressKey(KeyCode key) {
+  const int f = nextFrame();
+  input->KeyPress(f, f + 1, key);
+  engine.TickFrames(2, 0.02f);
+}
+
 }  // namespace ostrel::canvas::testing

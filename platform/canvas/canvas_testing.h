@@ -32,6 +32,12 @@ class CanvasTestBase {
   // Runs one frame of `dt`.
   void Frame(float dt = 0.02f) { engine.Tick(dt); }
   int nextFrame() const;
+  // A screen point relative to the centre of the default 1920 x 1080 screen.
+  static Vector2 At(float x, float y) { return {960 + x, 540 + y}; }
+  // A mouse click at a screen point, and a key press, each with the frames
+  // that deliver it.
+  void Click(Vector2 at);
+  void PressKey(KeyCode key);
 
   Engine engine;
   std::shared_ptr<ScriptedInputSource> input;

@@ -23,18 +23,6 @@ class ControlsTest : public ::testing::Test, public testing::CanvasTestBase {
     events = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
     root = MakeCanvas()->GetComponent<RectTransform>();
   }
-  static Vector2 At(float x, float y) { return {960 + x, 540 + y}; }
-  void Click(Vector2 at) {
-    const int f = nextFrame();
-    input->AtFrame(f, InputEvent::MouseMoveTo(at));
-    input->Click(f, f + 1, 0, at);
-    engine.TickFrames(3, 0.02f);
-  }
-  void Key(KeyCode key) {
-    const int f = nextFrame();
-    input->KeyPress(f, f + 1, key);
-    engine.TickFrames(2, 0.02f);
-  }
   void Type(const std::string& text) {
     input->Type(nextFrame(), text);
     engine.TickFrames(1, 0.02f);
@@ -135,22 +123,22 @@ TEST_F(DropdownTest, PickByClick) {
 
 TEST_F(DropdownTest, PickBySubmitAndKeysAndCancel) {
   events->SetSelectedGameObject(dropdown->gameObject());
-  Key(KeyCode::Return);
+  PressKey(KeyCode::Return);
   ASSERT_TRUE(dropdown->IsExpanded());
   EXPECT_EQ(events->currentSelectedGameObject(), dropdown->items()[0]->gameObject());
-  Key(KeyCode::DownArrow);
-  Key(KeyCode::DownArrow);
-  Key(KeyCode::DownArrow);  // stays on the last item
+  PressKey(KeyCode::DownArrow);
+  PressKey(KeyCode::DownArrow);
+  PressKey(KeyCode::DownArrow);  // stays on the last item
   EXPECT_EQ(events->currentSelectedGameObject(), dropdown->items()[2]->gameObject());
-  Key(KeyCode::UpArrow);
-  Key(KeyCode::Return);
+  PressKey(KeyCode::UpArrow);
+  PressKey(KeyCode::Return);
   EXPECT_FALSE(dropdown->IsExpanded());
   EXPECT_EQ(dropdown->value(), 1);
   EXPECT_EQ(events->currentSelectedGameObject(), dropdown->gameObject());
   // Cancel closes without a change; a silent set changes the caption only.
-  Key(KeyCode::Return);
+  PressKey(KeyCode::Return);
   ASSERT_TRUE(dropdown->IsExpanded());
-  Key(KeyCode::Escape);
+  PressKey(KeyCode::Escape);
   EXPECT_FALSE(dropdown->IsExpanded());
   dropdown->SetValueWithoutNotify(0);
   EXPECT_EQ(dropdown->captionText->text(), "Red");
@@ -198,18 +186,18 @@ TEST_F(InputFieldTest, TypingTheCaretAndEndingTheEdit) {
   EXPECT_EQ(field->text(), "héllo");
   EXPECT_EQ(field->caretPosition(), 5);
   EXPECT_FALSE(field->placeholder->enabled());
-  Key(KeyCode::LeftArrow);
-  Key(KeyCode::LeftArrow);
-  Key(KeyCode::Backspace);
+  PressKey(KeyCode::LeftArrow);
+  PressKey(KeyCode::LeftArrow);
+  PressKey(KeyCode::Backspace);
   EXPECT_EQ(field->text(), "hélo");
-  Key(KeyCode::Home);
-  Key(KeyCode::Delete);
+  PressKey(KeyCode::Home);
+  PressKey(KeyCode::Delete);
   EXPECT_EQ(field->text(), "élo");
-  Key(KeyCode::End);
+  PressKey(KeyCode::End);
   Type("!");
   EXPECT_EQ(field->text(), "élo!");
   EXPECT_EQ(field->textComponent->text(), "élo!");
-  Key(KeyCode::Return);
+  PressKey(KeyCode::Return);
   EXPECT_FALSE(field->isFocused());
   EXPECT_EQ(ends, std::vector<std::string>{"élo!"});
   EXPECT_EQ(values.back(), "élo!");
@@ -229,16 +217,16 @@ TEST_F(InputFieldTest, MaskLimitSilentSetAndEscape) {
   ASSERT_TRUE(field->isFocused());
   Type("xyz");  // full already
   EXPECT_EQ(field->text(), "secr");
-  Key(KeyCode::Backspace);
+  PressKey(KeyCode::Backspace);
   Type("Z");
   EXPECT_EQ(field->text(), "secZ");
-  Key(KeyCode::Escape);  // ends the edit with the text it started with
+  PressKey(KeyCode::Escape);  // ends the edit with the text it started with
   EXPECT_FALSE(field->isFocused());
   EXPECT_EQ(field->text(), "secr");
   EXPECT_EQ(ends, std::vector<std::string>{"secr"});
   // Deselecting ends an edit too.
   field->ActivateInputField();
-  Key(KeyCode::Backspace);
+  PressKey(KeyCode::Backspace);
   Type("!");
   events->SetSelectedGameObject(nullptr);
   EXPECT_FALSE(field->isFocused());
@@ -268,10 +256,10 @@ TEST_F(ControlsTest, SliderClampsStepsAndFollowsThePointer) {
   EXPECT_EQ(slider->value(), 10.0f);
   Click(At(-50, 0));  // a quarter of the way
   EXPECT_EQ(slider->value(), 3.0f);  // 2.5 rounds to even
-  Key(KeyCode::RightArrow);
+  PressKey(KeyCode::RightArrow);
   EXPECT_EQ(slider->value(), 4.0f);
   slider->SetDirection(Slider::Direction::RightToLeft);
-  Key(KeyCode::RightArrow);
+  PressKey(KeyCode::RightArrow);
   EXPECT_EQ(slider->value(), 3.0f);
   slider->SetValueWithoutNotify(5);
   EXPECT_EQ(values, (std::vector<float>{3, 10, 3, 4, 3}));

@@ -28,14 +28,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 bool Overlaps(const Rect& clip, const std::array<Vector3, 4>& c) {
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Vector3& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return x1 > clip.xMin() && x0 < clip.xMax() && y1 > clip.yMin() && y0 < clip.yMax();
+  const detail::QuadBox b = detail::BoxAround(c);
+  return b.x1 > clip.xMin() && b.x0 < clip.xMax() && b.y1 > clip.yMin() && b.y0 < clip.yMax();
 }
 
 void Walk(GameObject* go, const Canvas& root, const Rect& parentRect, const Affine& parentToWorld, WalkState state,
@@ -80,40 +74,35 @@ void Walk(GameObject* go, const Canvas& root, const Rect& parentRect, const Affi
     out.push_back(std::move(item));
   }
   if (mask != nullptr) {
-    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-    for (const Vector3& p : corners) {
-      x0 = std::min(x0, p.x);
-      x1 = std::max(x1, p.x);
-      y0 = std::min(y0, p.y);
-      y1 = std::max(y1, p.y);
-    }
-    const Rect r = Rect::MinMaxRect(x0, y0, x1, y1);
+    const Rect r = detail::BoxAround(corners).rect();
     state.clip = state.clipped ? Intersect(state.clip, r) : r;
     state.clipped = true;
   }
   for (RectTransform* child : rt->childRects()) Walk(child->gameObject(), root, own, toWorld, state, out);
 }
 
+// Adds the items of one root canvas to `out`.
+void Append(const Canvas& rootCanvas, std::vector<DrawItem>& out) {
+  if (!rootCanvas.isActiveAndEnabled()) return;
+  const Transform* parent = rootCanvas.transform()->parent();
+  const Affine base = parent ? Affine::From(parent->localToWorldMatrix()) : Affine();
+  const RectTransform* rt = rootCanvas.GetComponent<RectTransform>();
+  if (rt == nullptr) return;
+  Walk(rootCanvas.gameObject(), rootCanvas, rt->parentRect(), base, WalkState{}, out);
+}
+
 }  // namespace
 
 std::vector<DrawItem> CanvasDrawList::Build(const Canvas& rootCanvas) {
   std::vector<DrawItem> out;
-  if (!rootCanvas.isActiveAndEnabled()) return out;
-  const Transform* parent = rootCanvas.transform()->parent();
-  const Affine base = parent ? Affine::From(parent->localToWorldMatrix()) : Affine();
-  const RectTransform* rt = rootCanvas.GetComponent<RectTransform>();
-  if (rt == nullptr) return out;
-  Walk(rootCanvas.gameObject(), rootCanvas, rt->parentRect(), base, WalkState{}, out);
+  Append(rootCanvas, out);
   return out;
 }
 
 std::vector<DrawItem> CanvasDrawList::Build() {
   CanvasUpdate::Run();
   std::vector<DrawItem> out;
-  for (Canvas* c : Canvas::RootCanvases()) {
-    std::vector<DrawItem> items = Build(*c);
-    std::move(items.begin(), items.end(), std::back_inserter(out));
-  }
+  for (Canvas* c : Canvas::RootCanvases()) Append(*c, out);
   return out;
 }
 

@@ -44,6 +44,10 @@ TEST_F(DrawListTest, OrderByCanvasThenHierarchyAndWhatIsLeftOut) {
   sub->gameObject()->AddComponent<Canvas>()->SetEnabled(false);
   Quad(sub, "in-disabled-canvas", {10, 10});
   EXPECT_EQ(Names(CanvasDrawList::Build()), (std::vector<std::string>{"under", "parent", "child", "sibling"}));
+  EXPECT_EQ(Names(CanvasDrawList::Build(*top)), (std::vector<std::string>{"parent", "child", "sibling"}));
+  EXPECT_EQ(Names(CanvasDrawList::Build(*bottom)), (std::vector<std::string>{"under"}));
+  bottom->SetEnabled(false);
+  EXPECT_TRUE(CanvasDrawList::Build(*bottom).empty());
 }
 
 TEST_F(DrawListTest, ColourGroupAlphaClipAndText) {

@@ -173,29 +173,42 @@ bool EventSystem::SendSubmit(GameObject* target) {
   return ExecuteEvents::Execute<ISubmitHandler>(go, [&](ISubmitHandler& h) { h.OnSubmit(data); });
 }
 
+namespace {
+// The raycast targets of one root canvas under the point, in drawing order.
+void CanvasHits(const Canvas& c, const Vector2& point, std::vector<RaycastResult>& hits) {
+  hits.clear();
+  const Camera* camera = c.eventCamera();
+  if (c.renderMode() == RenderMode::WorldSpace && camera == nullptr) return;
+  const RectTransform* rt = c.GetComponent<RectTransform>();
+  if (rt == nullptr) return;
+  HitWalk walk{c, camera, point, {}, {}, hits};
+  const Transform* parent = c.transform()->parent();
+  const detail::Affine base = parent ? detail::Affine::From(parent->localToWorldMatrix()) : detail::Affine();
+  CollectHits(*rt, rt->parentRect(), base, walk);
+}
+}  // namespace
+
 std::vector<RaycastResult> EventSystem::RaycastAll(const Vector2& point) {
-  std::vector<RaycastResult> all;
+  std::vector<RaycastResult> all, hits;
   const std::vector<Canvas*> canvases = Canvas::RootCanvases();
   // The last canvas is drawn on top.
   for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-    Canvas* c = *it;
-    const Camera* camera = c->eventCamera();
-    if (c->renderMode() == RenderMode::WorldSpace && camera == nullptr) continue;
-    std::vector<RaycastResult> hits;
-    const RectTransform* rt = c->GetComponent<RectTransform>();
-    if (rt == nullptr) continue;
-    HitWalk walk{*c, camera, point, {}, {}, hits};
-    const Transform* parent = c->transform()->parent();
-    const detail::Affine base = parent ? detail::Affine::From(parent->localToWorldMatrix()) : detail::Affine();
-    CollectHits(*rt, rt->parentRect(), base, walk);
+    CanvasHits(**it, point, hits);
     all.insert(all.end(), std::make_move_iterator(hits.rbegin()), std::make_move_iterator(hits.rend()));
   }
   return all;
 }
 
+// The first of RaycastAll: the canvases below the top one that is hit are
+// not walked.
 RaycastResult EventSystem::Raycast(const Vector2& point) {
-  auto all = RaycastAll(point);
-  return all.empty() ? RaycastResult{} : all.front();
+  std::vector<RaycastResult> hits;
+  const std::vector<Canvas*> canvases = Canvas::RootCanvases();
+  for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+    CanvasHits(**it, point, hits);
+    if (!hits.empty()) return std::move(hits.back());
+  }
+  return {};
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/canvas.h"
@@ -70,14 +71,6 @@ class EventSystemTest : public ::testing::Test, public testing::CanvasTestBase {
     rt->gameObject()->AddComponent<Recorder>();
     return rt->gameObject()->AddComponent<Image>();
   }
-  // Screen point of a canvas point relative to the centre.
-  static Vector2 At(float x, float y) { return {960 + x, 540 + y}; }
-  void Click(Vector2 at) {
-    const int f = nextFrame();
-    input->AtFrame(f, InputEvent::MouseMoveTo(at));
-    input->Click(f, f + 1, 0, at);
-    engine.TickFrames(3, 0.02f);
-  }
   // A mouse drag from a to b over `frames` moves.
   void MouseDrag(Vector2 a, Vector2 b, int frames, float dt = 0.02f, bool release = true) {
     const int f = nextFrame();
@@ -88,10 +81,19 @@ class EventSystemTest : public ::testing::Test, public testing::CanvasTestBase {
     if (release) input->AtFrame(f + frames + 1, InputEvent::MouseUp(0, b));
     engine.TickFrames(frames + (release ? 2 : 1), dt);
   }
-  void PressKey(KeyCode key) {
-    const int f = nextFrame();
-    input->KeyPress(f, f + 1, key);
-    engine.TickFrames(2, 0.02f);
+
+  // A 200 x 200 view at the centre that scrolls top-aligned content of
+  // `height` vertically only.
+  std::pair<ScrollRect*, RectTransform*> VerticalScroll(float height) {
+    RectTransform* view = AddRect(root, "view", {200, 200});
+    view->gameObject()->AddComponent<Image>();
+    auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
+    RectTransform* content = AddRect(view, "content", {200, height});
+    content->SetPivot({0.5f, 1});
+    content->SetAnchors({0.5f, 1}, {0.5f, 1});
+    scroll->content = content;
+    scroll->horizontal = false;
+    return {scroll, content};
   }
 
   std::vector<std::string> log;
@@ -106,14 +108,7 @@ TEST_F(EventSystemTest, ClickAndNoClickAfterADragTheScrollRectTook) {
   Click(At(-300, 0));
   EXPECT_EQ(clicks, std::vector<std::string>{"ok"});
 
-  RectTransform* view = AddRect(root, "view", {200, 200});
-  view->gameObject()->AddComponent<Image>();
-  auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
-  RectTransform* content = AddRect(view, "content", {200, 600});
-  content->SetPivot({0.5f, 1});
-  content->SetAnchors({0.5f, 1}, {0.5f, 1});
-  scroll->content = content;
-  scroll->horizontal = false;
+  auto [scroll, content] = VerticalScroll(600);
   Button* row = MakeButton(content, "row", {200, 40}, {0, -20});
   row->GetComponent<RectTransform>()->SetAnchors({0.5f, 1}, {0.5f, 1});
   clicks.clear();
@@ -126,14 +121,7 @@ TEST_F(EventSystemTest, ClickAndNoClickAfterADragTheScrollRectTook) {
 }
 
 TEST_F(EventSystemTest, InertiaDecaysAtTheDecelerationRate) {
-  RectTransform* view = AddRect(root, "view", {200, 200});
-  view->gameObject()->AddComponent<Image>();
-  auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
-  RectTransform* content = AddRect(view, "content", {200, 4000});
-  content->SetPivot({0.5f, 1});
-  content->SetAnchors({0.5f, 1}, {0.5f, 1});
-  scroll->content = content;
-  scroll->horizontal = false;
+  auto [scroll, content] = VerticalScroll(4000);
   scroll->movementType = ScrollRect::MovementType::Unrestricted;
   MouseDrag(At(0, -80), At(0, 80), 8);
   const float v0 = scroll->velocity().y;
@@ -147,14 +135,7 @@ TEST_F(EventSystemTest, InertiaDecaysAtTheDecelerationRate) {
 }
 
 TEST_F(EventSystemTest, ElasticContentReturnsAndClampedContentNeverPassesTheEdge) {
-  RectTransform* view = AddRect(root, "view", {200, 200});
-  view->gameObject()->AddComponent<Image>();
-  auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
-  RectTransform* content = AddRect(view, "content", {200, 600});
-  content->SetPivot({0.5f, 1});
-  content->SetAnchors({0.5f, 1}, {0.5f, 1});
-  scroll->content = content;
-  scroll->horizontal = false;
+  auto [scroll, content] = VerticalScroll(600);
   scroll->inertia = false;
   // Pulled down past the top edge: the rubber band gives less than the pointer moved.
   MouseDrag(At(0, 50), At(0, -50), 5, 0.02f, false);
@@ -189,14 +170,7 @@ TEST_F(EventSystemTest, ElasticContentReturnsAndClampedContentNeverPassesTheEdge
 }
 
 TEST_F(EventSystemTest, TheWheelScrollsAndNormalisedPositionsMoveTheContent) {
-  RectTransform* view = AddRect(root, "view", {200, 200});
-  view->gameObject()->AddComponent<Image>();
-  auto* scroll = view->gameObject()->AddComponent<ScrollRect>();
-  RectTransform* content = AddRect(view, "content", {200, 600});
-  content->SetPivot({0.5f, 1});
-  content->SetAnchors({0.5f, 1}, {0.5f, 1});
-  scroll->content = content;
-  scroll->horizontal = false;
+  auto [scroll, content] = VerticalScroll(600);
   scroll->movementType = ScrollRect::MovementType::Clamped;
   scroll->scrollSensitivity = 30;
   std::vector<Vector2> changes;
@@ -285,6 +259,31 @@ TEST_F(EventSystemTest, BlockersGroupsAndMasks) {
     Object::DestroyImmediate(panel->gameObject());
     if (over) Object::DestroyImmediate(over->gameObject());
   }
+}
+
+TEST_F(EventSystemTest, RaycastsListTheTopCanvasFirstAndTheTopmostTargetFirst) {
+  Blocker(root, "back");
+  MakeButton(root, "front", {100, 100}, {0, 0});
+  auto names = [](const std::vector<RaycastResult>& hits) {
+    std::vector<std::string> out;
+    for (const RaycastResult& h : hits) out.push_back(h.gameObject->name());
+    return out;
+  };
+  Frame();
+  EXPECT_EQ(names(EventSystem::RaycastAll(At(0, 0))), (std::vector<std::string>{"front", "back"}));
+  EXPECT_EQ(EventSystem::Raycast(At(0, 0)).gameObject->name(), "front");
+  EXPECT_EQ(EventSystem::Raycast(At(300, 0)).gameObject->name(), "back");
+  Canvas* over = MakeCanvas("over", 10);
+  RectTransform* strip = AddRect(over->GetComponent<RectTransform>(), "strip", {50, 50});
+  strip->SetAnchoredPosition({300, 0});
+  strip->gameObject()->AddComponent<Image>();
+  Frame();
+  EXPECT_EQ(names(EventSystem::RaycastAll(At(300, 0))), (std::vector<std::string>{"strip", "back"}));
+  EXPECT_EQ(EventSystem::Raycast(At(300, 0)).gameObject->name(), "strip");
+  EXPECT_EQ(EventSystem::Raycast(At(0, 0)).gameObject->name(), "front");  // the top canvas has nothing there
+  Object::DestroyImmediate(root->gameObject());
+  EXPECT_FALSE(EventSystem::Raycast(At(0, 0)).isValid());
+  EXPECT_TRUE(EventSystem::RaycastAll(At(0, 0)).empty());
 }
 
 TEST_F(EventSystemTest, TheWidgetTreeBelowACanvasTargetGetsNoPress) {

@@ -1,8 +1,8 @@
 #include "platform/canvas/graphic.h"
 
-#include <algorithm>
 
 #include "platform/canvas/canvas.h"
+#include "platform/canvas/canvas_parts.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 
@@ -106,15 +106,7 @@ void RawImage::SetNativeSize() {
 Rect Mask::ClipRect() const {
   const auto* rt = GetComponent<RectTransform>();
   if (rt == nullptr) return Rect::zero;
-  const auto c = rt->GetWorldCorners();
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (const Vector3& p : c) {
-    x0 = std::min(x0, p.x);
-    x1 = std::max(x1, p.x);
-    y0 = std::min(y0, p.y);
-    y1 = std::max(y1, p.y);
-  }
-  return Rect::MinMaxRect(x0, y0, x1, y1);
+  return detail::BoxAround(rt->GetWorldCorners()).rect();
 }
 
 bool Mask::Contains(const Vector2& screenPoint, const Camera* camera) const {

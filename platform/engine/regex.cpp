@@ -307,18 +307,23 @@ std::vector<RegexMatch> Regex::Matches(std::string_view text) const {
   return out;
 }
 
+namespace {
+// Every match of the text into `out`. On a failure (the last entry of Matches
+// carries it) the failure is logged and false comes back.
+bool AllMatches(const Regex& regex, std::string_view text, RegexStatus* status, std::vector<RegexMatch>& out) {
+  out = regex.Matches(text);
+  const RegexStatus result = out.empty() ? RegexStatus::Ok : out.back().status;
+  if (status) *status = result;
+  if (result == RegexStatus::Ok) return true;
+  Report(regex, result);
+  return false;
+}
+}  // namespace
+
 std::string Regex::Replace(std::string_view text, std::string_view replacement, int count,
                            RegexStatus* status) const {
-  std::vector<RegexMatch> matches = Matches(text);
-  const RegexStatus result = !code_ ? RegexStatus::InvalidPattern
-                             : (!matches.empty() && matches.back().status != RegexStatus::Ok)
-                                 ? matches.back().status
-                                 : RegexStatus::Ok;
-  if (status) *status = result;
-  if (result != RegexStatus::Ok) {
-    Report(*this, result);
-    return std::string(text);
-  }
+  std::vector<RegexMatch> matches;
+  if (!AllMatches(*this, text, status, matches)) return std::string(text);
   std::string out;
   size_t copied = 0;
   int done = 0;
@@ -397,16 +402,8 @@ std::string Regex::Replace(std::string_view text, std::string_view replacement, 
 }
 
 std::vector<std::string> Regex::Split(std::string_view text, RegexStatus* status) const {
-  std::vector<RegexMatch> matches = Matches(text);
-  const RegexStatus result = !code_ ? RegexStatus::InvalidPattern
-                             : (!matches.empty() && matches.back().status != RegexStatus::Ok)
-                                 ? matches.back().status
-                                 : RegexStatus::Ok;
-  if (status) *status = result;
-  if (result != RegexStatus::Ok) {
-    Report(*this, result);
-    return {std::string(text)};
-  }
+  std::vector<RegexMatch> matches;
+  if (!AllMatches(*this, text, status, matches)) return {std::string(text)};
   std::vector<std::string> out;
   size_t from = 0;
   for (const RegexMatch& m : matches) {

@@ -1,14 +1,9 @@
 #include "platform/engine/render_fields.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "platform/engine/application.h"
 #include "platform/engine/component_registry.h"
-#include "platform/engine/frame_hooks.h"
+#include "platform/engine/data_folder_testing.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/object_template.h"
 #include "platform/engine/resources.h"
@@ -17,34 +12,18 @@
 namespace ostrel {
 namespace {
 
-namespace fs = std::filesystem;
-
 class RenderFieldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRenderComponents();
-    char tmpl[] = "/tmp/ostrel-render-fields-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    fs::create_directories(root_ + "/data");
-    Application::SetDataPath(root_ + "/data");
+    ASSERT_TRUE(folder_.ok());
     Write("Materials/Tile.json", R"({"shader": "Varn/Tile", "renderQueue": 2002, "floats": {"_Alpha": 0.5},
                                      "colors": {"_Color": {"r": 1, "g": 0, "b": 0, "a": 1}}})");
     Write("Meshes/Token.json", R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "uv": [[0,0],[1,0],[0,1]]})");
     Write("Animations/Fall.json", R"({"length": 0.5, "events": [{"time": 0.5, "functionName": "Landed"}]})");
   }
-  void TearDown() override {
-    Resources::UnloadUnusedAssets();
-    FrameHooks::Run(FramePhase::EarlyUpdate);
-    Application::SetDataPath("");
-    fs::remove_all(root_);
-  }
-  void Write(const std::string& relative, const std::string& bytes) {
-    const fs::path p = fs::path(root_ + "/data") / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string root_;
+  void Write(const std::string& relative, const std::string& bytes) { folder_.Write(relative, bytes); }
+  testing::TestDataFolder folder_;
 };
 
 constexpr const char* kTemplate = R"({

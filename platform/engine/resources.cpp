@@ -236,6 +236,17 @@ class UnloadOperation : public AsyncOperation {
   void Finish() { Complete(); }
 };
 
+// A copy of the type's loader (a loader may register another type while it
+// runs); logs an error when the type has none. Called with the lock held.
+std::optional<LoaderInfo> LoaderFor(Registry& r, const std::type_info& type) {
+  auto loader = r.loaders.find(type);
+  if (loader == r.loaders.end()) {
+    Debug::LogError("Resources: no loader for type " + TypeNameOf(type));
+    return std::nullopt;
+  }
+  return loader->second;
+}
+
 }  // namespace
 
 void Resources::RegisterErased(std::type_index type, std::string typeName,
@@ -247,21 +258,17 @@ void Resources::RegisterErased(std::type_index type, std::string typeName,
 
 std::shared_ptr<Object> Resources::DecodeErased(const std::type_info& type, const std::string& fileName,
                                                 const std::vector<uint8_t>& bytes) {
-  LoaderInfo info;
+  std::optional<LoaderInfo> info;
   {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    auto loader = r.loaders.find(type);
-    if (loader == r.loaders.end()) {
-      Debug::LogError("Resources: no loader for type " + TypeNameOf(type));
-      return nullptr;
-    }
-    info = loader->second;
+    info = LoaderFor(r, type);
   }
+  if (!info) return nullptr;
   try {
-    return info.load(fileName, bytes);
+    return info->load(fileName, bytes);
   } catch (const std::exception& e) {
-    Debug::LogError("Resources: cannot read \"" + Printable(fileName) + "\" as " + info.typeName + ": " + e.what());
+    Debug::LogError("Resources: cannot read \"" + Printable(fileName) + "\" as " + info->typeName + ": " + e.what());
     return nullptr;
   }
 }
@@ -270,26 +277,20 @@ std::shared_ptr<Object> Resources::LoadErased(const std::type_info& type, std::s
                                               bool warnMissing) {
   auto& r = registry();
   std::lock_guard lock(r.mutex);
-  auto loader = r.loaders.find(type);
-  if (loader == r.loaders.end()) {
-    Debug::LogError("Resources: no loader for type " + TypeNameOf(type));
-    return nullptr;
-  }
+  const std::optional<LoaderInfo> info = LoaderFor(r, type);
+  if (!info) return nullptr;
   const auto rel = Normalize(path);
   if (!rel || rel->empty()) {
     Debug::LogError("Resources: invalid resource path \"" + Printable(path) +
                     "\" (a path inside the data folder is required)");
     return nullptr;
   }
-  const auto file = ResolveFile(*rel, loader->second.extensions);
+  const auto file = ResolveFile(*rel, info->extensions);
   if (!file) {
-    if (warnMissing)
-      Debug::LogWarning("Resources: no " + loader->second.typeName + " at \"" + *rel + "\"");
+    if (warnMissing) Debug::LogWarning("Resources: no " + info->typeName + " at \"" + *rel + "\"");
     return nullptr;
   }
-  // Copy: a loader may register another type while it runs.
-  const LoaderInfo info = loader->second;
-  return LoadFile(r, type, info, *file);
+  return LoadFile(r, type, *info, *file);
 }
 
 std::vector<std::shared_ptr<Object>> Resources::LoadAllErased(const std::type_info& type,
@@ -297,11 +298,8 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAllErased(const std::type_in
   std::vector<std::shared_ptr<Object>> out;
   auto& r = registry();
   std::lock_guard lock(r.mutex);
-  auto loader = r.loaders.find(type);
-  if (loader == r.loaders.end()) {
-    Debug::LogError("Resources: no loader for type " + TypeNameOf(type));
-    return out;
-  }
+  const std::optional<LoaderInfo> loader = LoaderFor(r, type);
+  if (!loader) return out;
   const auto rel = Normalize(folder);
   if (!rel) {
     Debug::LogError("Resources: invalid resource folder \"" + Printable(folder) + "\"");
@@ -310,7 +308,7 @@ std::vector<std::shared_ptr<Object>> Resources::LoadAllErased(const std::type_in
   const fs::path root(Application::dataPath());
   const auto dir = rel->empty() ? std::optional<fs::path>(root) : ResolveFolder(root, Split(*rel, '/'));
   if (!dir) return out;
-  const LoaderInfo info = loader->second;
+  const LoaderInfo& info = *loader;
 
   std::vector<std::pair<std::string, fs::path>> files;  // (relative path, file)
   std::error_code ec;

@@ -1,42 +1,21 @@
 #include "platform/engine/resources.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 
-#include "platform/engine/application.h"
+#include "platform/engine/data_folder_testing.h"
 #include "platform/engine/frame_hooks.h"
 #include "platform/engine/log_capture.h"
 
 namespace ostrel {
 namespace {
 
-namespace fs = std::filesystem;
-
 class ResourcesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ostrel-resources-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    data_ = root_ + "/data";
-    fs::create_directories(data_);
-    Application::SetDataPath(data_);
-  }
-  void TearDown() override {
-    Resources::UnloadUnusedAssets();
-    FrameHooks::Run(FramePhase::EarlyUpdate);
-    Application::SetDataPath("");
-    fs::remove_all(root_);
-  }
-  void Write(const std::string& relative, const std::string& bytes) {
-    const fs::path p = fs::path(data_) / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string root_, data_;
+  void SetUp() override { ASSERT_TRUE(folder_.ok()); }
+  void Write(const std::string& relative, const std::string& bytes) { folder_.Write(relative, bytes); }
+  testing::TestDataFolder folder_;
 };
 
 TEST_F(ResourcesTest, LoadsTextByPathWithoutExtension) {
@@ -87,7 +66,7 @@ TEST_F(ResourcesTest, FindsFilesWithoutRegardToCase) {
 }
 
 TEST_F(ResourcesTest, MissingAndRejectedPaths) {
-  std::ofstream(root_ + "/secret.txt") << "outside";
+  std::ofstream(folder_.root() + "/secret.txt") << "outside";
   Write("inside.txt", "in");
   LogCapture log;
   EXPECT_EQ(Resources::Load<TextAsset>("nothing/here"), nullptr);
@@ -213,6 +192,17 @@ TEST_F(ResourcesTest, LaterLayersRegisterTheirOwnTypes) {
   log.Clear();
   EXPECT_EQ(Resources::Load<Unregistered>("voices/hey"), nullptr);
   EXPECT_EQ(log.Count(LogType::Error), 1u);
+  EXPECT_TRUE(log.Contains(LogType::Error, "no loader for type"));
+  log.Clear();
+  EXPECT_TRUE(Resources::LoadAll<Unregistered>("voices").empty());
+  EXPECT_EQ(Resources::Decode<Unregistered>("hey.shout", {'h'}), nullptr);
+  EXPECT_EQ(log.Count(LogType::Error), 2u);
+
+  // Decoding goes through the same loader, without the data folder.
+  EXPECT_EQ(Resources::Decode<Shouting>("x.shout", {'h', 'o'})->text, "HO");
+  log.Clear();
+  EXPECT_EQ(Resources::Decode<Shouting>("x.shout", {}), nullptr);
+  EXPECT_TRUE(log.Contains(LogType::Error, "empty shout"));
 }
 
 }  // namespace

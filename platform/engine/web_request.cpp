@@ -21,6 +21,7 @@
 #include "platform/engine/debug.h"
 #include "platform/engine/frame_hooks.h"
 #include "platform/engine/main_thread.h"
+#include "platform/engine/uri.h"
 
 namespace ostrel {
 
@@ -342,45 +343,9 @@ std::shared_ptr<WebRequest> WebRequest::PostForm(std::string url,
   return Post(std::move(url), SerializeForm(fields), "application/x-www-form-urlencoded");
 }
 
-std::string WebRequest::EscapeURL(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xf];
-    }
-  }
-  return out;
-}
+std::string WebRequest::EscapeURL(std::string_view text) { return Uri::PercentEncode(text); }
 
-std::string WebRequest::UnEscapeURL(std::string_view text) {
-  auto hexValue = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string WebRequest::UnEscapeURL(std::string_view text) { return Uri::PercentDecode(text, true); }
 
 std::string WebRequest::SerializeForm(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string out;

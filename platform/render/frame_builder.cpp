@@ -1,7 +1,9 @@
 #include "platform/render/frame_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/draw_list.h"
@@ -79,9 +81,10 @@ LocalVertex Lerp(const LocalVertex& a, const LocalVertex& b, float t) {
   return o;
 }
 
-// Keeps the part of a convex polygon with p.x <= limit.
-std::vector<LocalVertex> ClipRightOf(const std::vector<LocalVertex>& poly, float limit) {
-  std::vector<LocalVertex> out;
+// Keeps the part of a convex polygon with p.x <= limit (into `out`, reused
+// from polygon to polygon).
+void ClipRightOf(std::span<const LocalVertex> poly, float limit, std::vector<LocalVertex>& out) {
+  out.clear();
   for (size_t i = 0; i < poly.size(); ++i) {
     const LocalVertex& a = poly[i];
     const LocalVertex& b = poly[(i + 1) % poly.size()];
@@ -89,12 +92,11 @@ std::vector<LocalVertex> ClipRightOf(const std::vector<LocalVertex>& poly, float
     if (ain) out.push_back(a);
     if (ain != bin) out.push_back(Lerp(a, b, (limit - a.p.x) / (b.p.x - a.p.x)));
   }
-  return out;
 }
 
 // Adds a convex polygon as a fan, projected; a polygon with a vertex behind
 // the camera is dropped whole (the board is always in front of it).
-void AddPolygon(const std::vector<LocalVertex>& poly, const Matrix4x4& toWorld, const Projector& projector,
+void AddPolygon(std::span<const LocalVertex> poly, const Matrix4x4& toWorld, const Projector& projector,
                 const Color& tint, GeometryCommand& cmd) {
   if (poly.size() < 3) return;
   const int base = static_cast<int>(cmd.vertices.size());
@@ -118,11 +120,10 @@ void AddPolygon(const std::vector<LocalVertex>& poly, const Matrix4x4& toWorld, 
 void AddQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
              const Matrix4x4& toWorld, const Projector& projector, const Color& tint, GeometryCommand& cmd) {
   if (x1 <= x0 || y1 <= y0) return;
-  std::vector<LocalVertex> q(4);
-  q[0] = {Vector3(x0, y0, 0), u0, v0};
-  q[1] = {Vector3(x0, y1, 0), u0, v1};
-  q[2] = {Vector3(x1, y1, 0), u1, v1};
-  q[3] = {Vector3(x1, y0, 0), u1, v0};
+  const LocalVertex q[4] = {{Vector3(x0, y0, 0), u0, v0},
+                            {Vector3(x0, y1, 0), u0, v1},
+                            {Vector3(x1, y1, 0), u1, v1},
+                            {Vector3(x1, y0, 0), u1, v0}};
   AddPolygon(q, toWorld, projector, tint, cmd);
 }
 
@@ -191,8 +192,9 @@ void CollectMesh(const MeshRenderer& r, const Projector& projector, std::vector<
   GeometryCommand cmd;
   cmd.texture = look.texture;
   cmd.sepia = look.sepia;
+  std::vector<LocalVertex> clipped;
   for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-    std::vector<LocalVertex> poly(3);
+    std::array<LocalVertex, 3> poly;
     for (int k = 0; k < 3; ++k) {
       const int idx = tris[i + k];
       LocalVertex& lv = poly[k];
@@ -204,8 +206,12 @@ void CollectMesh(const MeshRenderer& r, const Projector& projector, std::vector<
       }
       if (static_cast<size_t>(idx) < colors.size()) lv.color = colors[idx];
     }
-    if (look.fill < 1.0f) poly = ClipRightOf(poly, limit);
-    AddPolygon(poly, toWorld, projector, look.color, cmd);
+    if (look.fill < 1.0f) {
+      ClipRightOf(poly, limit, clipped);
+      AddPolygon(clipped, toWorld, projector, look.color, cmd);
+    } else {
+      AddPolygon(poly, toWorld, projector, look.color, cmd);
+    }
   }
   if (cmd.indices.empty()) return;
   const Vector3 centre = projector.ToTarget(r.bounds().center);
@@ -351,7 +357,7 @@ void AddRadial(const Vector4& d, const Source& src, ui::UIBasicSprite::FillDirec
   };
   const int steps = std::max(1, static_cast<int>(std::ceil(total / 5.0f)));
   for (int i = 0; i < steps; ++i) {
-    std::vector<LocalVertex> tri(3);
+    std::array<LocalVertex, 3> tri;
     const Vector2 a = edgePoint(start + sign * total * i / steps);
     const Vector2 b = edgePoint(start + sign * total * (i + 1) / steps);
     tri[0].p = Vector3(centre.x, centre.y, 0);
@@ -467,28 +473,39 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
   if (!cmd.glyphs.empty()) out.commands.emplace_back(std::move(cmd));
 }
 
-bool ShowsLayer(const Camera& cam, int layer) { return (cam.cullingMask() & (1 << layer)) != 0; }
-
-// The camera object's UI camera decides which widget layers it shows.
-bool CameraShowsWidgets(const Camera& cam, int layer) {
+// The widget layers a camera shows: those of its culling mask when a UI
+// camera on the same object is enabled, else none.
+int WidgetLayers(const Camera& cam) {
   const ui::UICamera* ui = cam.GetComponent<ui::UICamera>();
-  return ui != nullptr && ui->enabled() && ShowsLayer(cam, layer);
+  return ui != nullptr && ui->enabled() ? cam.cullingMask() : 0;
 }
 
-bool ShownByAnyUICamera(int layer) {
-  for (const Camera* cam : Camera::allCameras())
-    if (cam->targetTexture() == nullptr && CameraShowsWidgets(*cam, layer)) return true;
-  return false;
+// The whole pixels of the box with opposite corners a and b (target points).
+PixelRect PixelsBetween(const Vector3& a, const Vector3& b) {
+  const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
+  const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
+  const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x)));
+  const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
+  return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// With a camera: the widgets its UI camera shows. Without: those no camera shows.
+// With a camera: the widgets its UI camera shows. Without: those no camera
+// shows. The layers are worked out once for the pass, not per widget.
 void AppendPanels(const Projector& projector, const Camera* camera, DrawList& out) {
+  int layers = 0;
+  if (camera != nullptr) {
+    layers = WidgetLayers(*camera);
+  } else {
+    for (const Camera* cam : Camera::allCameras())
+      if (cam->targetTexture() == nullptr) layers |= WidgetLayers(*cam);
+    layers = ~layers;
+  }
+  if (layers == 0) return;
   for (ui::UIPanel* panel : ui::UIPanel::list()) {
     if (!panel->isActiveAndEnabled()) continue;
     for (ui::UIWidget* w : panel->widgets()) {
-      const int layer = w->gameObject()->layer();
-      const bool mine = camera != nullptr ? CameraShowsWidgets(*camera, layer) : !ShownByAnyUICamera(layer);
-      if (mine) FrameBuilder::AppendWidget(*w, projector, FrameBuilder::ClipFor(*w, projector), out);
+      if ((layers & (1 << w->gameObject()->layer())) == 0) continue;
+      FrameBuilder::AppendWidget(*w, projector, FrameBuilder::ClipFor(*w, projector), out);
     }
   }
 }
@@ -504,11 +521,7 @@ std::optional<PixelRect> FrameBuilder::ClipFor(const ui::UIWidget& widget, const
     const Matrix4x4 m = panel->transform()->localToWorldMatrix();
     const Vector3 a = projector.ToTarget(m.MultiplyPoint3x4(Vector3(r.x - r.z * 0.5f, r.y - r.w * 0.5f, 0)));
     const Vector3 b = projector.ToTarget(m.MultiplyPoint3x4(Vector3(r.x + r.z * 0.5f, r.y + r.w * 0.5f, 0)));
-    const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
-    const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
-    const int x1 = static_cast<int>(std::lround(std::max(a.x, b.x)));
-    const int y1 = static_cast<int>(std::lround(std::max(a.y, b.y)));
-    const PixelRect here{x0, y0, x1 - x0, y1 - y0};
+    const PixelRect here = PixelsBetween(a, b);
     clip = clip ? clip->Intersect(here) : here;
   }
   return clip;
@@ -582,10 +595,7 @@ void FrameBuilder::AppendCanvases(int width, int height, DrawList& out) {
       const Vector3 a = projector.ToTarget(Vector3(item.clipRect.x, item.clipRect.y, 0));
       const Vector3 b = projector.ToTarget(Vector3(item.clipRect.x + item.clipRect.width,
                                                    item.clipRect.y + item.clipRect.height, 0));
-      const int x0 = static_cast<int>(std::lround(std::min(a.x, b.x)));
-      const int y0 = static_cast<int>(std::lround(std::min(a.y, b.y)));
-      clip = PixelRect{x0, y0, static_cast<int>(std::lround(std::max(a.x, b.x))) - x0,
-                       static_cast<int>(std::lround(std::max(a.y, b.y))) - y0};
+      clip = PixelsBetween(a, b);
       if (clip->empty()) return;
     }
     if (item.textRuns.empty()) {
@@ -595,11 +605,8 @@ void FrameBuilder::AppendCanvases(int width, int height, DrawList& out) {
       // Corners: bottom-left, top-left, top-right, bottom-right; uv rows from the bottom.
       const float u0 = item.uv.x, u1 = item.uv.x + item.uv.width;
       const float vb = 1.0f - item.uv.y, vt = 1.0f - (item.uv.y + item.uv.height);
-      std::vector<LocalVertex> q(4);
-      q[0] = {item.corners[0], u0, vb};
-      q[1] = {item.corners[1], u0, vt};
-      q[2] = {item.corners[2], u1, vt};
-      q[3] = {item.corners[3], u1, vb};
+      const LocalVertex q[4] = {
+          {item.corners[0], u0, vb}, {item.corners[1], u0, vt}, {item.corners[2], u1, vt}, {item.corners[3], u1, vb}};
       AddPolygon(q, Matrix4x4::identity, projector, item.color, cmd);
       if (!cmd.indices.empty()) out.commands.emplace_back(std::move(cmd));
       return;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <set>
 
+#include "platform/canvas/canvas.h"
+#include "platform/canvas/graphic.h"
+#include "platform/canvas/rect_transform.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/immediate_draw.h"
 #include "platform/engine/screen.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/transform.h"
 #include "platform/render/render_testing.h"
 #include "platform/widgets/ui_camera.h"
@@ -187,6 +191,54 @@ TEST_F(FrameBuilderTest, CamerasClearAndDrawInDepthOrderAndUICamerasDrawTheirWid
     if (g != nullptr && g->texture == s.sprite->sprite()->texture()) spriteAt = i;
   }
   EXPECT_GT(widgetsAt, spriteAt);
+  auto drawnTimes = [](const DrawList& l, const Texture* texture) {
+    size_t n = 0;
+    for (const GeometryCommand* g : All<GeometryCommand>(l)) n += g->texture.get() == texture ? 1 : 0;
+    return n;
+  };
+  // Shown by the UI camera, so not again in the pixel mapping.
+  EXPECT_EQ(drawnTimes(list, s.sliced->atlas()->texture.get()), 1u);
+  // A disabled UI camera, or one whose mask leaves the layer out, hands the widgets back to the pixel mapping.
+  for (const bool disable : {true, false}) {
+    ui->GetComponent<ui::UICamera>()->SetEnabled(!disable);
+    uiCam->SetCullingMask(disable ? 1 << 5 : 1 << 6);
+    const DrawList again = Frame();
+    EXPECT_EQ(drawnTimes(again, s.sliced->atlas()->texture.get()), 1u) << disable;
+    const GeometryCommand* g = WithTexture(again, s.sliced->atlas()->texture.get());
+    ASSERT_NE(g, nullptr);
+    float x = 1e9f;
+    for (const DrawVertex& v : g->vertices) x = std::min(x, v.x);
+    EXPECT_NEAR(x, 20.0f, 0.01f) << disable;  // the same place in the pixel mapping
+  }
+}
+
+TEST_F(FrameBuilderTest, CanvasImagesUnderAMaskAreClippedToItInTargetPixels) {
+  GameObject* root = GameObject::Create("Canvas");
+  canvas::RectTransform::Of(root);
+  root->AddComponent<canvas::Canvas>();
+  auto addRect = [](GameObject* parent, const char* name, Vector2 size, Vector2 at) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetParent(parent->transform(), false);
+    canvas::RectTransform* rt = canvas::RectTransform::Of(go);
+    rt->SetSizeDelta(size);
+    rt->SetAnchoredPosition(at);
+    return go;
+  };
+  GameObject* panel = addRect(root, "panel", {100, 60}, {40, 30});
+  panel->AddComponent<canvas::Image>();
+  panel->AddComponent<canvas::Mask>();
+  GameObject* inside = addRect(panel, "inside", {300, 20}, {0, 0});
+  inside->AddComponent<canvas::Image>()->SetColor(Color::red);
+
+  const DrawList list = Frame();
+  const GeometryCommand* bar = nullptr;
+  for (const GeometryCommand* g : All<GeometryCommand>(list))
+    if (!g->vertices.empty() && g->vertices[0].color == Color32(Color::red)) bar = g;
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->clip.has_value());
+  // The panel's rect in screen pixels, y flipped into the target's top-left origin.
+  const int left = kWidth / 2 + 40 - 50, top = kHeight - (kHeight / 2 + 30 + 30);
+  EXPECT_EQ(*bar->clip, (PixelRect{left, top, 100, 60}));
 }
 
 TEST_F(FrameBuilderTest, LabelsPlaceGlyphsWithTheirMarkUpColours) {
