@@ -10,7 +10,6 @@
 #include "foundation/graphs/graph_actions.h"
 #include "foundation/version.h"
 #include "game_ui/audio_controller.h"
-#include "map/registration.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/bundles/bundle_settings.h"
@@ -20,7 +19,6 @@
 #include "platform/engine/file.h"
 #include "platform/engine/input.h"
 #include "platform/engine/main_thread.h"
-#include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
 #include "scenario/adventure.h"
@@ -101,9 +99,6 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
 
   RegisterTextureResourceLoader();
   audio::RegisterAudioResourceLoader();
-  ObjectTemplate::RegisterResourceLoader();
-  // Board templates (tiles, nodes, token pools) name the map's components.
-  MOSK::VARN::RegisterMapComponents();
   // Adventure templates name the adventure component and the game's graph
   // actions; a static library drops the files that would register them alone.
   MOSK::VARN::RegisterAdventureComponent();

@@ -210,6 +210,7 @@ const std::vector<std::string>& SceneNames() {
 
 void RegisterScenes() {
   ostrel::ObjectTemplate::RegisterResourceLoader();
+  // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
   MOSK::VARN::Battleboard::RegisterBattleboardComponents();
   int index = 0;
