@@ -130,12 +130,14 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
     });
   }
   if (hooks.beforeStart) hooks.beforeStart(engine);
-  if (!SceneManager::LoadSceneAsync(kStartScene)) return 1;
+  // Without its first scene the run ends at once, but through the shutdown
+  // below: the window's sound thread must let go of the mixer first.
+  const bool started = static_cast<bool>(SceneManager::LoadSceneAsync(kStartScene));
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int frames = 0;
-  while (!Application::quitRequested() && !g_signal_quit.load()) {
+  while (started && !Application::quitRequested() && !g_signal_quit.load()) {
     if (options.frames && frames >= *options.frames) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
@@ -165,7 +167,7 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
     window->Close();
   }
 #endif
-  int code = Application::quitRequested() ? Application::exitCode() : 0;
+  int code = !started ? 1 : Application::quitRequested() ? Application::exitCode() : 0;
   Debug::Log("Varn stopped after " + std::to_string(frames) + " frames with exit code " + std::to_string(code));
   Debug::SetLogFile("");
   return code;
