@@ -10,8 +10,11 @@
 
 #include "app/end_to_end_testing.h"
 #include "app/run_application.h"
+#include "app/scenes.h"
 #include "platform/engine/application.h"
+#include "platform/engine/debug.h"
 #include "platform/engine/file.h"
+#include "platform/engine/scene.h"
 
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
 #define VARN_MINI_ADVENTURE_BUNDLES ""
@@ -142,6 +145,28 @@ ScriptRun RunScript(const std::string& text, int maxFrames) {
 }
 
 // A script the game cannot follow ends the run with exit code 3 and says why.
+TEST(EndToEndTest, AFirstSceneThatCannotLoadEndsTheRunThroughItsShutdown) {
+  char pattern[] = "/tmp/varn-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  ApplicationOptions options;
+  options.headless = true;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();
+  options.homeDir = home.string();
+  RunHooks hooks;
+  hooks.beforeStart = [](ostrel::Engine&) { ostrel::SceneRegistry::Unregister(kStartScene); };
+  bool shutDown = false;
+  hooks.beforeShutdown = [&](ostrel::Engine&) { shutDown = true; };
+  EXPECT_EQ(RunApplication(options, hooks), 1);
+  EXPECT_TRUE(shutDown);
+  ostrel::Debug::Log("after the run");  // the log file is closed
+  const std::string log = ReadText(home / "Player.log");
+  EXPECT_NE(log.find("Varn stopped after 0 frames with exit code 1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("after the run"), std::string::npos);
+  RegisterScenes();
+  std::filesystem::remove_all(home);
+}
+
 TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
   const std::string start =
       "new_campaign campaign=Campaign_Mini heroes=Hero_Aren,Hero_Bryn party=P difficulty=Normal seed=4242\n";

@@ -10,7 +10,6 @@
 #include "foundation/graphs/graph_actions.h"
 #include "foundation/version.h"
 #include "game_ui/audio_controller.h"
-#include "map/registration.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/bundles/bundle_settings.h"
@@ -20,7 +19,6 @@
 #include "platform/engine/file.h"
 #include "platform/engine/input.h"
 #include "platform/engine/main_thread.h"
-#include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
 #include "scenario/adventure.h"
@@ -101,9 +99,6 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
 
   RegisterTextureResourceLoader();
   audio::RegisterAudioResourceLoader();
-  ObjectTemplate::RegisterResourceLoader();
-  // Board templates (tiles, nodes, token pools) name the map's components.
-  MOSK::VARN::RegisterMapComponents();
   // Adventure templates name the adventure component and the game's graph
   // actions; a static library drops the files that would register them alone.
   MOSK::VARN::RegisterAdventureComponent();
@@ -135,12 +130,14 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
     });
   }
   if (hooks.beforeStart) hooks.beforeStart(engine);
-  if (!SceneManager::LoadSceneAsync(kStartScene)) return 1;
+  // Without its first scene the run ends at once, but through the shutdown
+  // below: the window's sound thread must let go of the mixer first.
+  const bool started = static_cast<bool>(SceneManager::LoadSceneAsync(kStartScene));
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int frames = 0;
-  while (!Application::quitRequested() && !g_signal_quit.load()) {
+  while (started && !Application::quitRequested() && !g_signal_quit.load()) {
     if (options.frames && frames >= *options.frames) break;
     auto now = Clock::now();
     float dt = std::chrono::duration<float>(now - last).count();
@@ -170,7 +167,7 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
     window->Close();
   }
 #endif
-  int code = Application::quitRequested() ? Application::exitCode() : 0;
+  int code = !started ? 1 : Application::quitRequested() ? Application::exitCode() : 0;
   Debug::Log("Varn stopped after " + std::to_string(frames) + " frames with exit code " + std::to_string(code));
   Debug::SetLogFile("");
   return code;

@@ -6,6 +6,7 @@
 #include "platform/engine/object_template.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/transform.h"
+#include "platform/engine/utf.h"
 #include "map/map_tile_manager.h"
 #include "map/nodes.h"
 #include "map/registration.h"
@@ -51,12 +52,9 @@ ostrel::GameObject* InstantiateTemplate(const std::string& path, ostrel::Transfo
     return nullptr;
   }
   ostrel::GameObject* go = ostrel::Instantiate(tmpl, parent);
-  if (go != nullptr) {
-    const std::string& name = go->name();
-    const std::string suffix = "(Clone)";
-    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      go->SetName(name.substr(0, name.size() - suffix.size()));
-  }
+  constexpr std::string_view kClone = "(Clone)";
+  if (go != nullptr && ostrel::EndsWith(go->name(), kClone))
+    go->SetName(go->name().substr(0, go->name().size() - kClone.size()));
   return go;
 }
 
@@ -210,6 +208,7 @@ const std::vector<std::string>& SceneNames() {
 
 void RegisterScenes() {
   ostrel::ObjectTemplate::RegisterResourceLoader();
+  // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
   MOSK::VARN::Battleboard::RegisterBattleboardComponents();
   int index = 0;

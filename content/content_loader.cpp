@@ -176,22 +176,20 @@ VARN_Database* ContentSet::database() const {
   return nullptr;
 }
 
-void ContentSet::Add(Link link) {
+bool ContentSet::Resolve(Link& link) {
   auto it = by_name_.find(link.name);
-  if (it == by_name_.end()) return;
+  if (it == by_name_.end()) return false;
   for (ContentAsset* candidate : it->second)
-    if (link.assign(candidate)) return;
+    if (link.assign(candidate)) return true;
+  return false;
 }
+
+void ContentSet::Add(Link link) { Resolve(link); }
 
 void ContentSet::ResolveLinks() {
   for (auto& [asset, links] : pending_) {
     for (Link& link : links) {
-      bool resolved = false;
-      if (auto it = by_name_.find(link.name); it != by_name_.end()) {
-        for (ContentAsset* candidate : it->second)
-          if ((resolved = link.assign(candidate))) break;
-      }
-      if (!resolved)
+      if (!Resolve(link))
         Report(FileOf(asset), FieldPath(link.path), "unknown " + ShortTypeName(link.typeName) + " \"" + link.name + "\"");
     }
   }

@@ -87,11 +87,12 @@ class ContentSet : public Common::ContentLinks {
   void Add(Link link) override;
 
   // Used by the file loader while a set loads.
-  struct PendingFile;
   void Accept(std::shared_ptr<ContentAsset> asset, std::string file, std::vector<Link> links);
   void Report(std::string file, std::string field, std::string message);
 
  private:
+  // Whether a candidate of the link's name took it.
+  bool Resolve(Link& link);
   void ResolveLinks();
   void CheckUpgradeCycles();
 

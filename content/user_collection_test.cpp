@@ -3,9 +3,6 @@
 #include "content/user_collection.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "content/content_loader.h"
 #include "content/owns_products.h"
@@ -15,6 +12,7 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/player_prefs_testing.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_json.h"
@@ -28,10 +26,7 @@ using Common::MOSKPlayerPrefs;
 class UserCollectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/varn-collection-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ostrel::PlayerPrefs::SetFile(dir_ + "/prefs.json");
+    ASSERT_TRUE(prefs_.ok());
     previous_ = ostrel::Application::dataPath();
     ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/content/testdata/collection");
     set_ = ContentSet::Load("content");
@@ -42,8 +37,6 @@ class UserCollectionTest : public ::testing::Test {
     UCM::Clear();
     set_.reset();
     ostrel::Application::SetDataPath(previous_);
-    ostrel::PlayerPrefs::SetFile("");
-    std::filesystem::remove_all(dir_);
   }
   ProductModel* Product(const char* name) { return set_->Find<ProductModel>(name); }
   template <class T>
@@ -54,7 +47,7 @@ class UserCollectionTest : public ::testing::Test {
   }
 
   ostrel::LogCapture log;
-  std::string dir_;
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
   std::string previous_;
   std::shared_ptr<ContentSet> set_;
 };

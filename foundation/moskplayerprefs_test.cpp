@@ -1,14 +1,13 @@
 #include "foundation/moskplayerprefs.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/engine/log_capture.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/player_prefs_testing.h"
 
 namespace MOSK::Common {
 namespace {
@@ -18,17 +17,8 @@ using ostrel::LogType;
 
 class MOSKPlayerPrefsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mosk-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ostrel::PlayerPrefs::SetFile(dir_ + "/prefs.json");
-  }
-  void TearDown() override {
-    ostrel::PlayerPrefs::SetFile("");
-    std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  void SetUp() override { ASSERT_TRUE(prefs_.ok()); }
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
 };
 
 TEST_F(MOSKPlayerPrefsTest, EmptyKeyTable) {
@@ -96,7 +86,7 @@ TEST_F(MOSKPlayerPrefsTest, BooleansAreTrueOnlyForOne) {
 
 TEST_F(MOSKPlayerPrefsTest, ValuesSurviveAReload) {
   MOSKPlayerPrefs::SetBool("0_Core Set", true);
-  ostrel::PlayerPrefs::SetFile(dir_ + "/prefs.json");  // reloads from the file
+  ostrel::PlayerPrefs::SetFile(prefs_.file());  // reloads from the file
   EXPECT_TRUE(MOSKPlayerPrefs::GetBool("0_Core Set", false));
 }
 

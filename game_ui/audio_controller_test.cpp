@@ -1,9 +1,6 @@
 #include "game_ui/audio_controller.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/audio_testing.h"
@@ -11,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/player_prefs_testing.h"
 
 namespace MOSK::Common {
 namespace {
@@ -23,16 +21,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 class AudioControllerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/varn-audio-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ostrel::PlayerPrefs::SetFile(dir_ + "/prefs.json");
-  }
+  void SetUp() override { ASSERT_TRUE(prefs_.ok()); }
   void TearDown() override {
     if (controller_) ostrel::Object::DestroyImmediate(controller_->gameObject());
-    ostrel::PlayerPrefs::SetFile("");
-    std::filesystem::remove_all(dir_);
   }
   AudioController* Make() {
     controller_ = ostrel::GameObject::Create("Audio")->AddComponent<AudioController>();
@@ -44,7 +35,7 @@ class AudioControllerTest : public ::testing::Test {
   ostrel::Engine engine_;
   RecordingAudioManager audio_;
   AudioController* controller_ = nullptr;
-  std::string dir_;
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
 };
 
 TEST_F(AudioControllerTest, InitializeReadsThePreferencesAndTheirDefaults) {

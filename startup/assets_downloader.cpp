@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "content/globals.h"
 #include "foundation/exceptions.h"
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
@@ -50,8 +51,7 @@ void AssetsDownloader::SetAssetBundlesURL(std::string url) {
 }
 
 std::string AssetsDownloader::CachedManifestKey() {
-  const std::string version = Common::Version::RawVersion();
-  return UsableVersion(version) ? "CACHED_MANIFEST_" + version : "";
+  return UsableVersion(Common::Version::RawVersion()) ? Globals::PREF_CURRENT_VERSION_CACHED_MANIFEST() : "";
 }
 
 std::string AssetsDownloader::DownloadSizeText(std::int64_t bytes) {

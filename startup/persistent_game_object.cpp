@@ -35,6 +35,10 @@ class CompletedOperation : public ostrel::AsyncOperation {
   CompletedOperation() { Complete(); }
 };
 
+std::string LanguageSupportsFailure() {
+  return std::string("Unable to load fallback assetbundle: ") + kLanguageSupports;
+}
+
 std::string PreferredLanguage() { return MOSKPlayerPrefs::GetString(kPrefLanguage, "en"); }
 
 }  // namespace
@@ -85,7 +89,8 @@ void PersistentGameObject::UnloadAssets() {
   _loadedLocalizedFiles.clear();
 }
 
-ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, AssetLoader** succeeded) {
+ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, AssetLoader** succeeded,
+                                                     std::string failure) {
   *succeeded = nullptr;
   if (AssetLoaderRemote) {
     auto load = AssetLoaderRemote->CoroutineLoadAssetBundles(0, {bundleName});
@@ -100,6 +105,7 @@ ostrel::Routine PersistentGameObject::LoadFromEither(std::string bundleName, Ass
     co_await std::move(load);
     if (!AssetLoaderStreamingAssets->ErrorOccurred()) *succeeded = AssetLoaderStreamingAssets;
   }
+  if (!*succeeded) MOSKDebug::LogError(failure);
 }
 
 // ---------------------------------------------------------------------------
@@ -123,19 +129,13 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
   }
 
   AssetLoader* supports = nullptr;
-  auto loadSupports = LoadFromEither(kLanguageSupports, &supports);
+  auto loadSupports = LoadFromEither(kLanguageSupports, &supports, LanguageSupportsFailure());
   co_await std::move(loadSupports);
-  if (!supports) {
-    MOSKDebug::LogError(std::string("Unable to load fallback assetbundle: ") + kLanguageSupports);
-    co_return;
-  }
+  if (!supports) co_return;
 
   for (const Entry& entry : entries) {
     if (IsListed(entry.table)) co_return;  // the language is loaded already
-    std::shared_ptr<LanguageSupportModel> support;
-    if (AssetLoaderRemote) support = AssetLoaderRemote->GetAsset<LanguageSupportModel>(kLanguageSupports, entry.support);
-    if (!support && AssetLoaderStreamingAssets)
-      support = AssetLoaderStreamingAssets->GetAsset<LanguageSupportModel>(kLanguageSupports, entry.support);
+    auto support = GetFromEither<LanguageSupportModel>(kLanguageSupports, entry.support);
     if (!support) {
       MOSKDebug::LogError("Unable to load fallback asset: " + entry.support);
       continue;
@@ -143,13 +143,9 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalization(std::string lang
     if (!support->LanguagesSupported.IsLanguageSupported(languageCode)) continue;
 
     AssetLoader* loader = nullptr;
-    auto loadTable = LoadFromEither(entry.bundle, &loader);
+    auto loadTable = LoadFromEither(entry.bundle, &loader, "Unable to load fallback asset: " + entry.table);
     co_await std::move(loadTable);
-    if (!loader) {
-      // One missing table must not keep the later campaigns' tables out.
-      MOSKDebug::LogError("Unable to load fallback asset: " + entry.table);
-      continue;
-    }
+    if (!loader) continue;  // one missing table must not keep the later campaigns' tables out
     auto table = loader->GetAsset<ostrel::TextAsset>(entry.bundle, entry.table);
     if (table) {
       ostrel::ui::Localization::LoadCSV(table->bytes(), merge, true);
@@ -167,12 +163,9 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalizedLogo(std::string lan
   if (IsListed(path)) co_return;
   const std::string bundle = "textures/logo/" + languageCode;
   AssetLoader* loader = nullptr;
-  auto load = LoadFromEither(bundle, &loader);
+  auto load = LoadFromEither(bundle, &loader, "Unable to load fallback asset: " + path);
   co_await std::move(load);
-  if (!loader) {
-    MOSKDebug::LogError("Unable to load fallback asset: " + path);
-    co_return;
-  }
+  if (!loader) co_return;
   if (auto texture = loader->GetAsset<ostrel::Texture2D>(bundle, path)) {
     TitlescreenLogos.emplace(languageCode, texture);  // an existing entry is kept
     _loadedLocalizedFiles.push_back(path);
@@ -181,18 +174,14 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLocalizedLogo(std::string lan
 
 ostrel::Routine PersistentGameObject::CoroutineLoadLanguageSupportAsset() {
   AssetLoader* loader = nullptr;
-  auto load = LoadFromEither(kLanguageSupports, &loader);
+  auto load = LoadFromEither(kLanguageSupports, &loader, LanguageSupportsFailure());
   co_await std::move(load);
-  if (!loader) MOSKDebug::LogError(std::string("Unable to load fallback assetbundle: ") + kLanguageSupports);
 }
 
 bool PersistentGameObject::IsCurrentLanguageSupportedForCampaign(const CampaignModel* campaign) const {
   if (!campaign) return false;
   const std::string path = ostrel::Format("Localization/{0}/LanguageSupport.asset", campaign->AssetBundleCode);
-  std::shared_ptr<LanguageSupportModel> support;
-  if (AssetLoaderRemote) support = AssetLoaderRemote->GetAsset<LanguageSupportModel>(kLanguageSupports, path);
-  if (!support && AssetLoaderStreamingAssets)
-    support = AssetLoaderStreamingAssets->GetAsset<LanguageSupportModel>(kLanguageSupports, path);
+  auto support = GetFromEither<LanguageSupportModel>(kLanguageSupports, path);
   if (!support) return false;
   return support->LanguagesSupported.IsLanguageSupported(ostrel::ui::Localization::language());
 }
@@ -212,12 +201,9 @@ ostrel::Routine PersistentGameObject::CoroutineLoadNarrationClip(std::string cam
   if (IsListed(path)) co_return;
   const std::string bundle = NarrationBundleName(campaignName, languageCode);
   AssetLoader* loader = nullptr;
-  auto load = LoadFromEither(bundle, &loader);
+  auto load = LoadFromEither(bundle, &loader, "Unable to load fallback asset: " + path);
   co_await std::move(load);
-  if (!loader) {
-    MOSKDebug::LogError("Unable to load fallback asset: " + path);
-    co_return;
-  }
+  if (!loader) co_return;
   auto opened = loader->GetBundle(bundle);
   if (opened && opened->Contains(path)) _loadedLocalizedFiles.push_back(path);
 }

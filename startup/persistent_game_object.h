@@ -55,10 +55,7 @@ class PersistentGameObject : public Common::SingletonBehaviour<PersistentGameObj
                                          const std::string& clipname) const {
     const std::string path = NarrationAssetPath(campaignName, languageCode, clipname);
     if (!IsListed(path)) return nullptr;
-    const std::string bundle = NarrationBundleName(campaignName, languageCode);
-    std::shared_ptr<Clip> clip = AssetLoaderRemote ? AssetLoaderRemote->GetAsset<Clip>(bundle, path) : nullptr;
-    if (!clip && AssetLoaderStreamingAssets) clip = AssetLoaderStreamingAssets->GetAsset<Clip>(bundle, path);
-    return clip;
+    return GetFromEither<Clip>(NarrationBundleName(campaignName, languageCode), path);
   }
   ostrel::Routine CoroutineLoadStartingScenes();
   void ChangeAudioManagerLanguage(ostrel::SystemLanguage language);
@@ -76,8 +73,15 @@ class PersistentGameObject : public Common::SingletonBehaviour<PersistentGameObj
 
  private:
   // Opens a bundle through the remote loader, else the shipped one; the one
-  // that succeeded, or null.
-  ostrel::Routine LoadFromEither(std::string bundleName, AssetLoader** succeeded);
+  // that succeeded, or null with the failure logged.
+  ostrel::Routine LoadFromEither(std::string bundleName, AssetLoader** succeeded, std::string failure);
+  // The asset from the remote loader's open bundle, else the shipped one's, or null.
+  template <class T>
+  std::shared_ptr<T> GetFromEither(const std::string& bundle, const std::string& path) const {
+    std::shared_ptr<T> asset = AssetLoaderRemote ? AssetLoaderRemote->GetAsset<T>(bundle, path) : nullptr;
+    if (!asset && AssetLoaderStreamingAssets) asset = AssetLoaderStreamingAssets->GetAsset<T>(bundle, path);
+    return asset;
+  }
   bool IsListed(const std::string& path) const;
 
   bool _isLoaded = false;

@@ -184,6 +184,19 @@ TEST_F(StartupSequenceTest, FrenchLoadsEnglishThenFrenchAndBothLogos) {
   EXPECT_TRUE(services.Called("Relocalize(English,French)"));
 }
 
+TEST_F(StartupSequenceTest, MissingLanguageSupportBundleLoadsNoTablesButStillStarts) {
+  std::vector<TestBundle> set = ShippedSet();
+  set.erase(set.begin());  // the language-support bundle
+  ostrel::bundles::testing::WriteBundleFolder(env.shipped(), set);
+  ostrel::LogCapture log;
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(app()->IsLoaded());
+  EXPECT_TRUE(log.Contains(LogType::Error, "Unable to load fallback assetbundle: localization/languagesupports"));
+  EXPECT_EQ(Localization::Get("HELLO"), "HELLO");
+  EXPECT_EQ(app()->TitlescreenLogos.size(), 1u);
+  EXPECT_TRUE(services.Called("ShowTitleMenu"));
+}
+
 TEST_F(StartupSequenceTest, SecondStartSkipsTheCacheClearAndTheShippedPass) {
   const auto manifest = ostrel::bundles::testing::WriteBundleFolder(env.shipped(), ShippedSet());
   MOSKPlayerPrefs::SetString(AssetsDownloader::CachedManifestKey(), manifest.ToJson());

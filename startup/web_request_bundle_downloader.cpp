@@ -43,10 +43,6 @@ std::string WebRequestBundleDownloader::EscapePath(const std::string& path) {
   return out;
 }
 
-namespace {
-
-}  // namespace
-
 WebRequestBundleDownloader::WebRequestBundleDownloader(const std::string& uri, int maxTasks, bool) {
   SetBaseUri(uri);
   SetMaxTaskCount(maxTasks);

@@ -12,8 +12,8 @@
 #include "platform/engine/log_capture.h"
 #include "platform/engine/time.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/player_prefs_testing.h"
 #include "platform/engine/screen.h"
-#include "platform/engine/temp_files.h"
 #include "platform/engine/thread_pool.h"
 #include "sdk/core/console.h"
 #include "sdk/core/event_manager.h"
@@ -32,13 +32,10 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     ostrel::Application::SetIsPlaying(true);
-    ostrel::PlayerPrefs::SetFile(dir_.Path("prefs.json"));
+    ASSERT_TRUE(prefs_.ok());
   }
-  void TearDown() override {
-    KeyValueStore::ResetInstance();
-    ostrel::PlayerPrefs::SetFile("");
-  }
-  ostrel::ScopedTemporaryFolder dir_;
+  void TearDown() override { KeyValueStore::ResetInstance(); }
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
   ostrel::Engine engine_;
   FakeSdk sdk_;
   LogRecorder log_;

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/engine/application.h"
 #include "platform/engine/log_capture.h"
 #include "platform/engine/player_prefs.h"
+#include "platform/engine/player_prefs_testing.h"
 #include "sdk/core/kelv_logger.h"
 #include "platform/engine/engine.h"
 #include "sdk/core/sdk_services_testing.h"
@@ -20,18 +19,12 @@ class KeyValueStoreTest : public testing::Test {
  protected:
   void SetUp() override {
     ostrel::Application::SetPlatform(ostrel::RuntimePlatform::Android);
-    dir_ = std::filesystem::temp_directory_path() / ("kvs_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    ostrel::PlayerPrefs::SetFile((dir_ / "prefs.json").string());
+    ASSERT_TRUE(prefs_.ok());
     ostrel::PlayerPrefs::DeleteAll();
   }
-  void TearDown() override {
-    KeyValueStore::ResetInstance();
-    ostrel::PlayerPrefs::SetFile("");
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { KeyValueStore::ResetInstance(); }
 
-  std::filesystem::path dir_;
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
 };
 
 TEST_F(KeyValueStoreTest, WithoutAStoreEverythingIsNeutral) {
@@ -103,7 +96,7 @@ TEST_F(KeyValueStoreTest, PersistentStoreSurvivesAReloadAndDeleteAllTakesGamePre
   KeyValueStore::SetString("key", lone);
   KeyValueStore::Save();
   ostrel::PlayerPrefs::SetInt("PREF_MUSIC", 1);
-  ostrel::PlayerPrefs::SetFile((dir_ / "prefs.json").string());  // reload from disk
+  ostrel::PlayerPrefs::SetFile(prefs_.file());  // reload from disk
   EXPECT_EQ(KeyValueStore::GetString("key", ""), lone);
   EXPECT_EQ(ostrel::PlayerPrefs::GetString("Androidkey", ""), lone);
   KeyValueStore::DeleteAll();

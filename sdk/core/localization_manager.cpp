@@ -74,6 +74,7 @@ void LocalizationManager::Init() {
 
 void LocalizationManager::_LoadXliffFiles() {
   xliffFiles.clear();
+  _xliffLanguages.clear();
   if (ExactCaseFolder()) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(ostrel::Application::dataPath()) / kResourceFolder;
@@ -93,10 +94,12 @@ void LocalizationManager::_LoadXliffFiles() {
       KelvLogger::Error(kModule, "Skipping the XLIFF file " + uri + ": " + error.message);
       continue;
     }
-    if (!FirstElementNamed(document->Root(), "file")) {
+    const ostrel::XmlElement file = FirstElementNamed(document->Root(), "file");
+    if (!file) {
       KelvLogger::Error(kModule, "Skipping the XLIFF file " + uri + ": it has no file element");
       continue;
     }
+    _xliffLanguages[asset] = LanguageHelper::LanguageFromXsdLanguage(file.Attribute("target-language"));
     xliffFiles.push_back(std::move(asset));
   }
 }
@@ -135,10 +138,15 @@ void LocalizationManager::_LoadLanguage() {
   _keyToLocalizedText.reset();
   _ready = false;
   const Language current = CurrentLanguage();
+  // Files added to the list by hand have not been read yet.
+  auto languageOf = [&](const std::shared_ptr<ostrel::TextAsset>& file) {
+    auto it = _xliffLanguages.find(file);
+    return it != _xliffLanguages.end() ? it->second : XliffUtility::GetXliffTargetLangFromXml(file->text());
+  };
   auto select = [&](Language language) {
     std::vector<std::shared_ptr<ostrel::TextAsset>> out;
     for (const auto& file : xliffFiles)
-      if (file && XliffUtility::GetXliffTargetLangFromXml(file->text()) == language) out.push_back(file);
+      if (file && languageOf(file) == language) out.push_back(file);
     return out;
   };
   auto selected = select(current);

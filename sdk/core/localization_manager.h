@@ -66,6 +66,9 @@ class LocalizationManager {
   bool _useDefaultLanguage = false;
   std::vector<Language> _supportedLanguages;
   std::optional<std::map<std::string, std::string>> _keyToLocalizedText;
+  // Each loaded file's target language, read when the file was checked
+  // (the key keeps the file, so its address is not reused).
+  std::map<std::shared_ptr<ostrel::TextAsset>, Language> _xliffLanguages;
   bool _ready = false;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/immediate_draw.h"
 #include "platform/engine/player_prefs.h"
-#include "platform/engine/temp_files.h"
+#include "platform/engine/player_prefs_testing.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/sdk_services_testing.h"
@@ -22,7 +22,7 @@ class TransitionTest : public testing::Test {
  protected:
   void SetUp() override {
     ostrel::ImmediateDraw::ResetForTests();
-    ostrel::PlayerPrefs::SetFile(dir_.Path("prefs.json"));
+    ASSERT_TRUE(prefs_.ok());
     for (const char* name : {"Alpha", "Beta", "Gamma"})
       ostrel::SceneRegistry::Register(name, [name](ostrel::Scene&) { ostrel::GameObject::Create(std::string(name) + "-root"); });
     Load("Alpha", ostrel::LoadSceneMode::Single);
@@ -39,7 +39,6 @@ class TransitionTest : public testing::Test {
   }
   void TearDown() override {
     KeyValueStore::ResetInstance();
-    ostrel::PlayerPrefs::SetFile("");
     for (const char* name : {"Alpha", "Beta", "Gamma"}) ostrel::SceneRegistry::Unregister(name);
   }
   void Load(const char* name, ostrel::LoadSceneMode mode) {
@@ -71,7 +70,7 @@ class TransitionTest : public testing::Test {
   }
 
   float dt_ = 0.1f;
-  ostrel::ScopedTemporaryFolder dir_;
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
   ostrel::Engine engine_;
   Testing::FakeSdk sdk_;
   Testing::LogRecorder log_;

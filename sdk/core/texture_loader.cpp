@@ -55,9 +55,9 @@ ostrel::Routine TextureLoader::LoadTexture(std::string url, ostrel::Ref<ostrel::
     if (afterLoading) afterLoading(false, bytes);
   };
   std::vector<uint8_t> bytes;
-  std::shared_ptr<ostrel::Texture2D> texture;
+  const bool download = StartsWith(url, "http");
 
-  if (StartsWith(url, "http")) {
+  if (download) {
     const bool https = StartsWith(url, "https://");
     const bool plain = StartsWith(url, "http://");
     if (!https && !(plain && testSettings().allowPlainHttp)) {
@@ -77,8 +77,6 @@ ostrel::Routine TextureLoader::LoadTexture(std::string url, ostrel::Ref<ostrel::
       co_return;
     }
     bytes = request->downloadHandler().data();
-    texture = std::make_shared<ostrel::Texture2D>(2, 2, ostrel::TextureFormat::RGBA32, false);
-    if (!texture->LoadImage(bytes)) texture.reset();
   } else {
     if (!IsReadablePath(url)) {
       KelvLogger::Error(module, "Refused to read a file outside the data folders", {{"url", url}});
@@ -92,12 +90,12 @@ ostrel::Routine TextureLoader::LoadTexture(std::string url, ostrel::Ref<ostrel::
       co_return;
     }
     bytes = std::move(*read);
-    texture = std::make_shared<ostrel::Texture2D>(2, 2, ostrel::TextureFormat::RGBA32, false);
-    if (texture->LoadImage(bytes))
-      texture->SetAnisoLevel(16);
-    else
-      texture.reset();
   }
+  auto texture = std::make_shared<ostrel::Texture2D>(2, 2, ostrel::TextureFormat::RGBA32, false);
+  if (!texture->LoadImage(bytes))
+    texture.reset();
+  else if (!download)
+    texture->SetAnisoLevel(16);
 
   ostrel::canvas::Graphic* target = image.get();
   if (target == nullptr || texture == nullptr) {

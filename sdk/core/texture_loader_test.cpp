@@ -98,6 +98,8 @@ TEST_F(TextureLoaderTest, HttpsDownloadFillsAnImageWithASpriteAtPivotZero) {
   ASSERT_TRUE(image->sprite());
   EXPECT_EQ(image->sprite()->rect(), ostrel::Rect(0, 0, 3, 2));
   EXPECT_EQ(image->sprite()->pivot(), ostrel::Vector2(0, 0));
+  ASSERT_TRUE(image->sprite()->texture());
+  EXPECT_EQ(image->sprite()->texture()->anisoLevel(), 1);  // only local files get 16
   EXPECT_TRUE(image->enabled());
   EXPECT_TRUE(image->gameObject()->activeSelf());
 }
