@@ -147,15 +147,19 @@ ostrel::Routine LoadAdventureScenes(AdventureModel* adventureModel) {
   LevelLoaderScenes::SetActiveScene(Scene::Game);
 }
 
-// Loads the adventure's object template and instantiates it at the origin in
-// the active scene, without the clone suffix. *out gets the adventure found in
-// it; an instance without one is destroyed and *out stays empty.
-struct AdventureObject {
+}  // namespace
+
+struct LevelLoader::LoadedAdventure {
   ostrel::Ref<ostrel::GameObject> instance;
   ostrel::Ref<Adventure> adventure;
 };
 
-ostrel::Routine LoadAdventureObject(AdventureModel* adventureModel, std::shared_ptr<AdventureObject> out) {
+namespace {
+
+// Loads the adventure's object template and instantiates it at the origin in
+// the active scene, without the clone suffix. *out gets the adventure found in
+// it; an instance without one is destroyed and *out stays empty.
+ostrel::Routine LoadAdventureObject(AdventureModel* adventureModel, std::shared_ptr<LevelLoader::LoadedAdventure> out) {
   {
     ostrel::Routine prefab = adventureModel->Prefab.LoadAsync();
     co_await std::move(prefab);
@@ -183,6 +187,25 @@ std::string MissingTemplateLine(const AdventureModel* adventureModel) {
 
 }  // namespace
 
+ostrel::Routine LevelLoader::CoroutineLoadAdventure(AdventureModel* adventureModel,
+                                                    std::shared_ptr<LoadedAdventure> loaded) {
+  ostrel::Ref<LevelLoader> self(this);
+  {
+    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
+    co_await std::move(scenes);
+  }
+  if (!self) co_return;
+  {
+    ostrel::Routine object = LoadAdventureObject(adventureModel, loaded);
+    co_await std::move(object);
+  }
+  if (!self) co_return;
+  if (!loaded->adventure) {
+    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
+    co_await std::move(fail);
+  }
+}
+
 ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGame> dataModel,
                                                     AdventureModel* adventureModel, int seed) {
   ostrel::Ref<LevelLoader> self(this);
@@ -194,24 +217,14 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
     co_await std::move(fail);
     co_return;
   }
-  {
-    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
-    co_await std::move(scenes);
-  }
-  if (!self) co_return;
   const AdventureTypes type = adventureModel->Type;
-  auto found = std::make_shared<AdventureObject>();
+  auto found = std::make_shared<LoadedAdventure>();
   {
-    ostrel::Routine object = LoadAdventureObject(adventureModel, found);
-    co_await std::move(object);
+    ostrel::Routine load = CoroutineLoadAdventure(adventureModel, found);
+    co_await std::move(load);
   }
-  if (!self) co_return;
   Adventure* adventure = found->adventure.get();
-  if (adventure == nullptr) {
-    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
-    co_await std::move(fail);
-    co_return;
-  }
+  if (!self || adventure == nullptr) co_return;
   ostrel::GameObject* instance = found->instance.get();
   ostrel::Ref<Adventure> adventureRef(adventure);
   co_await ostrel::NextFrame{};
@@ -628,22 +641,12 @@ ostrel::Routine LevelLoader::CoroutineHotloadGameScene(std::shared_ptr<Serialize
   ostrel::Ref<LevelLoader> self(this);
   // The engine counts the scenes unloaded above as gone, so "Tiles" and the
   // environments load afresh here instead of vanishing with the old copies.
+  auto found = std::make_shared<LoadedAdventure>();
   {
-    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
-    co_await std::move(scenes);
+    ostrel::Routine load = CoroutineLoadAdventure(adventureModel, found);
+    co_await std::move(load);
   }
-  if (!self) co_return;
-  auto found = std::make_shared<AdventureObject>();
-  {
-    ostrel::Routine object = LoadAdventureObject(adventureModel, found);
-    co_await std::move(object);
-  }
-  if (!self) co_return;
-  if (!found->adventure) {
-    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
-    co_await std::move(fail);
-    co_return;
-  }
+  if (!self || !found->adventure) co_return;
   co_await ostrel::NextFrame{};
   if (!self || !found->adventure) co_return;
   if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(found->adventure.get());
