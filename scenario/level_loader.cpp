@@ -98,6 +98,8 @@ void LevelLoader::Initialize() {
 
 namespace {
 
+GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
+
 // `restart` plays the cover's tween from its start rather than from where it stands.
 ostrel::Routine Fade(bool cover, bool restart = false) {
   IUIGame* ui = ScenarioServices::UIGame();
@@ -289,8 +291,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
   ostrel::Debug::LogError(logLine);
   UnloadGameScenes();
   if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(nullptr);
-  if (GameData::IsInitialized()) {
-    GameData* data = GameData::Instance();
+  if (GameData* data = Session()) {
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
     MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
     data->Cleanup();
@@ -326,8 +327,6 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
 }
 
 namespace {
-
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 
 // The session's record, or the given one when no session is bound.
 std::shared_ptr<SerializedGame> SessionRecord(const std::shared_ptr<SerializedGame>& fallback) {
@@ -426,7 +425,8 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   } else if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) {
     panel->ResetScene();
   }
-  SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
+  GameData* data = Session();
+  SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     room->RewindMipMapAnimation("MipMapBias_ZoomIn");
     room->PlayMipMapAnimation("MipMapBias_Idle");
@@ -465,19 +465,19 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
   if (gc != nullptr && gc->CurrentAdventure() != nullptr)
     if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.UnregisterAll(gc->CurrentAdventure()->transform());
   UnloadGameScenes();
-  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  GameData* data = Session();
   if (data != nullptr) data->ResetHeroStatus();
   const SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   const AdventureModel* upcoming = record != nullptr ? UserCollectionManager::GetAdventure(record->CurrentAdventureId, false) : nullptr;
-  const RestAreaTypes area = upcoming != nullptr ? upcoming->RestAreaType : RestAreaTypes::Forest;
+  const RestAreaTypes area = RestAreaOf(upcoming);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, true, false);
   {
     ostrel::Routine rest = CoroutineLoadRestScene(area, Scene::MapRoom);
     co_await std::move(rest);
   }
   if (!self) co_return;
-  if (GameData::IsInitialized()) {
-    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, true);
+  if (GameData* saving = Session()) {
+    ostrel::Routine save = saving->CoroutineSave(true, true);
     co_await std::move(save);
     if (!self) co_return;
   }
@@ -507,14 +507,14 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   }
   if (!self) co_return;
   UnlockInterface();
-  if (campaignFinished == nullptr && GameData::IsInitialized()) {
-    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, false);
+  if (GameData* saving = Session(); campaignFinished == nullptr && saving != nullptr) {
+    ostrel::Routine save = saving->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
   }
   UnloadGameScenes();
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(true, false);
-  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  GameData* data = Session();
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
   if (campaignFinished != nullptr && showCutscene) {
@@ -525,7 +525,7 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
                                                       campaignFinished->TitleKey, false);
     co_await std::move(cutscene);
     if (!self) co_return;
-    data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+    data = Session();
   }
   // Only here, on the way to the title screen, do the globals go back to their start values.
   MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
