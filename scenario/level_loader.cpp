@@ -123,23 +123,16 @@ void UnloadGameScenes() {
 // per battleboard skin (joined and framed); then the adventure's textures and
 // pools, with "Empty" active. A scene already loaded is not loaded twice.
 ostrel::Routine LoadAdventureScenes(AdventureModel* adventureModel) {
-  {
-    ostrel::Routine empty = LoadAdditive(Scene::Game);
-    co_await std::move(empty);
-  }
+  co_await LoadAdditive(Scene::Game);
   const AdventureTypes type = adventureModel->Type;
   if (type == AdventureTypes::Normal) {
-    if (!LevelLoaderScenes::IsSceneLoaded(Scene::Tiles)) {
-      ostrel::Routine tiles = LoadAdditive(Scene::Tiles);
-      co_await std::move(tiles);
-    }
+    if (!LevelLoaderScenes::IsSceneLoaded(Scene::Tiles)) co_await LoadAdditive(Scene::Tiles);
   } else if (type == AdventureTypes::Battleboard) {
     const int boards = adventureModel->GetBattleboardSize();
     for (int i = 0; i < boards && i < static_cast<int>(adventureModel->BoardSettings.size()); ++i) {
       const MOSK::VARN::Scene env = LevelLoaderScenes::BattleboardScene(adventureModel->BoardSettings[i].Skin);
       if (LevelLoaderScenes::IsSceneLoaded(env)) continue;
-      ostrel::Routine load = LoadAdditive(env);
-      co_await std::move(load);
+      co_await LoadAdditive(env);
     }
     LevelLoader::InitializeBattleboardEnvironment(boards);
   }
@@ -267,10 +260,7 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
       co_return;
     }
   }
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self || !adventureRef) co_return;
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelLoadingScreenActive(false);
   gc = GameController::Current();
@@ -297,8 +287,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
     data->Cleanup();
   }
   if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
-    co_await std::move(map);
+    co_await LoadAdditive(Scene::MapRoom);
     if (!self) co_return;
   }
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
@@ -306,8 +295,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
     room->SetCameraEffectsEnabled(false);
   }
   if (!LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen)) {
-    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
-    co_await std::move(title);
+    co_await LoadAdditive(Scene::Titlescreen);
     if (!self) co_return;
   }
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
@@ -316,10 +304,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
     ui->ResetForScene(Scene::Titlescreen);
     ui->SetInputBlocker(false);
   }
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
   if (ui != nullptr) ScenarioServices::ShowNormalMessage(ui->MessageDialog(), ostrel::ui::Localization::Get(messageKey), [] {});
@@ -397,10 +382,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   ostrel::Ref<LevelLoader> self(this);
   const bool toMap = startingScene == Scene::MapRoom;
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(startingScene);
-  {
-    ostrel::Routine rest = LoadAdditive(Scene::Rest);
-    co_await std::move(rest);
-  }
+  co_await LoadAdditive(Scene::Rest);
   if (!self) co_return;
   if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) {
     area->SetRestAreaType(restAreaType);
@@ -416,8 +398,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
       room->ResetCamera();
     }
   } else {
-    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
-    co_await std::move(map);
+    co_await LoadAdditive(Scene::MapRoom);
     if (!self) co_return;
   }
   if (toMap) {
@@ -455,10 +436,7 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
   GameController* gc = GameController::Current();
@@ -481,10 +459,7 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
     co_await std::move(save);
     if (!self) co_return;
   }
-  {
-    ostrel::Routine uncover = Fade(false, true);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false, true);
   if (!self) co_return;
   BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
@@ -501,10 +476,7 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
   if (GameData* saving = Session(); campaignFinished == nullptr && saving != nullptr) {
@@ -531,18 +503,14 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
   if (data != nullptr) data->Cleanup();
   if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
-    co_await std::move(map);
+    co_await LoadAdditive(Scene::MapRoom);
     if (!self) co_return;
   }
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     room->MapVisual(false);
     room->SetCameraEffectsEnabled(false);
   }
-  {
-    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
-    co_await std::move(title);
-  }
+  co_await LoadAdditive(Scene::Titlescreen);
   if (!self) co_return;
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Titlescreen);
@@ -562,10 +530,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
   ostrel::Ref<LevelLoader> self(this);
   _lastLoadFailed = false;
   LevelLoaderScenes::SetIsLoading(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
   ShowLoadingScreen(campaign);
@@ -627,10 +592,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
     if (!self || _lastLoadFailed) co_return;
   }
   if (!self) co_return;
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   ReleaseLoadingScreen(campaign);
   LevelLoaderScenes::SetIsLoading(false);
@@ -672,10 +634,7 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToGame(std::shared_ptr<Serializ
   }
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
   ShowLoadingScreen(campaign);
@@ -710,8 +669,7 @@ ostrel::Routine LevelLoader::CoroutineBuildGameAndUncover(std::shared_ptr<Serial
   if (!self) co_return;
   // A failed build has gone back to the title screen: nothing to uncover.
   if (!_lastLoadFailed) {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
+    co_await Fade(false);
     if (!self) co_return;
   }
   ReleaseLoadingScreen(campaign);
@@ -728,10 +686,7 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToRestScene(std::shared_ptr<Ser
   }
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   UnlockInterface();
   LevelLoaderScenes::UnloadScene(Scene::Titlescreen);
@@ -752,10 +707,7 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToRestScene(std::shared_ptr<Ser
   }
   ResetInterfaceFor(Scene::MapRoom);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, false, false);
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   LevelLoaderScenes::SetIsLoading(false);
 }
@@ -768,10 +720,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   GameData* data = Session();
   CampaignModel* campaign = data != nullptr ? data->CurrentCampaign() : nullptr;
@@ -782,10 +731,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   ResetInterfaceFor(Scene::Loading);
   LoadingMessage("UI_LOADING_0");
   // The loading screen shows while the map is built.
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   {
     ostrel::Routine game = CoroutineBuildGameAndUncover(SessionRecord(nullptr), adventureToLoad, campaign);
@@ -802,10 +748,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
   if (GameData* data = Session()) {
@@ -825,10 +768,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
   }
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(false, true);
   // "MapRoom" stays loaded: the title screen shows in front of it.
-  {
-    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
-    co_await std::move(title);
-  }
+  co_await LoadAdditive(Scene::Titlescreen);
   if (!self) co_return;
   ResetInterfaceFor(Scene::Titlescreen);
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
@@ -844,10 +784,7 @@ void LevelLoader::MapSceneToRestScene() { StartCoroutine(CoroutineMapSceneToRest
 ostrel::Routine LevelLoader::CoroutineMapSceneToRestScene() {
   ostrel::Ref<LevelLoader> self(this);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     SetOn(room->MapParent(), false);
@@ -859,10 +796,7 @@ ostrel::Routine LevelLoader::CoroutineMapSceneToRestScene() {
   if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) panel->ResetScene();
   LevelLoaderScenes::SetActiveScene(Scene::Rest);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayRestsceneAmbient();
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   BlockInput(false);
 }
@@ -872,10 +806,7 @@ void LevelLoader::RestSceneToMapScene() { StartCoroutine(CoroutineRestSceneToMap
 ostrel::Routine LevelLoader::CoroutineRestSceneToMapScene() {
   ostrel::Ref<LevelLoader> self(this);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) SetOn(area->RestLocationsParent(), false);
   IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn();
@@ -888,10 +819,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToMapScene() {
   if (room != nullptr) room->ResetCamera();
   LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->FadeOutRestsceneAmbient(true);
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   BlockInput(false);
 }
@@ -911,18 +839,12 @@ ostrel::Routine LevelLoader::CoroutineTweenCutscene(ICutsceneController* control
     ostrel::Routine load = controller->CoroutineLoadCutscene(cutscene, std::move(campaignTitleKey), isNew);
     co_await std::move(load);
   }
-  {
-    ostrel::Routine uncover = Fade(false, true);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false, true);
   {
     ostrel::Routine play = controller->CoroutinePlayCutscene();
     co_await std::move(play);
   }
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   controller->Unload();
   controller->SetActive(false);
 }
