@@ -449,12 +449,22 @@ IMessagePopup* Adventure::MessageDialog() {
 }
 
 template <class ShowFn>
-ostrel::Routine Adventure::ShowAndWait(IMessagePopup* popup, ShowFn show) {
+ostrel::Routine Adventure::ShowWhenFree(IMessagePopup* popup, ShowFn show) {
+  ostrel::Ref<Adventure> self(this);
   // A dialog that is busy refuses: try again once it is free, so that no message is lost.
   for (;;) {
     while (popup != nullptr && popup->IsShowingMessage()) co_await ostrel::NextFrame();
+    if (!self) co_return;
     if (show() || popup == nullptr) break;
     co_await ostrel::NextFrame();
+  }
+}
+
+template <class ShowFn>
+ostrel::Routine Adventure::ShowAndWait(IMessagePopup* popup, ShowFn show) {
+  {
+    ostrel::Routine shown = ShowWhenFree(popup, std::move(show));
+    co_await std::move(shown);
   }
   while (popup != nullptr && popup->IsShowingMessage()) co_await ostrel::NextFrame();
 }
@@ -576,19 +586,15 @@ ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, E
   }
   IMessagePopup* dialog = ActivationDialog();
   {
-    auto show = [this, dialog, text]() {
+    // The wait below is the card's own: it ends early on an interruption.
+    ostrel::Routine shown = ShowWhenFree(dialog, [this, dialog, text]() {
       return ScenarioServices::ShowMultipleChoiceMessage(
           dialog, text, _primaryAttackDecisions, std::nullopt,
           [this](const MessageChoiceItem& choice) { OnPrimaryActivationDecision(choice); });
-    };
-    // Wait for a free dialog, then show once; the wait below is the card's own.
-    for (;;) {
-      while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-      if (!self) co_return;
-      if (show() || dialog == nullptr) break;
-      co_await ostrel::NextFrame();
-    }
+    });
+    co_await std::move(shown);
   }
+  if (!self) co_return;
   {
     ostrel::Routine wait = WaitForActivationDialog(dialog);
     co_await std::move(wait);
@@ -656,14 +662,13 @@ ostrel::Routine Adventure::CoroutineDisplaySecondaryActivation(EnemyGroup* group
   _messageActivation.Key = chosenActivation->KeyAltActivation;
   const std::string text = ActivationText();
   IMessagePopup* dialog = ActivationDialog();
-  for (;;) {
-    while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-    if (!self) co_return;
-    if (ScenarioServices::ShowNormalMessage(dialog, text, [this] { OnEnemyActivationDialogFinished(); }) ||
-        dialog == nullptr)
-      break;
-    co_await ostrel::NextFrame();
+  {
+    ostrel::Routine shown = ShowWhenFree(dialog, [this, dialog, text]() {
+      return ScenarioServices::ShowNormalMessage(dialog, text, [this] { OnEnemyActivationDialogFinished(); });
+    });
+    co_await std::move(shown);
   }
+  if (!self) co_return;
   {
     ostrel::Routine wait = WaitForActivationDialog(dialog);
     co_await std::move(wait);

@@ -142,9 +142,12 @@ class Adventure : public ostrel::Behaviour {
 
  private:
   // Shows a message when the dialog is free (a refused one is tried again the
-  // next frame, never dropped), then waits while the dialog shows.
+  // next frame, never dropped); ends without showing once the adventure is gone.
   template <class ShowFn>
-  static ostrel::Routine ShowAndWait(IMessagePopup* popup, ShowFn show);
+  ostrel::Routine ShowWhenFree(IMessagePopup* popup, ShowFn show);
+  // The above, then waits while the dialog shows.
+  template <class ShowFn>
+  ostrel::Routine ShowAndWait(IMessagePopup* popup, ShowFn show);
   // Waits while the activation dialog shows and no interruption came.
   ostrel::Routine WaitForActivationDialog(IMessagePopup* popup);
   ostrel::Routine CoroutineInterruption(EnemyGroup* group, EnemyActivationModel* chosenActivation);
