@@ -22,6 +22,7 @@
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
+#include "scenario/popup_waits.h"
 #include "scenario/game_services.h"
 
 namespace MOSK::VARN {
@@ -449,24 +450,15 @@ IMessagePopup* Adventure::MessageDialog() {
 }
 
 template <class ShowFn>
-ostrel::Routine Adventure::ShowWhenFree(IMessagePopup* popup, ShowFn show) {
-  ostrel::Ref<Adventure> self(this);
-  // A dialog that is busy refuses: try again once it is free, so that no message is lost.
-  for (;;) {
-    while (popup != nullptr && popup->IsShowingMessage()) co_await ostrel::NextFrame();
-    if (!self) co_return;
-    if (show() || popup == nullptr) break;
-    co_await ostrel::NextFrame();
-  }
-}
-
-template <class ShowFn>
 ostrel::Routine Adventure::ShowAndWait(IMessagePopup* popup, ShowFn show) {
+  ostrel::Ref<Adventure> self(this);
   {
-    ostrel::Routine shown = ShowWhenFree(popup, std::move(show));
+    ostrel::Routine shown = ShowWhenFree(popup, WhileAlive(self), std::move(show));
     co_await std::move(shown);
   }
-  while (popup != nullptr && popup->IsShowingMessage()) co_await ostrel::NextFrame();
+  if (!self) co_return;
+  ostrel::Routine wait = WaitWhileShowing(popup);
+  co_await std::move(wait);
 }
 
 ostrel::Routine Adventure::WaitForActivationDialog(IMessagePopup* popup) {
@@ -587,7 +579,7 @@ ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, E
   IMessagePopup* dialog = ActivationDialog();
   {
     // The wait below is the card's own: it ends early on an interruption.
-    ostrel::Routine shown = ShowWhenFree(dialog, [this, dialog, text]() {
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog, text]() {
       return ScenarioServices::ShowMultipleChoiceMessage(
           dialog, text, _primaryAttackDecisions, std::nullopt,
           [this](const MessageChoiceItem& choice) { OnPrimaryActivationDecision(choice); });
@@ -663,7 +655,7 @@ ostrel::Routine Adventure::CoroutineDisplaySecondaryActivation(EnemyGroup* group
   const std::string text = ActivationText();
   IMessagePopup* dialog = ActivationDialog();
   {
-    ostrel::Routine shown = ShowWhenFree(dialog, [this, dialog, text]() {
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog, text]() {
       return ScenarioServices::ShowNormalMessage(dialog, text, [this] { OnEnemyActivationDialogFinished(); });
     });
     co_await std::move(shown);

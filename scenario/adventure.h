@@ -141,11 +141,8 @@ class Adventure : public ostrel::Behaviour {
   std::function<EnemyModel*(int)> OwnedEnemyLookup;
 
  private:
-  // Shows a message when the dialog is free (a refused one is tried again the
-  // next frame, never dropped); ends without showing once the adventure is gone.
-  template <class ShowFn>
-  ostrel::Routine ShowWhenFree(IMessagePopup* popup, ShowFn show);
-  // The above, then waits while the dialog shows.
+  // Shows a message when the dialog is free (see popup_waits.h), then waits
+  // while the dialog shows; ends without showing once the adventure is gone.
   template <class ShowFn>
   ostrel::Routine ShowAndWait(IMessagePopup* popup, ShowFn show);
   // Waits while the activation dialog shows and no interruption came.

@@ -16,6 +16,7 @@
 #include "scenario/game_data.h"
 #include "scenario/game_services.h"
 #include "scenario/level_loader.h"
+#include "scenario/popup_waits.h"
 
 namespace MOSK::VARN {
 
@@ -135,16 +136,15 @@ void GameController::ShowPhase(const std::string& key, bool log) {
 ostrel::Routine GameController::ShowMessageAndWait(std::string text, void (GameController::*finished)()) {
   ostrel::Ref<GameController> self(this);
   IMessagePopup* dialog = MainDialog();
-  // A busy dialog refuses: show the message once it is free, never drop it.
-  for (;;) {
-    while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-    if (!self) co_return;
-    if (ScenarioServices::ShowNormalMessage(dialog, text, [this, finished] { (this->*finished)(); }) ||
-        dialog == nullptr)
-      break;
-    co_await ostrel::NextFrame();
+  {
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog, text, finished] {
+      return ScenarioServices::ShowNormalMessage(dialog, text, [this, finished] { (this->*finished)(); });
+    });
+    co_await std::move(shown);
   }
-  while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
+  if (!self) co_return;
+  ostrel::Routine wait = WaitWhileShowing(dialog);
+  co_await std::move(wait);
 }
 
 void GameController::Update() {
@@ -402,19 +402,19 @@ ostrel::Routine GameController::CoroutineEndRound() {
   if (IUIGame* u = UI(); u != nullptr && u->RoundVisual() != nullptr) u->RoundVisual()->Hide(true);
   co_await ostrel::WaitForSeconds(kDelay1Second);
   if (!self) co_return;
+  dialog = MainDialog();
   {
-    dialog = MainDialog();
-    for (;;) {
-      while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-      if (!self) co_return;
-      if (ScenarioServices::ShowNormalMessage(dialog, ostrel::ui::Localization::Get("UI_RALLY_PHASE_INSTRUCTIONS"),
-                                              [this] { OnRallyPhaseFinished(); }) ||
-          dialog == nullptr)
-        break;
-      co_await ostrel::NextFrame();
-    }
-    LogKey("UI_RALLY_PHASE_INSTRUCTIONS");
-    while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog] {
+      return ScenarioServices::ShowNormalMessage(dialog, ostrel::ui::Localization::Get("UI_RALLY_PHASE_INSTRUCTIONS"),
+                                                 [this] { OnRallyPhaseFinished(); });
+    });
+    co_await std::move(shown);
+  }
+  if (!self) co_return;
+  LogKey("UI_RALLY_PHASE_INSTRUCTIONS");
+  {
+    ostrel::Routine wait = WaitWhileShowing(dialog);
+    co_await std::move(wait);
   }
   if (!self || !heldAdventure) co_return;
 
