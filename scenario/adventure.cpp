@@ -51,11 +51,9 @@ using Common::MOSKTools;
 
 namespace {
 
-GameController* Controller() { return GameController::IsInitialized() ? GameController::Instance() : nullptr; }
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 GameFsmVariables* Globals() { return GameData::GlobalVariables(); }
 int PlayerCount() {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   return data != nullptr ? data->PlayerCount() : 0;
 }
 IUIGame* UI() { return ScenarioServices::UIGameOrWarn(); }
@@ -110,7 +108,7 @@ void Adventure::Awake() {
 // --- Start, setup and graph events -----------------------------------------------
 
 void Adventure::BeginAdventure(bool isResuming) {
-  GameController* gc = Controller();
+  GameController* gc = GameController::Current();
   const bool battleboard = Type() == AdventureTypes::Battleboard;
   if (IScenarioAudio* audio = ScenarioServices::AudioOrWarn()) {
     if (battleboard)
@@ -161,7 +159,7 @@ void Adventure::BeginAdventure(bool isResuming) {
         _uniqueEliteIds.pop_back();
       }
     }
-    if (GameData* data = Session())
+    if (GameData* data = GameData::Current())
       if (data->MessageCache) data->MessageCache->AddFirstPage(ModelId());
     StartCoroutine(CoroutineRunSetup());
   }
@@ -211,7 +209,7 @@ ostrel::Routine Adventure::CoroutineRunSetup() {
   IUIGame* ui = UI();
   if (ui != nullptr && ui->RoundVisual() != nullptr) ui->RoundVisual()->Hide(false);
   if (Type() == AdventureTypes::Normal) {
-    GameController* gc = Controller();
+    GameController* gc = GameController::Current();
     if (gc != nullptr && gc->GameMap)
       if (Tile* start = gc->GameMap->StartTile())
         if (ICameraController* cam = gc->CurrentCamera()) cam->SnapCameraTo(start->transform()->position(), cam->ZoomPercentage());
@@ -241,7 +239,7 @@ ostrel::Routine Adventure::CoroutineRunSetup() {
   _isRunningSetup = false;
   ui = UI();
   if (ui != nullptr) ui->SetAutoSavingVisible(true);
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     if (SerializedGame* record = data->Record()) record->AlternativeAdventureIds.clear();
     ostrel::Routine save = data->CoroutineSave(true, false);
     co_await std::move(save);
@@ -269,14 +267,14 @@ void Adventure::BeginRoundEvent(ostrel::graphs::FsmComponent* fsm) {
 void Adventure::AddReward(ItemModel* item) { CurrentRewardItems.push_back(ostrel::Ref<ItemModel>(item)); }
 
 void Adventure::LogMessage(const IA_LocalizationPacket* message) {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (message == nullptr || data == nullptr || !data->MessageCache) return;
   const int round = Globals() != nullptr ? Globals()->Round() : 0;
   data->MessageCache->AddMessage(message, ModelId(), round, 0);
 }
 
 void Adventure::LogMessage(const std::string& messageKey) {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (messageKey.empty() || data == nullptr || !data->MessageCache) return;
   const int round = Globals() != nullptr ? Globals()->Round() : 0;
   data->MessageCache->AddMessage(messageKey, ModelId(), round, 0);
@@ -570,7 +568,7 @@ ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, E
       auto it = TerrainNodeCounts.find(terrain);
       return it != TerrainNodeCounts.end() ? it->second : 0;
     };
-    GameController* gc = Controller();
+    GameController* gc = GameController::Current();
     const bool fortified = (gc != nullptr && gc->GameMap && gc->GameMap->HasFortifiedOnMap()) ||
                            !ActiveFortifiedTokens.empty();
     _primaryAttackDecisions[2].Requirement->SetValue(battleboard && count(TerrainNodeModel::RiverId) > 0);

@@ -25,7 +25,6 @@ using Common::MOSKGraphExtensions;
 
 namespace {
 
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 GameFsmVariables* Globals() { return GameData::GlobalVariables(); }
 IUIGame* UI() { return ScenarioServices::UIGameOrWarn(); }
 IMessagePopup* MainDialog() {
@@ -34,7 +33,7 @@ IMessagePopup* MainDialog() {
 }
 int Round() { return Globals() != nullptr ? Globals()->Round() : 0; }
 int PlayerCount() {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   return data != nullptr ? data->PlayerCount() : 0;
 }
 
@@ -119,7 +118,7 @@ void GameController::CloseMessageDialog() {
 }
 
 void GameController::LogKey(const std::string& key) {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data == nullptr || !data->MessageCache) return;
   Adventure* a = CurrentAdventure();
   data->MessageCache->AddMessage(key, a != nullptr ? a->ModelId() : -1, Round(), 0);
@@ -161,7 +160,7 @@ void GameController::Update() {
     if (!_isEndingGame && adventure->ThreatMax > 0 && threat >= adventure->ThreatMax) SignalEndGame(false, true);
   }
   if (!_lastStandTriggered) {
-    GameData* data = Session();
+    GameData* data = GameData::Current();
     const int index = data != nullptr ? data->CheckPartyCorruption(3) : -1;
     if (index >= 0) {
       _lastStandTriggered = true;
@@ -187,7 +186,7 @@ int GameController::ThreatIncrease() const {
   if (adventure == nullptr) return delta;
   for (const auto& node : adventure->ActiveEncounters)
     if (node && node->NodeType == GameNodeTypes::Threat) ++delta;
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   const bool adventureMode = data != nullptr && data->GetDifficulty() == GameDifficulty::Adventure;
   if (adventure->Model && adventure->Model->Type == AdventureTypes::Normal && !adventureMode)
     for (Tile* tile : AllTiles(GameMap.get()))
@@ -242,7 +241,7 @@ ostrel::Routine GameController::CoroutineEndRound() {
 
   Adventure* adventure = CurrentAdventure();
   ostrel::Ref<Adventure> heldAdventure(adventure);
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   GameFsmVariables* vars = Globals();
   const int playerCount = PlayerCount();
   const int limit = adventure != nullptr && adventure->Model ? adventure->Model->GetThreatLimit(playerCount) : 0;
@@ -435,7 +434,7 @@ ostrel::Routine GameController::CoroutineEndRound() {
 
   // 22. Autosave.
   if (IUIGame* u = UI()) u->SetAutoSavingVisible(true);
-  if (GameData* session = Session()) {
+  if (GameData* session = GameData::Current()) {
     ostrel::Routine save = session->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
@@ -460,7 +459,7 @@ void GameController::SignalEndGame(bool isVictory, bool hideMessage) {
   RecordAdventureCompleted(isVictory);
   IUIGame* ui = UI();
   if (hideMessage && ui != nullptr) ui->CloseAllMessageDialogs();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data != nullptr && data->CheckIfPartyHasSkill(232)) {
     if (GameFsmVariables* vars = Globals()) vars->SetLore(vars->Lore() + 2);
     if (ui != nullptr) ui->AnimateLoreGain(2, "UI_LORE_CHRONICLING");
@@ -472,7 +471,7 @@ void GameController::SignalEndGame(bool isVictory, bool hideMessage) {
 }
 
 void GameController::ProceedToNextGame() {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   Adventure* adventure = CurrentAdventure();
   if (data != nullptr && adventure != nullptr)
     if (SerializedGame* record = data->Record()) record->CompletedAdventureIds.push_back(adventure->ModelId());
@@ -485,7 +484,7 @@ void GameController::ProceedToNextGame() {
 
 void GameController::EndCampaign(bool victory) {
   ResetGameState();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (LevelLoader* loader = LevelLoader::Current())
     loader->GameToTitlescreenGameOver(data != nullptr ? data->CurrentCampaign() : nullptr, victory);
   else
@@ -507,7 +506,7 @@ void GameController::ResetGameState() {
     ui->ClearAdventureRules();
   }
   if (IEnemyMenu* menu = GameSceneServices::EnemyMenu()) menu->Clear();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data != nullptr)
     for (const auto& hero : data->Players())
       if (hero) hero->Reset();
@@ -515,7 +514,7 @@ void GameController::ResetGameState() {
 }
 
 bool GameController::IsAdventureOver() const {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (record == nullptr) return true;
   if (record->IsHardcore && record->LastStandsFailed > 2) return true;
@@ -525,7 +524,7 @@ bool GameController::IsAdventureOver() const {
 }
 
 bool GameController::CheckIfGameOver() const {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (record != nullptr)
     for (const auto& hero : record->HeroInfo)
@@ -539,7 +538,7 @@ ostrel::Routine GameController::CoroutineAwardTitle(int titleId, int playerIndex
   if (playerIndex < 0 || popupForMessage == nullptr || !callbackFinished) co_return;
   TitleModel* title = UserCollectionManager::GetTitle(titleId, true);
   if (title == nullptr) co_return;
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data == nullptr) co_return;
   for (int i = 0; i < data->PlayerCount(); ++i)
     if (const std::vector<int>* titles = data->GetUnlockedTitleIds(i))

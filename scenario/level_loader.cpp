@@ -98,8 +98,6 @@ void LevelLoader::Initialize() {
 
 namespace {
 
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
-
 // `restart` plays the cover's tween from its start rather than from where it stands.
 ostrel::Routine Fade(bool cover, bool restart = false) {
   IUIGame* ui = ScenarioServices::UIGame();
@@ -281,7 +279,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
   ostrel::Debug::LogError(logLine);
   UnloadGameScenes();
   if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(nullptr);
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
     MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
     data->Cleanup();
@@ -347,7 +345,7 @@ RestAreaTypes RestAreaOf(const AdventureModel* adventure) {
 // The ending cutscene of a finished campaign: the last extra whose id is the
 // session's override, else victory or defeat.
 const CutsceneModel* EndingCutscene(const CampaignModel* campaign, bool wasVictory) {
-  const GameData* data = Session();
+  const GameData* data = GameData::Current();
   const int overrideId = data != nullptr ? data->OverrideCutsceneId() : -1;
   const CutsceneModel* chosen = nullptr;
   for (const auto& extra : campaign->CutsceneExtras)
@@ -406,7 +404,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   } else if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) {
     panel->ResetScene();
   }
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     room->RewindMipMapAnimation("MipMapBias_ZoomIn");
@@ -443,7 +441,7 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
   if (gc != nullptr && gc->CurrentAdventure() != nullptr)
     if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.UnregisterAll(gc->CurrentAdventure()->transform());
   UnloadGameScenes();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data != nullptr) data->ResetHeroStatus();
   const SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   const AdventureModel* upcoming = record != nullptr ? UserCollectionManager::GetAdventure(record->CurrentAdventureId, false) : nullptr;
@@ -454,7 +452,7 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
     co_await std::move(rest);
   }
   if (!self) co_return;
-  if (GameData* saving = Session()) {
+  if (GameData* saving = GameData::Current()) {
     ostrel::Routine save = saving->CoroutineSave(true, true);
     co_await std::move(save);
     if (!self) co_return;
@@ -479,14 +477,14 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
-  if (GameData* saving = Session(); campaignFinished == nullptr && saving != nullptr) {
+  if (GameData* saving = GameData::Current(); campaignFinished == nullptr && saving != nullptr) {
     ostrel::Routine save = saving->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
   }
   UnloadGameScenes();
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(true, false);
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
   if (campaignFinished != nullptr && showCutscene) {
@@ -497,7 +495,7 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
                                                       campaignFinished->TitleKey, false);
     co_await std::move(cutscene);
     if (!self) co_return;
-    data = Session();
+    data = GameData::Current();
   }
   // Only here, on the way to the title screen, do the globals go back to their start values.
   MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
@@ -545,7 +543,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
   for (auto scene : {Scene::DemoScene, Scene::Titlescreen, Scene::Tiles, Scene::Battleboard_Forest,
                      Scene::Battleboard_Rock, Scene::Battleboard_Town, Scene::Game, Scene::Rest, Scene::MapRoom})
     LevelLoaderScenes::UnloadScene(scene);
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   // The lines of the session being left that no save covered are dropped.
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(false);
@@ -568,7 +566,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
   if (GameFsmVariables* vars = GameData::GlobalVariables())
     vars->ResetAll(static_cast<int>(dataModel->HeroInfo.size()));
   GameData::Initialize(dataModel);
-  data = Session();
+  data = GameData::Current();
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache())
       if (!cache->OpenLogStream(SaveLoadUtility::GetLogFilePath(data->CurrentSaveIndex(), false), true))
@@ -616,7 +614,7 @@ ostrel::Routine LevelLoader::CoroutineHotloadGameScene(std::shared_ptr<Serialize
   co_await ostrel::WaitForSeconds(0.1f);
   if (!self || !found->adventure) co_return;
   if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.RegisterAll(found->adventure->transform());
-  if (GameData* data = Session()) data->Load(dataModel, Scene::Game);
+  if (GameData* data = GameData::Current()) data->Load(dataModel, Scene::Game);
   found->adventure->BeginAdventure(true);
   co_await ostrel::WaitForSeconds(0.5f);
 }
@@ -722,7 +720,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   BlockInput(true);
   co_await Fade(true, true);
   if (!self) co_return;
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   CampaignModel* campaign = data != nullptr ? data->CurrentCampaign() : nullptr;
   ShowLoadingScreen(campaign);
   UnlockInterface();
@@ -751,12 +749,12 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
   co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     ostrel::Routine save = data->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
   }
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
     data->Cleanup();
   }
