@@ -132,6 +132,14 @@ void GameController::ShowPhase(const std::string& key, bool log) {
   ui->RoundVisual()->Show(true);
 }
 
+ostrel::Routine GameController::CoroutineShowPhase(std::string key) {
+  ShowPhase(key, true);
+  co_await ostrel::WaitForSeconds(kDelay1Second);
+  co_await ostrel::WaitForSeconds(kDelay1Second);
+  if (IUIGame* ui = UI(); ui != nullptr && ui->RoundVisual() != nullptr) ui->RoundVisual()->Hide(true);
+  co_await ostrel::WaitForSeconds(kDelay1Second);
+}
+
 ostrel::Routine GameController::ShowMessageAndWait(std::string text, void (GameController::*finished)()) {
   ostrel::Ref<GameController> self(this);
   IMessagePopup* dialog = MainDialog();
@@ -260,11 +268,10 @@ ostrel::Routine GameController::CoroutineEndRound() {
   // 5. Shadow phase.
   _enemyBarLocked = true;
   _curPhase = GamePhases::ShadowPhase;
-  ShowPhase("UI_PHASE_SHADOW", true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (IUIGame* ui = UI(); ui != nullptr && ui->RoundVisual() != nullptr) ui->RoundVisual()->Hide(true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
+  {
+    ostrel::Routine phase = CoroutineShowPhase("UI_PHASE_SHADOW");
+    co_await std::move(phase);
+  }
   if (!self) co_return;
 
   const GameDifficulty difficulty = data != nullptr ? data->GetDifficulty() : GameDifficulty::Normal;
@@ -395,11 +402,10 @@ ostrel::Routine GameController::CoroutineEndRound() {
   }
 
   // 19. Rally.
-  ShowPhase("UI_RALLY_PHASE", true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (IUIGame* u = UI(); u != nullptr && u->RoundVisual() != nullptr) u->RoundVisual()->Hide(true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
+  {
+    ostrel::Routine phase = CoroutineShowPhase("UI_RALLY_PHASE");
+    co_await std::move(phase);
+  }
   if (!self) co_return;
   dialog = MainDialog();
   {
@@ -420,11 +426,10 @@ ostrel::Routine GameController::CoroutineEndRound() {
   // 20. Next round.
   if (vars != nullptr) vars->SetRound(vars->Round() + 1);
   _curPhase = GamePhases::HeroPhase;
-  ShowPhase("UI_PHASE_HERO", true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (IUIGame* u = UI(); u != nullptr && u->RoundVisual() != nullptr) u->RoundVisual()->Hide(true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
+  {
+    ostrel::Routine phase = CoroutineShowPhase("UI_PHASE_HERO");
+    co_await std::move(phase);
+  }
   if (!self || !heldAdventure) co_return;
   {
     ostrel::Routine start = heldAdventure->CoroutineProcessEvent("ROUND_START");
