@@ -1,5 +1,7 @@
 #include "scenario/game_fsm_variables.h"
 
+#include <map>
+
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
 #include "platform/engine/application.h"
@@ -83,7 +85,7 @@ GameFsmVariables::GameFsmVariables()
       _corruptionPresence(Bridge<bool>(kCorruptionPresence)) {}
 
 void GameFsmVariables::ReportUnbridged(std::string_view name) const {
-  if (reported_.try_emplace(std::string(name), true).second)
+  if (reported_.emplace(name).second)
     MOSKDebug::LogErrorFormat("Global Variable {0} is not bridged: reading its default and dropping writes",
                               std::string(name));
 }
