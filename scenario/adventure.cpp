@@ -22,6 +22,7 @@
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
+#include "scenario/popup_waits.h"
 #include "scenario/game_services.h"
 
 namespace MOSK::VARN {
@@ -50,11 +51,9 @@ using Common::MOSKTools;
 
 namespace {
 
-GameController* Controller() { return GameController::IsInitialized() ? GameController::Instance() : nullptr; }
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 GameFsmVariables* Globals() { return GameData::GlobalVariables(); }
 int PlayerCount() {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   return data != nullptr ? data->PlayerCount() : 0;
 }
 IUIGame* UI() { return ScenarioServices::UIGameOrWarn(); }
@@ -109,7 +108,7 @@ void Adventure::Awake() {
 // --- Start, setup and graph events -----------------------------------------------
 
 void Adventure::BeginAdventure(bool isResuming) {
-  GameController* gc = Controller();
+  GameController* gc = GameController::Current();
   const bool battleboard = Type() == AdventureTypes::Battleboard;
   if (IScenarioAudio* audio = ScenarioServices::AudioOrWarn()) {
     if (battleboard)
@@ -160,7 +159,7 @@ void Adventure::BeginAdventure(bool isResuming) {
         _uniqueEliteIds.pop_back();
       }
     }
-    if (GameData* data = Session())
+    if (GameData* data = GameData::Current())
       if (data->MessageCache) data->MessageCache->AddFirstPage(ModelId());
     StartCoroutine(CoroutineRunSetup());
   }
@@ -210,7 +209,7 @@ ostrel::Routine Adventure::CoroutineRunSetup() {
   IUIGame* ui = UI();
   if (ui != nullptr && ui->RoundVisual() != nullptr) ui->RoundVisual()->Hide(false);
   if (Type() == AdventureTypes::Normal) {
-    GameController* gc = Controller();
+    GameController* gc = GameController::Current();
     if (gc != nullptr && gc->GameMap)
       if (Tile* start = gc->GameMap->StartTile())
         if (ICameraController* cam = gc->CurrentCamera()) cam->SnapCameraTo(start->transform()->position(), cam->ZoomPercentage());
@@ -240,7 +239,7 @@ ostrel::Routine Adventure::CoroutineRunSetup() {
   _isRunningSetup = false;
   ui = UI();
   if (ui != nullptr) ui->SetAutoSavingVisible(true);
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     if (SerializedGame* record = data->Record()) record->AlternativeAdventureIds.clear();
     ostrel::Routine save = data->CoroutineSave(true, false);
     co_await std::move(save);
@@ -268,14 +267,14 @@ void Adventure::BeginRoundEvent(ostrel::graphs::FsmComponent* fsm) {
 void Adventure::AddReward(ItemModel* item) { CurrentRewardItems.push_back(ostrel::Ref<ItemModel>(item)); }
 
 void Adventure::LogMessage(const IA_LocalizationPacket* message) {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (message == nullptr || data == nullptr || !data->MessageCache) return;
   const int round = Globals() != nullptr ? Globals()->Round() : 0;
   data->MessageCache->AddMessage(message, ModelId(), round, 0);
 }
 
 void Adventure::LogMessage(const std::string& messageKey) {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (messageKey.empty() || data == nullptr || !data->MessageCache) return;
   const int round = Globals() != nullptr ? Globals()->Round() : 0;
   data->MessageCache->AddMessage(messageKey, ModelId(), round, 0);
@@ -450,13 +449,14 @@ IMessagePopup* Adventure::MessageDialog() {
 
 template <class ShowFn>
 ostrel::Routine Adventure::ShowAndWait(IMessagePopup* popup, ShowFn show) {
-  // A dialog that is busy refuses: try again once it is free, so that no message is lost.
-  for (;;) {
-    while (popup != nullptr && popup->IsShowingMessage()) co_await ostrel::NextFrame();
-    if (show() || popup == nullptr) break;
-    co_await ostrel::NextFrame();
+  ostrel::Ref<Adventure> self(this);
+  {
+    ostrel::Routine shown = ShowWhenFree(popup, WhileAlive(self), std::move(show));
+    co_await std::move(shown);
   }
-  while (popup != nullptr && popup->IsShowingMessage()) co_await ostrel::NextFrame();
+  if (!self) co_return;
+  ostrel::Routine wait = WaitWhileShowing(popup);
+  co_await std::move(wait);
 }
 
 ostrel::Routine Adventure::WaitForActivationDialog(IMessagePopup* popup) {
@@ -568,7 +568,7 @@ ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, E
       auto it = TerrainNodeCounts.find(terrain);
       return it != TerrainNodeCounts.end() ? it->second : 0;
     };
-    GameController* gc = Controller();
+    GameController* gc = GameController::Current();
     const bool fortified = (gc != nullptr && gc->GameMap && gc->GameMap->HasFortifiedOnMap()) ||
                            !ActiveFortifiedTokens.empty();
     _primaryAttackDecisions[2].Requirement->SetValue(battleboard && count(TerrainNodeModel::RiverId) > 0);
@@ -576,19 +576,15 @@ ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, E
   }
   IMessagePopup* dialog = ActivationDialog();
   {
-    auto show = [this, dialog, text]() {
+    // The wait below is the card's own: it ends early on an interruption.
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog, text]() {
       return ScenarioServices::ShowMultipleChoiceMessage(
           dialog, text, _primaryAttackDecisions, std::nullopt,
           [this](const MessageChoiceItem& choice) { OnPrimaryActivationDecision(choice); });
-    };
-    // Wait for a free dialog, then show once; the wait below is the card's own.
-    for (;;) {
-      while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-      if (!self) co_return;
-      if (show() || dialog == nullptr) break;
-      co_await ostrel::NextFrame();
-    }
+    });
+    co_await std::move(shown);
   }
+  if (!self) co_return;
   {
     ostrel::Routine wait = WaitForActivationDialog(dialog);
     co_await std::move(wait);
@@ -656,14 +652,13 @@ ostrel::Routine Adventure::CoroutineDisplaySecondaryActivation(EnemyGroup* group
   _messageActivation.Key = chosenActivation->KeyAltActivation;
   const std::string text = ActivationText();
   IMessagePopup* dialog = ActivationDialog();
-  for (;;) {
-    while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-    if (!self) co_return;
-    if (ScenarioServices::ShowNormalMessage(dialog, text, [this] { OnEnemyActivationDialogFinished(); }) ||
-        dialog == nullptr)
-      break;
-    co_await ostrel::NextFrame();
+  {
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog, text]() {
+      return ScenarioServices::ShowNormalMessage(dialog, text, [this] { OnEnemyActivationDialogFinished(); });
+    });
+    co_await std::move(shown);
   }
+  if (!self) co_return;
   {
     ostrel::Routine wait = WaitForActivationDialog(dialog);
     co_await std::move(wait);

@@ -141,10 +141,10 @@ class Adventure : public ostrel::Behaviour {
   std::function<EnemyModel*(int)> OwnedEnemyLookup;
 
  private:
-  // Shows a message when the dialog is free (a refused one is tried again the
-  // next frame, never dropped), then waits while the dialog shows.
+  // Shows a message when the dialog is free (see popup_waits.h), then waits
+  // while the dialog shows; ends without showing once the adventure is gone.
   template <class ShowFn>
-  static ostrel::Routine ShowAndWait(IMessagePopup* popup, ShowFn show);
+  ostrel::Routine ShowAndWait(IMessagePopup* popup, ShowFn show);
   // Waits while the activation dialog shows and no interruption came.
   ostrel::Routine WaitForActivationDialog(IMessagePopup* popup);
   ostrel::Routine CoroutineInterruption(EnemyGroup* group, EnemyActivationModel* chosenActivation);

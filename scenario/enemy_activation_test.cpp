@@ -188,6 +188,33 @@ TEST_F(EnemyActivationTest, AttackOnAnotherGroupRedrawsTheCardWithTheInterruptTe
   EXPECT_FALSE(other->IsExhausted());
 }
 
+TEST_F(EnemyActivationTest, ACardDrawnWhileTheDialogIsBusyWaitsAndShowsOnce) {
+  EnemyActivationModel* act = f.MakeActivation(1, 1, 3, {{2, 1, 1}});
+  orc->Activations.emplace_back(act);
+  EnemyGroup* g = InPlay(orc, 2, "Orcs");
+  ASSERT_TRUE(f.ui->enemy()->ShowNormalMessage("EARLIER", PopupOptions{}, true, nullptr));
+  f.Calls();
+  bool cardDone = false;
+  adventure->StartCoroutine([](Adventure* a, EnemyGroup* group, bool* d) -> ostrel::Routine {
+    ostrel::Routine r = a->CoroutinePerformEnemyActivation(group);
+    co_await std::move(r);
+    *d = true;
+  }(adventure, g, &cardDone));
+  f.Frames(5);
+  std::vector<std::string> calls = f.Calls();
+  auto starts = [](const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(starts(calls, "enemyMessage.choice"), 0);
+  f.ui->enemy()->answers = {"continue", "choice:1", "continue"};
+  f.RunUntil([&] { return cardDone; }, 50);
+  EXPECT_TRUE(cardDone);
+  calls = f.Calls();
+  EXPECT_EQ(starts(calls, "enemyMessage.choice"), 1);
+  EXPECT_EQ(starts(calls, "enemyMessage.refused"), 0);
+  EXPECT_TRUE(g->IsExhausted());
+}
+
 TEST_F(EnemyActivationTest, SpawnEligibilityCountsInPlayPendingReservedAndLinkedKinds) {
   EnemyModel* big = f.MakeEnemy("Big", 2, 4);
   orc->Costs = {{1, 2}, {2, 3}};

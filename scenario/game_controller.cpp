@@ -16,6 +16,7 @@
 #include "scenario/game_data.h"
 #include "scenario/game_services.h"
 #include "scenario/level_loader.h"
+#include "scenario/popup_waits.h"
 
 namespace MOSK::VARN {
 
@@ -24,7 +25,6 @@ using Common::MOSKGraphExtensions;
 
 namespace {
 
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 GameFsmVariables* Globals() { return GameData::GlobalVariables(); }
 IUIGame* UI() { return ScenarioServices::UIGameOrWarn(); }
 IMessagePopup* MainDialog() {
@@ -33,7 +33,7 @@ IMessagePopup* MainDialog() {
 }
 int Round() { return Globals() != nullptr ? Globals()->Round() : 0; }
 int PlayerCount() {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   return data != nullptr ? data->PlayerCount() : 0;
 }
 
@@ -118,7 +118,7 @@ void GameController::CloseMessageDialog() {
 }
 
 void GameController::LogKey(const std::string& key) {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data == nullptr || !data->MessageCache) return;
   Adventure* a = CurrentAdventure();
   data->MessageCache->AddMessage(key, a != nullptr ? a->ModelId() : -1, Round(), 0);
@@ -132,19 +132,26 @@ void GameController::ShowPhase(const std::string& key, bool log) {
   ui->RoundVisual()->Show(true);
 }
 
+ostrel::Routine GameController::CoroutineShowPhase(std::string key) {
+  ShowPhase(key, true);
+  co_await ostrel::WaitForSeconds(kDelay1Second);
+  co_await ostrel::WaitForSeconds(kDelay1Second);
+  if (IUIGame* ui = UI(); ui != nullptr && ui->RoundVisual() != nullptr) ui->RoundVisual()->Hide(true);
+  co_await ostrel::WaitForSeconds(kDelay1Second);
+}
+
 ostrel::Routine GameController::ShowMessageAndWait(std::string text, void (GameController::*finished)()) {
   ostrel::Ref<GameController> self(this);
   IMessagePopup* dialog = MainDialog();
-  // A busy dialog refuses: show the message once it is free, never drop it.
-  for (;;) {
-    while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-    if (!self) co_return;
-    if (ScenarioServices::ShowNormalMessage(dialog, text, [this, finished] { (this->*finished)(); }) ||
-        dialog == nullptr)
-      break;
-    co_await ostrel::NextFrame();
+  {
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog, text, finished] {
+      return ScenarioServices::ShowNormalMessage(dialog, text, [this, finished] { (this->*finished)(); });
+    });
+    co_await std::move(shown);
   }
-  while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
+  if (!self) co_return;
+  ostrel::Routine wait = WaitWhileShowing(dialog);
+  co_await std::move(wait);
 }
 
 void GameController::Update() {
@@ -161,7 +168,7 @@ void GameController::Update() {
     if (!_isEndingGame && adventure->ThreatMax > 0 && threat >= adventure->ThreatMax) SignalEndGame(false, true);
   }
   if (!_lastStandTriggered) {
-    GameData* data = Session();
+    GameData* data = GameData::Current();
     const int index = data != nullptr ? data->CheckPartyCorruption(3) : -1;
     if (index >= 0) {
       _lastStandTriggered = true;
@@ -187,7 +194,7 @@ int GameController::ThreatIncrease() const {
   if (adventure == nullptr) return delta;
   for (const auto& node : adventure->ActiveEncounters)
     if (node && node->NodeType == GameNodeTypes::Threat) ++delta;
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   const bool adventureMode = data != nullptr && data->GetDifficulty() == GameDifficulty::Adventure;
   if (adventure->Model && adventure->Model->Type == AdventureTypes::Normal && !adventureMode)
     for (Tile* tile : AllTiles(GameMap.get()))
@@ -242,7 +249,7 @@ ostrel::Routine GameController::CoroutineEndRound() {
 
   Adventure* adventure = CurrentAdventure();
   ostrel::Ref<Adventure> heldAdventure(adventure);
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   GameFsmVariables* vars = Globals();
   const int playerCount = PlayerCount();
   const int limit = adventure != nullptr && adventure->Model ? adventure->Model->GetThreatLimit(playerCount) : 0;
@@ -261,11 +268,10 @@ ostrel::Routine GameController::CoroutineEndRound() {
   // 5. Shadow phase.
   _enemyBarLocked = true;
   _curPhase = GamePhases::ShadowPhase;
-  ShowPhase("UI_PHASE_SHADOW", true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (IUIGame* ui = UI(); ui != nullptr && ui->RoundVisual() != nullptr) ui->RoundVisual()->Hide(true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
+  {
+    ostrel::Routine phase = CoroutineShowPhase("UI_PHASE_SHADOW");
+    co_await std::move(phase);
+  }
   if (!self) co_return;
 
   const GameDifficulty difficulty = data != nullptr ? data->GetDifficulty() : GameDifficulty::Normal;
@@ -396,36 +402,34 @@ ostrel::Routine GameController::CoroutineEndRound() {
   }
 
   // 19. Rally.
-  ShowPhase("UI_RALLY_PHASE", true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (IUIGame* u = UI(); u != nullptr && u->RoundVisual() != nullptr) u->RoundVisual()->Hide(true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (!self) co_return;
   {
-    dialog = MainDialog();
-    for (;;) {
-      while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
-      if (!self) co_return;
-      if (ScenarioServices::ShowNormalMessage(dialog, ostrel::ui::Localization::Get("UI_RALLY_PHASE_INSTRUCTIONS"),
-                                              [this] { OnRallyPhaseFinished(); }) ||
-          dialog == nullptr)
-        break;
-      co_await ostrel::NextFrame();
-    }
-    LogKey("UI_RALLY_PHASE_INSTRUCTIONS");
-    while (dialog != nullptr && dialog->IsShowingMessage()) co_await ostrel::NextFrame();
+    ostrel::Routine phase = CoroutineShowPhase("UI_RALLY_PHASE");
+    co_await std::move(phase);
+  }
+  if (!self) co_return;
+  dialog = MainDialog();
+  {
+    ostrel::Routine shown = ShowWhenFree(dialog, WhileAlive(self), [this, dialog] {
+      return ScenarioServices::ShowNormalMessage(dialog, ostrel::ui::Localization::Get("UI_RALLY_PHASE_INSTRUCTIONS"),
+                                                 [this] { OnRallyPhaseFinished(); });
+    });
+    co_await std::move(shown);
+  }
+  if (!self) co_return;
+  LogKey("UI_RALLY_PHASE_INSTRUCTIONS");
+  {
+    ostrel::Routine wait = WaitWhileShowing(dialog);
+    co_await std::move(wait);
   }
   if (!self || !heldAdventure) co_return;
 
   // 20. Next round.
   if (vars != nullptr) vars->SetRound(vars->Round() + 1);
   _curPhase = GamePhases::HeroPhase;
-  ShowPhase("UI_PHASE_HERO", true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
-  if (IUIGame* u = UI(); u != nullptr && u->RoundVisual() != nullptr) u->RoundVisual()->Hide(true);
-  co_await ostrel::WaitForSeconds(kDelay1Second);
+  {
+    ostrel::Routine phase = CoroutineShowPhase("UI_PHASE_HERO");
+    co_await std::move(phase);
+  }
   if (!self || !heldAdventure) co_return;
   {
     ostrel::Routine start = heldAdventure->CoroutineProcessEvent("ROUND_START");
@@ -435,7 +439,7 @@ ostrel::Routine GameController::CoroutineEndRound() {
 
   // 22. Autosave.
   if (IUIGame* u = UI()) u->SetAutoSavingVisible(true);
-  if (GameData* session = Session()) {
+  if (GameData* session = GameData::Current()) {
     ostrel::Routine save = session->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
@@ -460,7 +464,7 @@ void GameController::SignalEndGame(bool isVictory, bool hideMessage) {
   RecordAdventureCompleted(isVictory);
   IUIGame* ui = UI();
   if (hideMessage && ui != nullptr) ui->CloseAllMessageDialogs();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data != nullptr && data->CheckIfPartyHasSkill(232)) {
     if (GameFsmVariables* vars = Globals()) vars->SetLore(vars->Lore() + 2);
     if (ui != nullptr) ui->AnimateLoreGain(2, "UI_LORE_CHRONICLING");
@@ -472,7 +476,7 @@ void GameController::SignalEndGame(bool isVictory, bool hideMessage) {
 }
 
 void GameController::ProceedToNextGame() {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   Adventure* adventure = CurrentAdventure();
   if (data != nullptr && adventure != nullptr)
     if (SerializedGame* record = data->Record()) record->CompletedAdventureIds.push_back(adventure->ModelId());
@@ -485,7 +489,7 @@ void GameController::ProceedToNextGame() {
 
 void GameController::EndCampaign(bool victory) {
   ResetGameState();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (LevelLoader* loader = LevelLoader::Current())
     loader->GameToTitlescreenGameOver(data != nullptr ? data->CurrentCampaign() : nullptr, victory);
   else
@@ -507,7 +511,7 @@ void GameController::ResetGameState() {
     ui->ClearAdventureRules();
   }
   if (IEnemyMenu* menu = GameSceneServices::EnemyMenu()) menu->Clear();
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data != nullptr)
     for (const auto& hero : data->Players())
       if (hero) hero->Reset();
@@ -515,7 +519,7 @@ void GameController::ResetGameState() {
 }
 
 bool GameController::IsAdventureOver() const {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (record == nullptr) return true;
   if (record->IsHardcore && record->LastStandsFailed > 2) return true;
@@ -525,7 +529,7 @@ bool GameController::IsAdventureOver() const {
 }
 
 bool GameController::CheckIfGameOver() const {
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (record != nullptr)
     for (const auto& hero : record->HeroInfo)
@@ -539,7 +543,7 @@ ostrel::Routine GameController::CoroutineAwardTitle(int titleId, int playerIndex
   if (playerIndex < 0 || popupForMessage == nullptr || !callbackFinished) co_return;
   TitleModel* title = UserCollectionManager::GetTitle(titleId, true);
   if (title == nullptr) co_return;
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   if (data == nullptr) co_return;
   for (int i = 0; i < data->PlayerCount(); ++i)
     if (const std::vector<int>* titles = data->GetUnlockedTitleIds(i))

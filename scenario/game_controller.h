@@ -90,6 +90,8 @@ class GameController : public Common::SingletonBehaviour<GameController> {
   ostrel::Routine ShowMessageAndWait(std::string text, void (GameController::*finished)());
   void LogKey(const std::string& key);
   void ShowPhase(const std::string& key, bool log);
+  // The phase's title (logged) for two seconds, then a second with it hidden.
+  ostrel::Routine CoroutineShowPhase(std::string key);
   ostrel::Routine CoroutineSendRoundEnd(ostrel::graphs::FsmComponent* graph);
 
   std::unique_ptr<IA_LocalizationPacket> _messageThreatIncrease;

@@ -24,31 +24,30 @@ using MOSK::Common::MOSKTools;
 namespace {
 std::unique_ptr<GameFsmVariables> s_globalFsmVariables;
 
-GameData* LiveInstance() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 }  // namespace
 
 // --- Hero -------------------------------------------------------------------------------
 
 int Hero::Corruption() const {
-  GameData* d = LiveInstance();
+  GameData* d = GameData::Current();
   return d ? d->GetCorruption(_index) : 0;
 }
 void Hero::SetCorruption(int value) {
-  if (GameData* d = LiveInstance()) d->SetCorruption(_index, value);
+  if (GameData* d = GameData::Current()) d->SetCorruption(_index, value);
 }
 HeroStatus Hero::Status() const {
-  GameData* d = LiveInstance();
+  GameData* d = GameData::Current();
   return d ? d->GetHeroStatus(_index) : HeroStatus::Normal;
 }
 void Hero::SetStatus(HeroStatus value) {
-  if (GameData* d = LiveInstance()) d->SetHeroStatus(_index, value);
+  if (GameData* d = GameData::Current()) d->SetHeroStatus(_index, value);
 }
 int Hero::LastStandDifficulty() const {
-  GameData* d = LiveInstance();
+  GameData* d = GameData::Current();
   return d ? d->GetLastStandDifficulty(_index) : 1;
 }
 void Hero::SetLastStandDifficulty(int value) {
-  if (GameData* d = LiveInstance()) d->SetLastStandDifficulty(_index, value);
+  if (GameData* d = GameData::Current()) d->SetLastStandDifficulty(_index, value);
 }
 void Hero::Reset() {
   SetLastStandDifficulty(1);
@@ -60,7 +59,7 @@ void Hero::Reset() {
 GameFsmVariables* GameData::GlobalVariables() { return s_globalFsmVariables.get(); }
 
 GameSerializer* GameData::Game() {
-  GameData* d = LiveInstance();
+  GameData* d = GameData::Current();
   return d != nullptr ? d->_game.get() : nullptr;
 }
 
@@ -83,7 +82,7 @@ void GameData::Shutdown() {
 }
 
 void GameData::Initialize(std::shared_ptr<SerializedGame> data) {
-  if (GameData* d = LiveInstance()) d->BindRecord(std::move(data));
+  if (GameData* d = GameData::Current()) d->BindRecord(std::move(data));
 }
 
 void GameData::BindRecord(std::shared_ptr<SerializedGame> data) {

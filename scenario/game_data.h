@@ -57,6 +57,8 @@ class GameData : public MOSK::Common::SingletonBehaviour<GameData>, public IGame
   static GameFsmVariables* GlobalVariables();
   // The instance's serializer; null without an instance or a bound record.
   static GameSerializer* Game();
+  // The registered instance; null when none is (never searches or logs).
+  static GameData* Current() { return IsInitialized() ? Instance() : nullptr; }
 
   // Start-up: the authored globals and their starting values, the bridge and the log.
   void Initialize() override;

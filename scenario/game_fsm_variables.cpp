@@ -1,5 +1,7 @@
 #include "scenario/game_fsm_variables.h"
 
+#include <map>
+
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
 #include "platform/engine/application.h"
@@ -18,7 +20,7 @@ namespace {
 template <class T>
 using Table = std::map<std::string, T, std::less<>>;
 
-// Created on the first construction, kept for the run.
+// Created by the first bridge of their type, kept for the run.
 std::unique_ptr<Table<int>> s_globalIntVariablesDefaults;
 std::unique_ptr<Table<bool>> s_globalBoolVariablesDefaults;
 std::unique_ptr<Table<std::string>> s_globalStringVariablesDefaults;
@@ -32,11 +34,16 @@ T DefaultOf(const std::unique_ptr<Table<T>>& table, std::string_view name) {
 }
 
 template <class T>
+std::unique_ptr<Table<T>>& DefaultsTable() {
+  if constexpr (std::is_same_v<T, int>) return s_globalIntVariablesDefaults;
+  else if constexpr (std::is_same_v<T, bool>) return s_globalBoolVariablesDefaults;
+  else if constexpr (std::is_same_v<T, std::string>) return s_globalStringVariablesDefaults;
+  else return s_globalFloatVariablesDefaults;
+}
+
+template <class T>
 T DefaultFor(std::string_view name) {
-  if constexpr (std::is_same_v<T, int>) return DefaultOf(s_globalIntVariablesDefaults, name);
-  else if constexpr (std::is_same_v<T, bool>) return DefaultOf(s_globalBoolVariablesDefaults, name);
-  else if constexpr (std::is_same_v<T, std::string>) return DefaultOf(s_globalStringVariablesDefaults, name);
-  else return DefaultOf(s_globalFloatVariablesDefaults, name);
+  return DefaultOf(DefaultsTable<T>(), name);
 }
 
 template <class T>
@@ -52,43 +59,33 @@ std::shared_ptr<FsmVariable<T>> Lookup(const ostrel::graphs::FsmVariables* sourc
   return nullptr;
 }
 
+// Finds the global variable and records its value as the default (the first
+// value seen stays).
 template <class T>
-void Record(std::unique_ptr<Table<T>>& table, const std::shared_ptr<FsmVariable<T>>& variable) {
+std::shared_ptr<FsmVariable<T>> Bridge(std::string_view name) {
+  std::unique_ptr<Table<T>>& table = DefaultsTable<T>();
+  if (!table) table = std::make_unique<Table<T>>();
+  auto variable = Lookup<T>(&ostrel::graphs::FsmVariables::GlobalVariables(), name);
   if (variable) MOSKTools::AddUniqueItem(*table, variable->name(), variable->Value());
+  return variable;
 }
 
 }  // namespace
 
-GameFsmVariables::GameFsmVariables() {
-  if (!s_globalIntVariablesDefaults) s_globalIntVariablesDefaults = std::make_unique<Table<int>>();
-  if (!s_globalBoolVariablesDefaults) s_globalBoolVariablesDefaults = std::make_unique<Table<bool>>();
-  if (!s_globalStringVariablesDefaults) s_globalStringVariablesDefaults = std::make_unique<Table<std::string>>();
-  if (!s_globalFloatVariablesDefaults) s_globalFloatVariablesDefaults = std::make_unique<Table<float>>();
-
-  _playerCount = FindFsmInt(kPlayerCount);
-  Record(s_globalIntVariablesDefaults, _playerCount);
-  _round = FindFsmInt(kRound);
-  Record(s_globalIntVariablesDefaults, _round);
-  _enemyPoints = FindFsmInt(kEnemyPoints);
-  Record(s_globalIntVariablesDefaults, _enemyPoints);
-  _adventureThreat = FindFsmInt(kThreat);
-  Record(s_globalIntVariablesDefaults, _adventureThreat);
-  _lore = FindFsmInt(kLore);
-  Record(s_globalIntVariablesDefaults, _lore);
-  _isTutorial = FindFsmBool(kIsTutorial);
-  Record(s_globalBoolVariablesDefaults, _isTutorial);
-  _partyName = FindFsmString(kPartyName);
-  Record(s_globalStringVariablesDefaults, _partyName);
-  _darknessMessageOverride = FindFsmString(kDarknessMessageOverride);
-  Record(s_globalStringVariablesDefaults, _darknessMessageOverride);
-  _isDarkness = FindFsmBool(kIsDarkness);
-  Record(s_globalBoolVariablesDefaults, _isDarkness);
-  _corruptionPresence = FindFsmBool(kCorruptionPresence);
-  Record(s_globalBoolVariablesDefaults, _corruptionPresence);
-}
+GameFsmVariables::GameFsmVariables()
+    : _playerCount(Bridge<int>(kPlayerCount)),
+      _round(Bridge<int>(kRound)),
+      _enemyPoints(Bridge<int>(kEnemyPoints)),
+      _adventureThreat(Bridge<int>(kThreat)),
+      _lore(Bridge<int>(kLore)),
+      _isTutorial(Bridge<bool>(kIsTutorial)),
+      _partyName(Bridge<std::string>(kPartyName)),
+      _darknessMessageOverride(Bridge<std::string>(kDarknessMessageOverride)),
+      _isDarkness(Bridge<bool>(kIsDarkness)),
+      _corruptionPresence(Bridge<bool>(kCorruptionPresence)) {}
 
 void GameFsmVariables::ReportUnbridged(std::string_view name) const {
-  if (reported_.try_emplace(std::string(name), true).second)
+  if (reported_.emplace(name).second)
     MOSKDebug::LogErrorFormat("Global Variable {0} is not bridged: reading its default and dropping writes",
                               std::string(name));
 }

@@ -8,8 +8,8 @@
 // its property then reads the recorded default (0, false, "") and drops
 // writes, with one error per variable.
 
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -106,7 +106,8 @@ class GameFsmVariables {
   std::shared_ptr<FsmString> _darknessMessageOverride;
   std::shared_ptr<FsmBool> _isDarkness;
   std::shared_ptr<FsmBool> _corruptionPresence;
-  mutable std::map<std::string, bool, std::less<>> reported_;
+  // The unbridged names already reported.
+  mutable std::set<std::string, std::less<>> reported_;
 };
 
 }  // namespace MOSK::VARN

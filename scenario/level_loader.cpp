@@ -121,23 +121,16 @@ void UnloadGameScenes() {
 // per battleboard skin (joined and framed); then the adventure's textures and
 // pools, with "Empty" active. A scene already loaded is not loaded twice.
 ostrel::Routine LoadAdventureScenes(AdventureModel* adventureModel) {
-  {
-    ostrel::Routine empty = LoadAdditive(Scene::Game);
-    co_await std::move(empty);
-  }
+  co_await LoadAdditive(Scene::Game);
   const AdventureTypes type = adventureModel->Type;
   if (type == AdventureTypes::Normal) {
-    if (!LevelLoaderScenes::IsSceneLoaded(Scene::Tiles)) {
-      ostrel::Routine tiles = LoadAdditive(Scene::Tiles);
-      co_await std::move(tiles);
-    }
+    if (!LevelLoaderScenes::IsSceneLoaded(Scene::Tiles)) co_await LoadAdditive(Scene::Tiles);
   } else if (type == AdventureTypes::Battleboard) {
     const int boards = adventureModel->GetBattleboardSize();
     for (int i = 0; i < boards && i < static_cast<int>(adventureModel->BoardSettings.size()); ++i) {
       const MOSK::VARN::Scene env = LevelLoaderScenes::BattleboardScene(adventureModel->BoardSettings[i].Skin);
       if (LevelLoaderScenes::IsSceneLoaded(env)) continue;
-      ostrel::Routine load = LoadAdditive(env);
-      co_await std::move(load);
+      co_await LoadAdditive(env);
     }
     LevelLoader::InitializeBattleboardEnvironment(boards);
   }
@@ -147,15 +140,19 @@ ostrel::Routine LoadAdventureScenes(AdventureModel* adventureModel) {
   LevelLoaderScenes::SetActiveScene(Scene::Game);
 }
 
-// Loads the adventure's object template and instantiates it at the origin in
-// the active scene, without the clone suffix. *out gets the adventure found in
-// it; an instance without one is destroyed and *out stays empty.
-struct AdventureObject {
+}  // namespace
+
+struct LevelLoader::LoadedAdventure {
   ostrel::Ref<ostrel::GameObject> instance;
   ostrel::Ref<Adventure> adventure;
 };
 
-ostrel::Routine LoadAdventureObject(AdventureModel* adventureModel, std::shared_ptr<AdventureObject> out) {
+namespace {
+
+// Loads the adventure's object template and instantiates it at the origin in
+// the active scene, without the clone suffix. *out gets the adventure found in
+// it; an instance without one is destroyed and *out stays empty.
+ostrel::Routine LoadAdventureObject(AdventureModel* adventureModel, std::shared_ptr<LevelLoader::LoadedAdventure> out) {
   {
     ostrel::Routine prefab = adventureModel->Prefab.LoadAsync();
     co_await std::move(prefab);
@@ -183,6 +180,25 @@ std::string MissingTemplateLine(const AdventureModel* adventureModel) {
 
 }  // namespace
 
+ostrel::Routine LevelLoader::CoroutineLoadAdventure(AdventureModel* adventureModel,
+                                                    std::shared_ptr<LoadedAdventure> loaded) {
+  ostrel::Ref<LevelLoader> self(this);
+  {
+    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
+    co_await std::move(scenes);
+  }
+  if (!self) co_return;
+  {
+    ostrel::Routine object = LoadAdventureObject(adventureModel, loaded);
+    co_await std::move(object);
+  }
+  if (!self) co_return;
+  if (!loaded->adventure) {
+    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
+    co_await std::move(fail);
+  }
+}
+
 ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGame> dataModel,
                                                     AdventureModel* adventureModel, int seed) {
   ostrel::Ref<LevelLoader> self(this);
@@ -194,24 +210,14 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
     co_await std::move(fail);
     co_return;
   }
-  {
-    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
-    co_await std::move(scenes);
-  }
-  if (!self) co_return;
   const AdventureTypes type = adventureModel->Type;
-  auto found = std::make_shared<AdventureObject>();
+  auto found = std::make_shared<LoadedAdventure>();
   {
-    ostrel::Routine object = LoadAdventureObject(adventureModel, found);
-    co_await std::move(object);
+    ostrel::Routine load = CoroutineLoadAdventure(adventureModel, found);
+    co_await std::move(load);
   }
-  if (!self) co_return;
   Adventure* adventure = found->adventure.get();
-  if (adventure == nullptr) {
-    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
-    co_await std::move(fail);
-    co_return;
-  }
+  if (!self || adventure == nullptr) co_return;
   ostrel::GameObject* instance = found->instance.get();
   ostrel::Ref<Adventure> adventureRef(adventure);
   co_await ostrel::NextFrame{};
@@ -252,10 +258,7 @@ ostrel::Routine LevelLoader::CoroutineLoadGameScene(std::shared_ptr<SerializedGa
       co_return;
     }
   }
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self || !adventureRef) co_return;
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelLoadingScreenActive(false);
   gc = GameController::Current();
@@ -276,15 +279,13 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
   ostrel::Debug::LogError(logLine);
   UnloadGameScenes();
   if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(nullptr);
-  if (GameData::IsInitialized()) {
-    GameData* data = GameData::Instance();
+  if (GameData* data = GameData::Current()) {
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
     MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
     data->Cleanup();
   }
   if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
-    co_await std::move(map);
+    co_await LoadAdditive(Scene::MapRoom);
     if (!self) co_return;
   }
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
@@ -292,8 +293,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
     room->SetCameraEffectsEnabled(false);
   }
   if (!LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen)) {
-    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
-    co_await std::move(title);
+    co_await LoadAdditive(Scene::Titlescreen);
     if (!self) co_return;
   }
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
@@ -302,10 +302,7 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
     ui->ResetForScene(Scene::Titlescreen);
     ui->SetInputBlocker(false);
   }
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   if (IStartUpMenu* menu = FrontEndServices::StartUpMenuOrWarn()) menu->Show();
   if (ui != nullptr) ScenarioServices::ShowNormalMessage(ui->MessageDialog(), ostrel::ui::Localization::Get(messageKey), [] {});
@@ -313,8 +310,6 @@ ostrel::Routine LevelLoader::CoroutineFailToTitlescreen(std::string logLine, std
 }
 
 namespace {
-
-GameData* Session() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
 
 // The session's record, or the given one when no session is bound.
 std::shared_ptr<SerializedGame> SessionRecord(const std::shared_ptr<SerializedGame>& fallback) {
@@ -350,7 +345,7 @@ RestAreaTypes RestAreaOf(const AdventureModel* adventure) {
 // The ending cutscene of a finished campaign: the last extra whose id is the
 // session's override, else victory or defeat.
 const CutsceneModel* EndingCutscene(const CampaignModel* campaign, bool wasVictory) {
-  const GameData* data = Session();
+  const GameData* data = GameData::Current();
   const int overrideId = data != nullptr ? data->OverrideCutsceneId() : -1;
   const CutsceneModel* chosen = nullptr;
   for (const auto& extra : campaign->CutsceneExtras)
@@ -385,10 +380,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   ostrel::Ref<LevelLoader> self(this);
   const bool toMap = startingScene == Scene::MapRoom;
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(startingScene);
-  {
-    ostrel::Routine rest = LoadAdditive(Scene::Rest);
-    co_await std::move(rest);
-  }
+  co_await LoadAdditive(Scene::Rest);
   if (!self) co_return;
   if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) {
     area->SetRestAreaType(restAreaType);
@@ -404,8 +396,7 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
       room->ResetCamera();
     }
   } else {
-    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
-    co_await std::move(map);
+    co_await LoadAdditive(Scene::MapRoom);
     if (!self) co_return;
   }
   if (toMap) {
@@ -413,7 +404,8 @@ ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, 
   } else if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) {
     panel->ResetScene();
   }
-  SerializedGame* record = GameData::IsInitialized() ? GameData::Instance()->Record() : nullptr;
+  GameData* data = GameData::Current();
+  SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     room->RewindMipMapAnimation("MipMapBias_ZoomIn");
     room->PlayMipMapAnimation("MipMapBias_Idle");
@@ -442,36 +434,30 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
   GameController* gc = GameController::Current();
   if (gc != nullptr && gc->CurrentAdventure() != nullptr)
     if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.UnregisterAll(gc->CurrentAdventure()->transform());
   UnloadGameScenes();
-  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  GameData* data = GameData::Current();
   if (data != nullptr) data->ResetHeroStatus();
   const SerializedGame* record = data != nullptr ? data->Record() : nullptr;
   const AdventureModel* upcoming = record != nullptr ? UserCollectionManager::GetAdventure(record->CurrentAdventureId, false) : nullptr;
-  const RestAreaTypes area = upcoming != nullptr ? upcoming->RestAreaType : RestAreaTypes::Forest;
+  const RestAreaTypes area = RestAreaOf(upcoming);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, true, false);
   {
     ostrel::Routine rest = CoroutineLoadRestScene(area, Scene::MapRoom);
     co_await std::move(rest);
   }
   if (!self) co_return;
-  if (GameData::IsInitialized()) {
-    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, true);
+  if (GameData* saving = GameData::Current()) {
+    ostrel::Routine save = saving->CoroutineSave(true, true);
     co_await std::move(save);
     if (!self) co_return;
   }
-  {
-    ostrel::Routine uncover = Fade(false, true);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false, true);
   if (!self) co_return;
   BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
@@ -488,20 +474,17 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
-  if (campaignFinished == nullptr && GameData::IsInitialized()) {
-    ostrel::Routine save = GameData::Instance()->CoroutineSave(true, false);
+  if (GameData* saving = GameData::Current(); campaignFinished == nullptr && saving != nullptr) {
+    ostrel::Routine save = saving->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
   }
   UnloadGameScenes();
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(true, false);
-  GameData* data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+  GameData* data = GameData::Current();
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
   if (campaignFinished != nullptr && showCutscene) {
@@ -512,24 +495,20 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
                                                       campaignFinished->TitleKey, false);
     co_await std::move(cutscene);
     if (!self) co_return;
-    data = GameData::IsInitialized() ? GameData::Instance() : nullptr;
+    data = GameData::Current();
   }
   // Only here, on the way to the title screen, do the globals go back to their start values.
   MOSK::Common::GlobalVariablesSerializer::RestoreGlobalDefaults();
   if (data != nullptr) data->Cleanup();
   if (!LevelLoaderScenes::IsSceneLoaded(Scene::MapRoom)) {
-    ostrel::Routine map = LoadAdditive(Scene::MapRoom);
-    co_await std::move(map);
+    co_await LoadAdditive(Scene::MapRoom);
     if (!self) co_return;
   }
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     room->MapVisual(false);
     room->SetCameraEffectsEnabled(false);
   }
-  {
-    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
-    co_await std::move(title);
-  }
+  co_await LoadAdditive(Scene::Titlescreen);
   if (!self) co_return;
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
   if (IUIGame* ui = ScenarioServices::UIGame()) ui->ResetForScene(Scene::Titlescreen);
@@ -549,10 +528,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
   ostrel::Ref<LevelLoader> self(this);
   _lastLoadFailed = false;
   LevelLoaderScenes::SetIsLoading(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
   ShowLoadingScreen(campaign);
@@ -567,7 +543,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
   for (auto scene : {Scene::DemoScene, Scene::Titlescreen, Scene::Tiles, Scene::Battleboard_Forest,
                      Scene::Battleboard_Rock, Scene::Battleboard_Town, Scene::Game, Scene::Rest, Scene::MapRoom})
     LevelLoaderScenes::UnloadScene(scene);
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   // The lines of the session being left that no save covered are dropped.
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(false);
@@ -590,7 +566,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
   if (GameFsmVariables* vars = GameData::GlobalVariables())
     vars->ResetAll(static_cast<int>(dataModel->HeroInfo.size()));
   GameData::Initialize(dataModel);
-  data = Session();
+  data = GameData::Current();
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache())
       if (!cache->OpenLogStream(SaveLoadUtility::GetLogFilePath(data->CurrentSaveIndex(), false), true))
@@ -614,10 +590,7 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
     if (!self || _lastLoadFailed) co_return;
   }
   if (!self) co_return;
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   ReleaseLoadingScreen(campaign);
   LevelLoaderScenes::SetIsLoading(false);
@@ -628,22 +601,12 @@ ostrel::Routine LevelLoader::CoroutineHotloadGameScene(std::shared_ptr<Serialize
   ostrel::Ref<LevelLoader> self(this);
   // The engine counts the scenes unloaded above as gone, so "Tiles" and the
   // environments load afresh here instead of vanishing with the old copies.
+  auto found = std::make_shared<LoadedAdventure>();
   {
-    ostrel::Routine scenes = LoadAdventureScenes(adventureModel);
-    co_await std::move(scenes);
+    ostrel::Routine load = CoroutineLoadAdventure(adventureModel, found);
+    co_await std::move(load);
   }
-  if (!self) co_return;
-  auto found = std::make_shared<AdventureObject>();
-  {
-    ostrel::Routine object = LoadAdventureObject(adventureModel, found);
-    co_await std::move(object);
-  }
-  if (!self) co_return;
-  if (!found->adventure) {
-    ostrel::Routine fail = CoroutineFailToTitlescreen(MissingTemplateLine(adventureModel), kErrorMissingTemplate);
-    co_await std::move(fail);
-    co_return;
-  }
+  if (!self || !found->adventure) co_return;
   co_await ostrel::NextFrame{};
   if (!self || !found->adventure) co_return;
   if (GameController* gc = GameController::Current()) gc->SetCurrentAdventure(found->adventure.get());
@@ -651,7 +614,7 @@ ostrel::Routine LevelLoader::CoroutineHotloadGameScene(std::shared_ptr<Serialize
   co_await ostrel::WaitForSeconds(0.1f);
   if (!self || !found->adventure) co_return;
   if (GameSerializer* game = GameData::Game()) game->Adventure.Scene.RegisterAll(found->adventure->transform());
-  if (GameData* data = Session()) data->Load(dataModel, Scene::Game);
+  if (GameData* data = GameData::Current()) data->Load(dataModel, Scene::Game);
   found->adventure->BeginAdventure(true);
   co_await ostrel::WaitForSeconds(0.5f);
 }
@@ -669,10 +632,7 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToGame(std::shared_ptr<Serializ
   }
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   CampaignModel* campaign = dataModel ? UserCollectionManager::GetCampaign(dataModel->CampaignId, false) : nullptr;
   ShowLoadingScreen(campaign);
@@ -707,8 +667,7 @@ ostrel::Routine LevelLoader::CoroutineBuildGameAndUncover(std::shared_ptr<Serial
   if (!self) co_return;
   // A failed build has gone back to the title screen: nothing to uncover.
   if (!_lastLoadFailed) {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
+    co_await Fade(false);
     if (!self) co_return;
   }
   ReleaseLoadingScreen(campaign);
@@ -725,10 +684,7 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToRestScene(std::shared_ptr<Ser
   }
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   UnlockInterface();
   LevelLoaderScenes::UnloadScene(Scene::Titlescreen);
@@ -749,10 +705,7 @@ ostrel::Routine LevelLoader::CoroutineTitlescreenToRestScene(std::shared_ptr<Ser
   }
   ResetInterfaceFor(Scene::MapRoom);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayMapMusic(area, false, false);
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   LevelLoaderScenes::SetIsLoading(false);
 }
@@ -765,12 +718,9 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
-  GameData* data = Session();
+  GameData* data = GameData::Current();
   CampaignModel* campaign = data != nullptr ? data->CurrentCampaign() : nullptr;
   ShowLoadingScreen(campaign);
   UnlockInterface();
@@ -779,10 +729,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToGame(AdventureModel* adventureT
   ResetInterfaceFor(Scene::Loading);
   LoadingMessage("UI_LOADING_0");
   // The loading screen shows while the map is built.
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   {
     ostrel::Routine game = CoroutineBuildGameAndUncover(SessionRecord(nullptr), adventureToLoad, campaign);
@@ -799,18 +746,15 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
   ostrel::Ref<LevelLoader> self(this);
   LevelLoaderScenes::SetIsLoading(true);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   if (!self) co_return;
   UnlockInterface();
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     ostrel::Routine save = data->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
   }
-  if (GameData* data = Session()) {
+  if (GameData* data = GameData::Current()) {
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
     data->Cleanup();
   }
@@ -822,10 +766,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
   }
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(false, true);
   // "MapRoom" stays loaded: the title screen shows in front of it.
-  {
-    ostrel::Routine title = LoadAdditive(Scene::Titlescreen);
-    co_await std::move(title);
-  }
+  co_await LoadAdditive(Scene::Titlescreen);
   if (!self) co_return;
   ResetInterfaceFor(Scene::Titlescreen);
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);
@@ -841,10 +782,7 @@ void LevelLoader::MapSceneToRestScene() { StartCoroutine(CoroutineMapSceneToRest
 ostrel::Routine LevelLoader::CoroutineMapSceneToRestScene() {
   ostrel::Ref<LevelLoader> self(this);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   if (IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn()) {
     SetOn(room->MapParent(), false);
@@ -856,10 +794,7 @@ ostrel::Routine LevelLoader::CoroutineMapSceneToRestScene() {
   if (IUIRestScene* panel = FrontEndServices::UIRestSceneOrWarn()) panel->ResetScene();
   LevelLoaderScenes::SetActiveScene(Scene::Rest);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayRestsceneAmbient();
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   BlockInput(false);
 }
@@ -869,10 +804,7 @@ void LevelLoader::RestSceneToMapScene() { StartCoroutine(CoroutineRestSceneToMap
 ostrel::Routine LevelLoader::CoroutineRestSceneToMapScene() {
   ostrel::Ref<LevelLoader> self(this);
   BlockInput(true);
-  {
-    ostrel::Routine cover = Fade(true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true);
   if (!self) co_return;
   if (IRestAreaVisuals* area = FrontEndServices::RestAreaOrWarn()) SetOn(area->RestLocationsParent(), false);
   IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn();
@@ -885,10 +817,7 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToMapScene() {
   if (room != nullptr) room->ResetCamera();
   LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->FadeOutRestsceneAmbient(true);
-  {
-    ostrel::Routine uncover = Fade(false);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false);
   if (!self) co_return;
   BlockInput(false);
 }
@@ -908,18 +837,12 @@ ostrel::Routine LevelLoader::CoroutineTweenCutscene(ICutsceneController* control
     ostrel::Routine load = controller->CoroutineLoadCutscene(cutscene, std::move(campaignTitleKey), isNew);
     co_await std::move(load);
   }
-  {
-    ostrel::Routine uncover = Fade(false, true);
-    co_await std::move(uncover);
-  }
+  co_await Fade(false, true);
   {
     ostrel::Routine play = controller->CoroutinePlayCutscene();
     co_await std::move(play);
   }
-  {
-    ostrel::Routine cover = Fade(true, true);
-    co_await std::move(cover);
-  }
+  co_await Fade(true, true);
   controller->Unload();
   controller->SetActive(false);
 }

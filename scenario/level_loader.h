@@ -139,6 +139,9 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   // True when the last game-scene build ended on the error path.
   bool LastLoadFailed() const { return _lastLoadFailed; }
 
+  // An adventure's object and the adventure in it, as loaded for the game scene.
+  struct LoadedAdventure;
+
   // Message keys of the failed starts.
   static constexpr const char* kErrorMapGeneration = "UI_ERROR_MAP_GENERATION";
   static constexpr const char* kErrorUnknownAdventure = "UI_ERROR_UNKNOWN_ADVENTURE";
@@ -146,6 +149,9 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   static constexpr const char* kErrorUnknownCampaign = "UI_ERROR_UNKNOWN_CAMPAIGN";
 
  private:
+  // The adventure's scenes, then its object; an object without an adventure
+  // goes back to the title screen, leaving loaded->adventure empty.
+  ostrel::Routine CoroutineLoadAdventure(AdventureModel* adventureModel, std::shared_ptr<LoadedAdventure> loaded);
   // The game-scene part of the hot load: scenes, object, restore, resume.
   ostrel::Routine CoroutineHotloadGameScene(std::shared_ptr<SerializedGame> dataModel, AdventureModel* adventureModel);
   // The game-scene build, then the uncovering and the loading picture's

@@ -37,6 +37,23 @@ ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string& line
 
 class Host : public ostrel::Behaviour {};
 
+// Starts the routine on the host; the flag turns true once it has ended.
+std::shared_ptr<bool> Start(ostrel::Behaviour* host, ostrel::Routine routine) {
+  auto done = std::make_shared<bool>(false);
+  host->StartCoroutine([](ostrel::Routine r, std::shared_ptr<bool> d) -> ostrel::Routine {
+    co_await std::move(r);
+    *d = true;
+  }(std::move(routine), done));
+  return done;
+}
+
+// Runs frames until the routine started on the host has ended; whether it did.
+bool RunToEnd(testing::GameSceneFixture& f, ostrel::Behaviour* host, ostrel::Routine routine) {
+  const std::shared_ptr<bool> done = Start(host, std::move(routine));
+  f.RunUntil([&] { return *done; });
+  return *done;
+}
+
 TEST(LevelLoaderScenesTest, SceneNamesAndSkins) {
   const std::vector<std::pair<int, const char*>> table = {
       {0, "Titlescreen"}, {1, "RestLocations"}, {2, "Empty"}, {3, "Tiles"}, {4, "BattleBoard_Forest"},
@@ -179,14 +196,7 @@ TEST(LevelLoaderTest, MapBuildRetriesTimeOutsAndKeepsTheFirstSeed) {
   using Code = Builders::BuildErrorCodes;
   auto build = std::make_shared<ScriptedBuild>(std::vector<Code>{Code::Timeout, Code::Timeout, Code::Timeout, Code::None});
   s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
-  bool done = false;
-  s.loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
-    ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 1000);
-    co_await std::move(load);
-    *d = true;
-  }(s.loader, f.record, model, &done));
-  f.RunUntil([&] { return done; });
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(RunToEnd(f, s.loader, s.loader->CoroutineLoadGameScene(f.record, model, 1000)));
   EXPECT_FALSE(s.loader->LastLoadFailed());
   EXPECT_EQ(build->seeds, (std::vector<int>{1000, 1001, 1002, 1003}));
   EXPECT_EQ(build->timeouts, (std::vector<float>{6, 12, 18, 24}));
@@ -233,14 +243,7 @@ TEST(LevelLoaderTest, FailedStartsGoBackToTheTitleScreenWithoutASave) {
     auto build = std::make_shared<ScriptedBuild>(c.codes);
     s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
     LevelLoaderScenes::SetIsLoading(true);
-    bool done = false;
-    s.loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
-      ostrel::Routine load = l->CoroutineLoadGameScene(r, m, 7);
-      co_await std::move(load);
-      *d = true;
-    }(s.loader, f.record, model, &done));
-    f.RunUntil([&] { return done; });
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(RunToEnd(f, s.loader, s.loader->CoroutineLoadGameScene(f.record, model, 7)));
     EXPECT_TRUE(s.loader->LastLoadFailed());
     EXPECT_EQ(static_cast<int>(build->seeds.size()), c.attempts);
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
@@ -644,14 +647,7 @@ TEST(LevelLoaderHotloadTest, NoLogLineIsLostOrDoubledAcrossTheHotLoad) {
   f.record->CurrentAdventureId = 7;
   GameData* data = GameData::Instance();
   auto save = [&] {
-    bool done = false;
-    s.loader->StartCoroutine([](GameData* d, bool* out) -> ostrel::Routine {
-      ostrel::Routine run = d->CoroutineSave(true, false);
-      co_await std::move(run);
-      *out = true;
-    }(data, &done));
-    f.RunUntil([&] { return done; });
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(RunToEnd(f, s.loader, data->CoroutineSave(true, false)));
     ASSERT_TRUE(data->LastSaveSucceeded());
   };
   data->GetCurrentMessageCache()->AddMessage("BEFORE_A", 7, 1, 0);
@@ -913,14 +909,7 @@ TEST(LevelLoaderMovesTest, CutsceneCoversPlaysAndUnloads) {
   LoaderScene s;
   testing::FakeCutscene cutscene;
   auto model = MakeCutscene(9);
-  bool done = false;
-  s.loader->StartCoroutine([](testing::FakeCutscene* c, CutsceneModel* m, bool* d) -> ostrel::Routine {
-    ostrel::Routine play = LevelLoader::CoroutineTweenCutscene(c, m, "TITLE", false);
-    co_await std::move(play);
-    *d = true;
-  }(&cutscene, model.get(), &done));
-  f.RunUntil([&] { return done; });
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(RunToEnd(f, s.loader, LevelLoader::CoroutineTweenCutscene(&cutscene, model.get(), "TITLE", false)));
   const std::vector<std::string> expected = {
       "ui.resetForScene Cutscene", "ui.transitionCovered",      "cutscene.active true",
       "cutscene.load 9 TITLE false", "ui.transitionRestart backward", "ui.transition backward",
@@ -1055,22 +1044,10 @@ TEST(LevelLoaderMovesTest, MapAndRestSceneSwitchTheFrontEndVisuals) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     f.Calls();
-    bool done = false;
-    if (step.toRest) {
-      s.loader->StartCoroutine([](LevelLoader* l, bool* d) -> ostrel::Routine {
-        ostrel::Routine move = l->CoroutineMapSceneToRestScene();
-        co_await std::move(move);
-        *d = true;
-      }(s.loader, &done));
-    } else {
-      s.loader->StartCoroutine([](LevelLoader* l, bool* d) -> ostrel::Routine {
-        ostrel::Routine move = l->CoroutineRestSceneToMapScene();
-        co_await std::move(move);
-        *d = true;
-      }(s.loader, &done));
-    }
-    const LoadingWatch w = RunMove(f, [&] { return done; });
-    ASSERT_TRUE(done);
+    const std::shared_ptr<bool> done = Start(
+        s.loader, step.toRest ? s.loader->CoroutineMapSceneToRestScene() : s.loader->CoroutineRestSceneToMapScene());
+    const LoadingWatch w = RunMove(f, [&] { return *done; });
+    ASSERT_TRUE(*done);
     EXPECT_EQ(w.loadingFrames, 0) << "the switch leaves IsLoading as it is";
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), step.ends);
     EXPECT_EQ(mapParent->activeSelf(), !step.toRest);
@@ -1160,14 +1137,7 @@ TEST(LevelLoaderSessionTest, SavesFollowTheLoadersCurrentScene) {
     EXPECT_EQ(game->GetCurrentSceneSerializer() == nullptr, !r.sceneSerializer);
   }
   LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
-  bool done = false;
-  s.loader->StartCoroutine([](GameData* d, bool* out) -> ostrel::Routine {
-    ostrel::Routine run = d->CoroutineSave(true, false);
-    co_await std::move(run);
-    *out = true;
-  }(data, &done));
-  f.RunUntil([&] { return done; });
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(RunToEnd(f, s.loader, data->CoroutineSave(true, false)));
   auto read = ReadSavedGame(ReadText(SaveLoadUtility::GetFilePath(0, false)));
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->CurrentScene, Scene::MapRoom);
