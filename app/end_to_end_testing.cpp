@@ -438,8 +438,6 @@ T* FindContent(const std::string& name) {
   return content != nullptr ? content->Find<T>(name) : nullptr;
 }
 
-GameData* Data() { return GameData::IsInitialized() ? GameData::Instance() : nullptr; }
-
 }  // namespace
 
 EndToEndDriver::EndToEndDriver(std::vector<ScriptCommand> commands)
@@ -486,7 +484,7 @@ void EndToEndDriver::Fail(const std::string& why) {
 
 bool EndToEndDriver::Busy() const {
   if (LevelLoaderScenes::IsLoading()) return true;
-  if (GameData* data = Data(); data != nullptr && data->IsSaving()) return true;
+  if (GameData* data = GameData::Current(); data != nullptr && data->IsSaving()) return true;
   if (GameController* gc = GameController::Current()) {
     if (gc->IsEndingRound()) return true;
     if (Adventure* adventure = gc->CurrentAdventure(); adventure != nullptr && adventure->IsRunningSetup()) return true;
@@ -550,7 +548,7 @@ void EndToEndDriver::AfterFrame(int frame) {
 EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase) {
   GameController* gc = GameController::Current();
   LevelLoader* loader = LevelLoader::Current();
-  GameData* data = Data();
+  GameData* data = GameData::Current();
   const std::string& name = command.name;
 
   if (name == "quit") {

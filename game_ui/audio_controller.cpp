@@ -6,6 +6,7 @@
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/varn_audio_extension.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/log_once.h"
 #include "platform/engine/time.h"
 
 namespace MOSK::Common {
@@ -21,11 +22,8 @@ using ostrel::audio::PlaySoundOptions;
 
 ostrel::audio::IAudioManager* AudioController::Manager() const {
   IAudioManager* m = ostrel::audio::Audio::Manager();
-  static bool warned = false;
-  if (!m && !warned) {
-    warned = true;
-    ostrel::Debug::LogWarning("AudioController: no audio manager is registered; music and sounds are silent.");
-  }
+  static ostrel::LogOnce missing;
+  if (!m) missing.Warning("manager", "AudioController: no audio manager is registered; music and sounds are silent.");
   return m;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio_services.h"
 #include "platform/engine/debug.h"
+#include "platform/engine/log_once.h"
 
 namespace ostrel::audio {
 
@@ -34,9 +35,8 @@ void AudioSource::Play() {
   if (!clip_) return;
   Mixer* mixer = Audio::GetMixer();
   if (!mixer) {
-    static bool warned = false;
-    if (!warned) Debug::LogWarning("AudioSource.Play: no audio system; nothing plays.");
-    warned = true;
+    static LogOnce missing;
+    missing.Warning("mixer", "AudioSource.Play: no audio system; nothing plays.");
     return;
   }
   VoiceParams params;
