@@ -11,10 +11,10 @@
 #include "app/end_to_end_testing.h"
 #include "app/run_application.h"
 #include "app/scenes.h"
-#include "platform/engine/application.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/file.h"
-#include "platform/engine/scene.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/scene.h"
 
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
 #define VARN_MINI_ADVENTURE_BUNDLES ""

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/input.h"
+#include "platform/engine/world/input.h"
 
 namespace varn {
 

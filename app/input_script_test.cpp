@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/input.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/input.h"
 
 namespace varn {
 namespace {

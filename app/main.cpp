@@ -5,7 +5,7 @@
 
 #include "app/application_options.h"
 #include "app/run_application.h"
-#include "platform/engine/application.h"
+#include "platform/engine/core/application.h"
 
 namespace {
 void OnSignal(int) { varn::RequestQuitFromSignal(); }

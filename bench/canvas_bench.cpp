@@ -12,12 +12,12 @@
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/layout.h"
 #include "platform/canvas/text.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/input.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/core/transform.h"
 
 namespace {
 

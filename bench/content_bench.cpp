@@ -11,8 +11,8 @@
 
 #include "content/content_loader.h"
 #include "content/user_collection.h"
-#include "platform/engine/application.h"
-#include "platform/engine/debug.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/debug.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/crypto/rijndael.h"
 #include "platform/crypto/random_bytes.h"
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 #include "sdk/core/string_cipher.h"
 
 namespace {

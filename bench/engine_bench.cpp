@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component_registry.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/transform.h"
 
 namespace benchtypes {
 // A component with a few reflected fields and a reference inside its tree.

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"
 

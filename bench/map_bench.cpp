@@ -6,10 +6,10 @@
 #include "map/registration.h"
 #include "map/section.h"
 #include "map/tile_layout.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/scriptable_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/core/transform.h"
 
 namespace {
 

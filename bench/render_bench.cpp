@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/render.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/core/transform.h"
 #include "platform/render/default_art.h"
 #include "platform/render/frame_builder.h"
 #include "platform/render/render_testing.h"

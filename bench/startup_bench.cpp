@@ -7,13 +7,13 @@
 #include <stdlib.h>
 
 #include "content/models.h"
-#include "platform/engine/application.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/core/scene.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/web/web_request.h"
 #include "startup/persistent_game_object.h"
 #include "startup/start_scene.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/input.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_grid.h"

@@ -1,15 +1,28 @@
 # varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...] [EXCLUDE <files>...]
-#              [TEST_PROPERTIES <property> <value> ...])
+#              [SUBDIRS <folders>...] [TEST_PROPERTIES <property> <value> ...])
 #
 # One library per folder: every .cpp beside the CMakeLists.txt that is not a
 # test becomes part of the library; every *_test.cpp becomes its own test
 # program linked against the library, so that one broken test file never
-# hides the others.
+# hides the others. SUBDIRS adds the sources and tests of sub-folders to the
+# same library (a folder split by concern that still links as one).
 function(varn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE;TEST_PROPERTIES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  file(GLOB test_support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_testing.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE;SUBDIRS;TEST_PROPERTIES" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(subdir IN LISTS ARG_SUBDIRS)
+    list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${subdir})
+  endforeach()
+  set(sources)
+  set(tests)
+  set(test_support)
+  foreach(dir IN LISTS dirs)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB dir_tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+    file(GLOB dir_support CONFIGURE_DEPENDS ${dir}/*_testing.cpp)
+    list(APPEND sources ${dir_sources})
+    list(APPEND tests ${dir_tests})
+    list(APPEND test_support ${dir_support})
+  endforeach()
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()

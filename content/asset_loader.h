@@ -11,9 +11,9 @@
 
 #include "platform/bundles/asset_bundle.h"
 #include "platform/bundles/resource_service.h"
-#include "platform/engine/component.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/core/routine.h"
 
 namespace MOSK::VARN {
 

@@ -9,12 +9,12 @@
 #include "content/runtime_asset.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/bundles/bundles_testing.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/world/texture.h"
 
 namespace MOSK::VARN {
 namespace {

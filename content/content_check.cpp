@@ -10,13 +10,13 @@
 #include <unordered_set>
 
 #include "content/text_hash.h"
-#include "platform/engine/application.h"
-#include "platform/engine/format.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/io/scriptable_object.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/text/utf.h"
 #include "platform/graphs/fsm_template.h"
 #include "platform/widgets/localization.h"
 

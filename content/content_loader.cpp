@@ -7,11 +7,11 @@
 #include <unordered_set>
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/io/scriptable_object.h"
 
 namespace MOSK::VARN {
 namespace {

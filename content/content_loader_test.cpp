@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/application.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/log_capture.h"
 
 namespace MOSK::VARN {
 namespace {

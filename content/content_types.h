@@ -15,8 +15,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::Common {
 

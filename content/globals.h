@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/engine/color.h"
+#include "platform/engine/math/color.h"
 
 namespace MOSK::VARN {
 

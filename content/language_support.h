@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "content/runtime_asset.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

@@ -6,8 +6,8 @@
 #include "content/text_hash.h"
 #include "content/user_collection.h"
 #include "foundation/moskdebug.h"
-#include "platform/engine/format.h"
-#include "platform/engine/text_compare.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/text/text_compare.h"
 #include "platform/widgets/localization.h"
 
 using ostrel::ui::Localization;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "content/content_types.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm_fields.h"
 
 class LocalizationPacket {

@@ -2,7 +2,7 @@
 
 #include "content/localization_packet.h"
 #include "foundation/moskdebug.h"
-#include "platform/engine/format.h"
+#include "platform/engine/text/format.h"
 #include "platform/widgets/localization.h"
 
 namespace MOSK::Common {

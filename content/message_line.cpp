@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "content/localization_packet.h"
-#include "platform/engine/format.h"
+#include "platform/engine/text/format.h"
 
 namespace MOSK::VARN {
 namespace {

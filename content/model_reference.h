@@ -10,7 +10,7 @@
 
 #include "content/content_loader.h"
 #include "content/user_collection.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

@@ -10,8 +10,8 @@
 #include "content/ui_localization_packet.h"
 #include "content/text_hash.h"
 #include "foundation/version.h"
-#include "platform/engine/component_registry.h"
-#include "platform/engine/text_compare.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/text/text_compare.h"
 #include "platform/widgets/localization.h"
 
 namespace MOSK::VARN {

@@ -18,10 +18,10 @@
 #include "content/enums.h"
 #include "content/language_support.h"
 #include "content/runtime_asset.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/io/scriptable_object.h"
 
 namespace MOSK::Common {
 

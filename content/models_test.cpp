@@ -5,7 +5,7 @@
 
 #include "content/services.h"
 #include "content/text_hash.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/widgets/localization.h"
 
 namespace MOSK::VARN {

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/core/routine.h"
 
-#include "platform/engine/object_template.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/scriptable_object.h"
+#include "platform/engine/world/texture.h"
 #include "platform/graphs/fsm_template.h"
 
 #include "platform/audio/audio_clip.h"

@@ -2,7 +2,7 @@
 
 #include "content/globals.h"
 #include "foundation/moskdebug.h"
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/log_once.h"
 #include "platform/graphs/fsm_variables.h"
 
 namespace MOSK::VARN {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 
 namespace MOSK::VARN {
 

@@ -6,8 +6,8 @@
 
 #include "content/content_testing.h"
 #include "content/models.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/widgets/ui_label.h"
 
 namespace MOSK::VARN {

@@ -1,6 +1,6 @@
 #include "content/text_hash.h"
 
-#include "platform/engine/utf.h"
+#include "platform/engine/text/utf.h"
 
 namespace MOSK::VARN {
 

@@ -1,6 +1,6 @@
 #include "content/ui_localization_packet.h"
 
-#include "platform/engine/component_registry.h"
+#include "platform/engine/io/component_registry.h"
 
 namespace MOSK::VARN {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "content/models.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/object.h"
 
 namespace MOSK::VARN {
 

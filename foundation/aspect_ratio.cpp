@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/format.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/text/format.h"
 
 namespace MOSK::Common {
 

@@ -2,7 +2,7 @@
 // The whole-number aspect ratio of a size: (16, 9) for 1920 by 1080, (13, 6)
 // for 2340 by 1080.
 
-#include "platform/engine/vector.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::Common {
 

@@ -18,9 +18,9 @@
 
 #include "foundation/moskdebug.h"
 #include "foundation/moskrandom.h"
-#include "platform/engine/event.h"
-#include "platform/engine/format.h"
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/core/type_name.h"
 
 namespace MOSK::Common {
 

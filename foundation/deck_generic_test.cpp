@@ -8,7 +8,7 @@
 
 #include "foundation/manager.h"
 #include "foundation/moskrandom.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 
 namespace MOSK::Common {
 namespace {

@@ -1,8 +1,8 @@
 #include "foundation/display_adjusters.h"
 
 #include "foundation/ui_tools.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/screen.h"
 
 namespace MOSK::Common {
 

@@ -5,11 +5,11 @@
 // through the two small interfaces below, which the canvas components
 // implement (or adapt) when they are placed on the same object.
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::Common {
 

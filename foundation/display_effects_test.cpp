@@ -10,14 +10,14 @@
 #include "foundation/ease.h"
 #include "foundation/effects.h"
 #include "foundation/ui_tools.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/random.h"
-#include "platform/engine/render.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/time.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/core/scene.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/core/time.h"
 
 namespace MOSK::Common {
 namespace {

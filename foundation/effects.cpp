@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/random.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::Common {
 

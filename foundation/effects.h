@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/color.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/render.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::Common {
 

@@ -1,6 +1,6 @@
 #include "foundation/io_utility.h"
 
-#include "platform/engine/file.h"
+#include "platform/engine/io/file.h"
 
 namespace MOSK::Common {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "foundation/exceptions.h"
-#include "platform/engine/json_utility.h"
+#include "platform/engine/io/json_utility.h"
 
 namespace MOSK::Common {
 

@@ -1,5 +1,5 @@
 #include "foundation/io_utility.h"
-#include "platform/engine/file_size_limit_testing.h"
+#include "platform/engine/io/file_size_limit_testing.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "foundation/version.h"
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/io/resources.h"
 
 namespace MOSK::VARN {
 struct SavedRole {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/event.h"
+#include "platform/engine/core/event.h"
 
 namespace MOSK::Common {
 

@@ -16,9 +16,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/format.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/core/object.h"
 
 namespace MOSK::Common {
 

@@ -1,7 +1,7 @@
 #include "foundation/moskplayerprefs.h"
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/io/player_prefs.h"
 
 namespace MOSK::Common {
 

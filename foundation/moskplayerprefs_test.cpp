@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/log_capture.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/player_prefs_testing.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/player_prefs_testing.h"
 
 namespace MOSK::Common {
 namespace {

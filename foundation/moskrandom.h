@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/engine/random.h"
+#include "platform/engine/math/random.h"
 
 namespace MOSK::Common {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/random_permutation.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/random.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/math/random.h"
 
 namespace MOSK::Common {
 namespace {

@@ -5,13 +5,13 @@
 #include <stdexcept>
 
 #include "foundation/aspect_ratio.h"
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/render.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/text_compare.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/text/text_compare.h"
+#include "platform/engine/text/utf.h"
 
 namespace MOSK::Common {
 

@@ -12,12 +12,12 @@
 #include "foundation/aspect_ratio.h"
 #include "foundation/enum_extension.h"
 #include "foundation/vector3_utility.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/render.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/world/screen.h"
 
 namespace MOSK::VARN {
 enum class Weather { Clear = 0, Rain = 1, Fog = 2 };

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/mosktools.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/time.h"
 #include "platform/widgets/tweens.h"
 
 namespace MOSK::Common {

@@ -2,11 +2,11 @@
 // Creates a new scene object, named after a component type, carrying a new
 // component of that type.
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/type_name.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/core/type_name.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::Tools {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "foundation/mosktools.h"
-#include "platform/engine/component.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/format.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/core/type_name.h"
 
 namespace MOSK::Common {
 

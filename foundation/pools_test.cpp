@@ -7,9 +7,9 @@
 #include "foundation/object_factory.h"
 #include "foundation/pool.h"
 #include "foundation/prefab_pool.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

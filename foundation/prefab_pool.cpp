@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/mosktools.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::Common {
 

@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::Common {
 

@@ -1,7 +1,7 @@
 #include "foundation/random_permutation.h"
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/random.h"
+#include "platform/engine/math/random.h"
 
 namespace MOSK::Common {
 

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/type_name.h"
 
 namespace MOSK::Common {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Screen-shape questions of the game's layouts, and the last DPI tester.
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/world/screen.h"
 
 namespace MOSK::Common {
 

@@ -2,7 +2,7 @@
 // Points on quadratic and cubic Bezier curves. t is not clamped. Note the
 // different position of t in the two argument lists.
 
-#include "platform/engine/vector.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::Common {
 

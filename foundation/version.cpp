@@ -1,9 +1,9 @@
 #include "foundation/version.h"
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/format.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/text/utf.h"
 
 namespace MOSK::Common {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/format.h"
+#include "platform/engine/text/format.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   varn::fuzz::QuietLog();

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace varn::fuzz {
 

@@ -1,6 +1,6 @@
 // PNG and JPEG decoding (textures come from downloads too).
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/world/texture.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   varn::fuzz::QuietLog();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/json_utility.h"
+#include "platform/engine/io/json_utility.h"
 
 namespace fuzzrec {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/component_registry.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
 
 namespace fuzzboard {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/engine/file.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/player_prefs.h"
 
 namespace {
 std::string g_dir;

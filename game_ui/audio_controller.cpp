@@ -5,9 +5,9 @@
 
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/varn_audio_extension.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/log_once.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/log_once.h"
+#include "platform/engine/core/time.h"
 
 namespace MOSK::Common {
 

@@ -18,7 +18,7 @@
 #include "foundation/widgets/interface_services.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_services.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 
 namespace MOSK::Common {
 

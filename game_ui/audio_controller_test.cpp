@@ -5,10 +5,10 @@
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/audio_testing.h"
 #include "game_ui/varn_audio_extension.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/player_prefs_testing.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/player_prefs_testing.h"
 
 namespace MOSK::Common {
 namespace {

@@ -8,12 +8,12 @@
 #include "game_ui/audio_controller.h"
 #include "game_ui/varn_audio_extension.h"
 #include "platform/audio/audio_system.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/resources.h"
 
 namespace MOSK::VARN {
 namespace {

@@ -1,6 +1,6 @@
 #include "game_ui/varn_audio_extension.h"
 
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 
 namespace MOSK::VARN {
 

@@ -9,7 +9,7 @@
 #include "content/models.h"
 #include "content/runtime_asset.h"
 #include "content/user_collection.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/world/texture.h"
 
 namespace MOSK::VARN {
 

@@ -1,6 +1,6 @@
 #include "map/edge.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 
 namespace MOSK::VARN {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "map/hex_coordinates.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

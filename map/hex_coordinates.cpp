@@ -1,8 +1,8 @@
 #include "map/hex_coordinates.h"
 
 #include "map/tile.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

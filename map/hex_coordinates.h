@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "map/hex_math.h"
-#include "platform/engine/bounds.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/render.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/world/render.h"
 
 namespace MOSK::VARN {
 

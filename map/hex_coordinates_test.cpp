@@ -5,11 +5,11 @@
 #include "map/registration.h"
 #include "map/services.h"
 #include "map/services_testing.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/render_fields.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/world/render_fields.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 namespace {

@@ -25,8 +25,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/reflection.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::VARN {
 

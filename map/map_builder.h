@@ -22,12 +22,12 @@
 #include "map/sequence_tree.h"
 #include "map/tile.h"
 #include "map/tile_bucket.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/random.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/stopwatch.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/text/stopwatch.h"
 
 namespace MOSK::VARN::Builders {
 

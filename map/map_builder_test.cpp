@@ -13,13 +13,13 @@
 #include "content/user_collection.h"
 #include "map/map_builder_testing.h"
 #include "map/nodes.h"
-#include "platform/engine/application.h"
-#include "platform/engine/clock_testing.h"
-#include "platform/engine/time.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/random.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/clock_testing.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/math/random.h"
 
 namespace MOSK::VARN::Builders {
 namespace {

@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "content/user_collection.h"
-#include "platform/engine/application.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/player_prefs.h"
 
 namespace MOSK::VARN::testing {
 

@@ -12,7 +12,7 @@
 #include "map/map_builder.h"
 #include "map/services.h"
 #include "map/services_testing.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/core/engine.h"
 
 namespace MOSK::VARN::testing {
 

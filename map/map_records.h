@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/engine/reflection.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/math/vector.h"
 
 namespace MOSK::VARN {
 

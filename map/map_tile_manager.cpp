@@ -6,10 +6,10 @@
 #include "foundation/mosktools.h"
 #include "map/services.h"
 #include "map/tile.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/world/animation.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/world/texture.h"
 
 namespace MOSK::VARN {
 

@@ -9,12 +9,12 @@
 
 #include "foundation/singleton_behaviour.h"
 #include "map/content_view.h"
-#include "platform/engine/bounds.h"
-#include "platform/engine/object.h"
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/render.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

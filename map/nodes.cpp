@@ -9,11 +9,11 @@
 #include "map/services.h"
 #include "map/tile.h"
 #include "map/tokens.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/random.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/animation.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

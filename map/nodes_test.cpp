@@ -4,19 +4,19 @@
 
 #include "foundation/moskplayerprefs.h"
 #include "map/services_testing.h"
-#include "platform/engine/animation.h"
+#include "platform/engine/world/animation.h"
 #include "map/tokens.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/random.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/io/scriptable_object.h"
+#include "platform/engine/core/transform.h"
 #include "platform/graphs/fsm.h"
 #include "content/content_loader.h"
 #include "content/user_collection.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/io/player_prefs.h"
 
 #include <filesystem>
 #include <set>

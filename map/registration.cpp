@@ -11,10 +11,10 @@
 #include "map/tile.h"
 #include "map/tile_bucket.h"
 #include "map/tokens.h"
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/component_registry.h"
-#include "platform/engine/render_fields.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/world/render_fields.h"
+#include "platform/engine/io/scriptable_object.h"
 
 
 namespace MOSK::VARN {

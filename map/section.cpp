@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

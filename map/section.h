@@ -14,10 +14,10 @@
 #include "map/content_view.h"
 #include "map/hex_math.h"
 #include "map/tile.h"
-#include "platform/engine/bounds.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

@@ -7,8 +7,8 @@
 #include "foundation/moskdebug.h"
 #include "map/map_builder.h"
 #include "map/nodes.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN::Builders {
 

@@ -6,9 +6,9 @@
 
 #include "map/edge.h"
 #include "map/services_testing.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/random.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 namespace {

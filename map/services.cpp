@@ -1,6 +1,6 @@
 #include "map/services.h"
 
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/log_once.h"
 
 namespace MOSK::VARN {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/object.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class GameObject;

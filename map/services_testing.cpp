@@ -1,10 +1,10 @@
 #include "map/services_testing.h"
 
 #include "map/registration.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/scriptable_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN::testing {
 

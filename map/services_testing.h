@@ -13,7 +13,7 @@
 #include "map/services.h"
 #include "map/tile.h"
 #include "map/tile_layout.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 
 namespace MOSK::VARN::testing {
 

@@ -12,9 +12,9 @@
 #include "map/nodes.h"
 #include "map/section.h"
 #include "map/services.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/core/time.h"
 
 namespace MOSK::VARN {
 

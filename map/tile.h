@@ -13,13 +13,13 @@
 #include "map/edge.h"
 #include "map/hex_coordinates.h"
 #include "map/hex_math.h"
-#include "platform/engine/bounds.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/render.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

@@ -4,10 +4,10 @@
 #include "foundation/mosktools.h"
 #include "foundation/prefab_pool.h"
 #include "map/services.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

@@ -10,11 +10,11 @@
 #include "foundation/singleton_behaviour.h"
 #include "map/content_view.h"
 #include "map/tile.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/random.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/world/animation.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

@@ -9,10 +9,10 @@
 #include "foundation/widgets/tween_material_property.h"
 #include "map/nodes.h"
 #include "map/tile.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/render.h"
-#include "platform/engine/render_fields.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/world/render_fields.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 namespace {

@@ -30,8 +30,8 @@
 
 #include "map/edge.h"
 #include "map/hex_math.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

@@ -5,9 +5,9 @@
 #include "map/registration.h"
 #include "map/services_testing.h"
 #include "map/tile.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 namespace {

@@ -1,10 +1,10 @@
 #include "map/tokens.h"
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 

@@ -8,11 +8,11 @@
 #include "map/map_tile_manager.h"
 #include "map/services_testing.h"
 #include "map/tile.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/animation.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN {
 namespace {

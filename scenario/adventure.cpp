@@ -13,11 +13,11 @@
 #include "map/tile.h"
 #include <mutex>
 
-#include "platform/engine/component_registry.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/random.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_controller.h"

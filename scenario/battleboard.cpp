@@ -4,9 +4,9 @@
 
 #include "foundation/moskdebug.h"
 #include "map/map_tile_manager.h"
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/component_registry.h"
-#include "platform/engine/render_fields.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/world/render_fields.h"
 
 namespace MOSK::VARN::Battleboard {
 

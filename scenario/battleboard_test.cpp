@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "map/map_tile_manager.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
 #include "scenario/battleboard_testing.h"
 
 namespace MOSK::VARN::Battleboard {

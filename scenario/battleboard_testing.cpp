@@ -1,8 +1,8 @@
 #include "scenario/battleboard_testing.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN::testing {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "scenario/battleboard.h"
 
 namespace MOSK::VARN::testing {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/random.h"
+#include "platform/engine/math/random.h"
 #include "platform/graphs/fsm_testing.h"
 #include "scenario/adventure.h"
 #include "scenario/game_scene_testing.h"

@@ -13,9 +13,9 @@
 #include "content/models.h"
 #include "content/services.h"
 #include "map/tile.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 #include "platform/graphs/fsm_component.h"
 
 namespace MOSK::VARN {

@@ -1,4 +1,4 @@
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/log_once.h"
 #include "scenario/services.h"
 
 namespace MOSK::VARN {

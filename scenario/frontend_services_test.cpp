@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 #include "scenario/frontend_services_testing.h"
 #include "scenario/services_testing.h"
 

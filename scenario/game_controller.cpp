@@ -11,7 +11,7 @@
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
 #include "map/tile.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/localization.h"
 #include "scenario/game_data.h"
 #include "scenario/game_services.h"

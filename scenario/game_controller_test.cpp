@@ -6,7 +6,7 @@
 
 #include "foundation/graphs/yieldable.h"
 #include "map/services_testing.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/graphs/fsm_testing.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/save_load_utility.h"

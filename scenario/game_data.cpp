@@ -7,7 +7,7 @@
 #include "foundation/io_utility.h"
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
-#include "platform/engine/random.h"
+#include "platform/engine/math/random.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/level_loader.h"

@@ -19,7 +19,7 @@
 #include "content/models.h"
 #include "content/services.h"
 #include "foundation/singleton_behaviour.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 #include "scenario/game_fsm_variables.h"
 #include "scenario/game_serializer.h"
 #include "scenario/master_message_cache.h"

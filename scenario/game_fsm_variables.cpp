@@ -4,9 +4,9 @@
 
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/json_utility.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/json_utility.h"
 #include "platform/graphs/fsm_json.h"
 
 namespace MOSK::VARN {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "content/models.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/graphs/fsm.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"

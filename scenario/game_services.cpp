@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/log_once.h"
 
 namespace MOSK::VARN {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "scenario/enemy_group.h"
 #include "scenario/services_testing.h"
 

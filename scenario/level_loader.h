@@ -13,9 +13,9 @@
 #include <string>
 
 #include "content/enums.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/scene.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/core/scene.h"
 #include "foundation/singleton_behaviour.h"
 #include "foundation/widgets/ui_tween_show_hide.h"
 #include "scenario/map_generation.h"

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/component.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/application.h"
-#include "platform/engine/object_template.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/object_template.h"
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "platform/widgets/localization.h"

@@ -3,10 +3,10 @@
 #include "content/user_collection.h"
 #include "map/registration.h"
 #include "map/tile_bucket.h"
-#include "platform/engine/application.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::VARN::testing {
 

@@ -2,9 +2,9 @@
 
 #include "foundation/moskdebug.h"
 #include "map/tile_bucket.h"
-#include "platform/engine/date_time.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/format.h"
+#include "platform/engine/text/date_time.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/text/format.h"
 
 namespace MOSK::VARN {
 

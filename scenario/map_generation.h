@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "map/map_builder.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 
 namespace MOSK::VARN {
 

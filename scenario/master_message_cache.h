@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/file.h"
+#include "platform/engine/io/file.h"
 #include "content/log_entry.h"
 #include "content/message_line.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "content/localization_packet.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/widgets/localization.h"
 #include "scenario/save_records.h"
 

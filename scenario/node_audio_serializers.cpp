@@ -2,7 +2,7 @@
 
 #include "map/nodes.h"
 #include "platform/audio/audio_source.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/transform.h"
 
 namespace MOSK::Common {
 

@@ -3,8 +3,8 @@
 // is shown once the popup is free and a refused one is tried again the next
 // frame, never dropped.
 
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 #include "scenario/services.h"
 
 namespace MOSK::VARN {

@@ -20,11 +20,11 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/engine/application.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/game_object.h"
 #include "scenario/game_data.h"
 #include "scenario/save_load_utility.h"
 

@@ -7,9 +7,9 @@
 #include "foundation/exceptions.h"
 #include "foundation/io_utility.h"
 #include "foundation/moskdebug.h"
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/json_utility.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/json_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/services.h"
 

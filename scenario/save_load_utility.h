@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
 

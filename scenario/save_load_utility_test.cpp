@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "foundation/exceptions.h"
-#include "platform/engine/application.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/core/log_capture.h"
 #include "scenario/save_records.h"
 #include "scenario/services.h"
 

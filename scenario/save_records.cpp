@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/crypto/random_bytes.h"
-#include "platform/engine/date_time.h"
-#include "platform/engine/json_utility.h"
+#include "platform/engine/text/date_time.h"
+#include "platform/engine/io/json_utility.h"
 
 namespace MOSK::VARN {
 

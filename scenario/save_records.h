@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/reflection.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/math/vector.h"
 #include "map/map_records.h"
 #include "scenario/scene_capture.h"
 #include "scenario/scene_id.h"

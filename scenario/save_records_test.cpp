@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/graphs/fsm_variables.h"
 #include "content/models.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/scriptable_object.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_serializer.h"

@@ -4,8 +4,8 @@
 
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/core/type_name.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_variables.h"

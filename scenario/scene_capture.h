@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::graphs {
 class FsmComponent;

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/core/transform.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_variables.h"

@@ -5,8 +5,8 @@
 
 #include "foundation/exceptions.h"
 #include "platform/crypto/digest.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/log_once.h"
 #include "platform/graphs/fsm_variables.h"
 
 namespace MOSK::VARN {

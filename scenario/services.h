@@ -18,8 +18,8 @@
 #include "content/localization_packet.h"
 #include "content/runtime_asset.h"
 #include "foundation/widgets/interface_services.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/math/vector.h"
 #include "scenario/scene_id.h"
 
 namespace ostrel {

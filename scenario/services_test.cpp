@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "foundation/exceptions.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
 #include "scenario/services_testing.h"
 
 namespace MOSK::VARN {

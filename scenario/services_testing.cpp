@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/game_object.h"
 
 namespace MOSK::VARN::testing {
 

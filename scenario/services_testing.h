@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 #include "scenario/services.h"
 
 namespace MOSK::VARN::testing {

@@ -1,9 +1,9 @@
 #include "scenario/terrain_token_mode.h"
 
 #include "map/nodes.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/render.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/core/transform.h"
 #include "scenario/adventure.h"
 #include "scenario/game_services.h"
 #include "scenario/services.h"

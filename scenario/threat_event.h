@@ -2,8 +2,8 @@
 // A threat-track event: its threshold and the graph that runs when threat
 // reaches it at the end of a round.
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
 #include "platform/graphs/fsm_component.h"
 
 namespace MOSK::VARN {

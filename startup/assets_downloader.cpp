@@ -9,9 +9,9 @@
 #include "foundation/moskplayerprefs.h"
 #include "foundation/version.h"
 #include "platform/bundles/bundle_settings.h"
-#include "platform/engine/file.h"
-#include "platform/engine/format.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/web/web_request.h"
 #include "startup/ui_startup_process.h"
 #include "startup/web_request_bundle_downloader.h"
 

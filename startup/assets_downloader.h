@@ -10,9 +10,9 @@
 #include <string>
 
 #include "platform/bundles/manifest.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 
 namespace MOSK::VARN {
 

@@ -1,6 +1,6 @@
 #include "startup/connect.h"
 
-#include "platform/engine/object.h"
+#include "platform/engine/core/object.h"
 #include "startup/services.h"
 
 void Connect::AutoConnect() { OnConnect(false); }

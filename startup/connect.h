@@ -2,8 +2,8 @@
 // Connects the user's online account when the title menu asks: the network
 // reachable and the user signed in (the SDK hub's online-status request).
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/event.h"
 
 class Connect : public ostrel::Behaviour {
  public:

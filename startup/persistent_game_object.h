@@ -13,9 +13,9 @@
 
 #include "foundation/singleton_behaviour.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/world/texture.h"
 #include "content/asset_loader.h"
 
 namespace MOSK::VARN {

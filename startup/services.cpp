@@ -1,8 +1,8 @@
 #include "startup/services.h"
 
 #include "foundation/moskdebug.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/log_once.h"
 
 namespace MOSK::VARN {
 

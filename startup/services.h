@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/async_operation.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/async_operation.h"
+#include "platform/engine/world/screen.h"
 
 namespace MOSK::VARN {
 

@@ -2,7 +2,7 @@
 
 #include "content/content_loader.h"
 #include "content/models.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "startup/assets_downloader.h"
 #include "startup/persistent_game_object.h"
 #include "startup/ui_startup_process.h"

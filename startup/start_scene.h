@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/engine/scene.h"
+#include "platform/engine/core/scene.h"
 
 namespace MOSK::VARN {
 

@@ -8,9 +8,9 @@
 
 #include "foundation/version.h"
 #include "platform/bundles/bundle_settings.h"
-#include "platform/engine/file.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/web/web_request.h"
 #include "startup/assets_downloader.h"
 #include "startup/download_progress.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/bundles/bundles_testing.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/web_test_server_testing.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/web/web_test_server_testing.h"
 #include "startup/services.h"
 
 namespace MOSK::VARN::testing {

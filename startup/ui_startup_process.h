@@ -6,8 +6,8 @@
 #include <string>
 
 #include "foundation/singleton_behaviour.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/routine.h"
 
 namespace ostrel::ui {
 class UILabel;

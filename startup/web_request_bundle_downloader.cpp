@@ -8,11 +8,11 @@
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_fetch.h"
 #include "platform/bundles/bundle_settings.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/file.h"
-#include "platform/engine/format.h"
-#include "platform/engine/utf.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/text/utf.h"
+#include "platform/engine/web/web_request.h"
 
 using ostrel::bundles::BundleCache;
 using ostrel::bundles::BundleFetch;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/bundles/manifest.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 #include "startup/download_progress.h"
 
 template <class T>

@@ -2,8 +2,8 @@
 
 #include "foundation/graphs/mosk_graph_extensions.h"
 #include "foundation/moskdebug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/time.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_component.h"
 

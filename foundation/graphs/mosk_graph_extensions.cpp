@@ -2,8 +2,8 @@
 
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
-#include "platform/engine/format.h"
-#include "platform/engine/time.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/core/time.h"
 
 namespace MOSK::Common {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "foundation/graphs/yieldable.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/routine.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"
 

@@ -1,7 +1,7 @@
 #include "foundation/graphs/yieldable.h"
 
-#include "platform/engine/component_registry.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/core/game_object.h"
 
 namespace MOSK::Common {
 

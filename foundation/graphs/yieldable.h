@@ -2,9 +2,9 @@
 // The processing flag through which the game waits for a graph: 1 (or any
 // value but 0) while the graph is busy with what it was handed, 0 when done.
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm_component.h"
 
 namespace MOSK::Common {

@@ -1,6 +1,6 @@
 #include "foundation/widgets/check_atlas_usage.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/ui_atlas.h"
 #include "platform/widgets/ui_sprite.h"
 

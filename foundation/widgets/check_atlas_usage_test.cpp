@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/ui_atlas.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/ui_tools.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_panel.h"

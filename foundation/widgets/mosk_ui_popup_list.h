@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/widgets/popup_list_base.h"
-#include "platform/engine/event.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/core/routine.h"
 
 namespace MOSK::Common {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/color.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/ui_atlas.h"
 #include "platform/widgets/ui_events.h"

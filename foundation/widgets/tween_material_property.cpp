@@ -1,7 +1,7 @@
 #include "foundation/widgets/tween_material_property.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
 
 namespace MOSK::Common {
 

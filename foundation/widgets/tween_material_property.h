@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/asset_fields.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/render.h"
+#include "platform/engine/world/asset_fields.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/world/render.h"
 #include "platform/widgets/ui_tweener.h"
 
 namespace MOSK::Common {

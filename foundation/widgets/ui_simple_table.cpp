@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/spring_position.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_scroll_view.h"

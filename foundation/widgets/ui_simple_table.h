@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/bounds.h"
-#include "platform/engine/component.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_math.h"
 
 namespace ostrel::ui {

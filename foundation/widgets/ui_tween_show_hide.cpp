@@ -2,7 +2,7 @@
 
 #include "foundation/mosktools.h"
 #include "foundation/widgets/interface_services.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 
 namespace MOSK::Common {
 

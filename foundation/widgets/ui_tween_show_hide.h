@@ -10,10 +10,10 @@
 // An immediate show or hide also ends a transition that is playing (reported
 // as cut short, blocker lowered), so no stale transition later undoes it.
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 #include "platform/widgets/ui_tweener.h"
 
 namespace MOSK::Common {

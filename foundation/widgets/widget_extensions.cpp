@@ -3,9 +3,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/time.h"
 #include "platform/widgets/animated_alpha.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_widget.h"

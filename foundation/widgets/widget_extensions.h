@@ -7,9 +7,9 @@
 // it then never goes on. Every fade that ends writes its exact end value; a
 // duration of zero or less writes it at once.
 
-#include "platform/engine/color.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::ui {
 class UIPanel;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/widgets/interface_services.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 #include "platform/widgets/spring_panel.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_drag_scroll_view.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/io/resources.h"
 
 namespace ostrel::audio {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/object.h"
+#include "platform/engine/core/object.h"
 
 namespace ostrel::audio {
 

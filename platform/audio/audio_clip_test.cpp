@@ -5,10 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/engine/data_folder_testing.h"
-#include "platform/engine/frame_hooks.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/io/data_folder_testing.h"
+#include "platform/engine/core/frame_hooks.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/resources.h"
 
 namespace ostrel::audio {
 namespace {

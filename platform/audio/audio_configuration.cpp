@@ -3,8 +3,8 @@
 #include <cmath>
 #include <set>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/io/resources.h"
 
 namespace ostrel::audio {
 

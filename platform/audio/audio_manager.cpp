@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/random.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/io/resources.h"
 
 namespace ostrel::audio {
 

@@ -9,9 +9,9 @@
 #include <map>
 
 #include "platform/audio/audio_testing.h"
-#include "platform/engine/application.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/random.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/math/random.h"
 
 namespace ostrel::audio {
 namespace {

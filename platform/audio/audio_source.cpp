@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/audio/audio_services.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/log_once.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/log_once.h"
 
 namespace ostrel::audio {
 

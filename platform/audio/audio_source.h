@@ -7,7 +7,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/mixer.h"
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 
 namespace ostrel::audio {
 

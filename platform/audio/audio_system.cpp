@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine/frame_hooks.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/frame_hooks.h"
+#include "platform/engine/core/time.h"
 
 namespace ostrel::audio {
 

@@ -4,10 +4,10 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_testing.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/core/time.h"
 
 namespace ostrel::audio {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/bundles/asset_bundle.h"
 
-#include "platform/engine/file.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/text/utf.h"
 
 namespace ostrel::bundles {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/bundles/tar_archive.h"
-#include "platform/engine/object.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/resources.h"
 
 namespace ostrel::bundles {
 

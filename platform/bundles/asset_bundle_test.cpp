@@ -6,11 +6,11 @@
 #include "platform/bundles/bundle_settings.h"
 #include "platform/bundles/bundles_testing.h"
 #include "platform/bundles/resource_service.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/scriptable_object.h"
+#include "platform/engine/world/texture.h"
 
 namespace bundle_test {
 

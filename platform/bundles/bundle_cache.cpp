@@ -5,8 +5,8 @@
 
 #include "platform/bundles/bundle_settings.h"
 #include "platform/crypto/digest.h"
-#include "platform/engine/file.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/text/utf.h"
 
 namespace ostrel::bundles {
 

@@ -2,8 +2,8 @@
 
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
-#include "platform/engine/file.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/web/web_request.h"
 
 namespace ostrel::bundles {
 

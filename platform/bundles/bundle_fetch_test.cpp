@@ -5,9 +5,9 @@
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
 #include "platform/bundles/bundles_testing.h"
-#include "platform/engine/file.h"
-#include "platform/engine/web_request.h"
-#include "platform/engine/web_test_server_testing.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/web/web_request.h"
+#include "platform/engine/web/web_test_server_testing.h"
 
 namespace ostrel::bundles {
 namespace {

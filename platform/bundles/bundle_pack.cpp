@@ -5,7 +5,7 @@
 #include "platform/bundles/tar_archive.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/hex.h"
-#include "platform/engine/file.h"
+#include "platform/engine/io/file.h"
 
 namespace ostrel::bundles {
 

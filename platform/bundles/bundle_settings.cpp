@@ -1,9 +1,9 @@
 #include "platform/bundles/bundle_settings.h"
 
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/utf.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/text/utf.h"
+#include "platform/engine/web/web_request.h"
 
 #ifndef VARN_PACKED_BUNDLES
 #define VARN_PACKED_BUNDLES ""

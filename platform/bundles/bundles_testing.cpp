@@ -8,8 +8,8 @@
 #include "platform/bundles/resource_service.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/hex.h"
-#include "platform/engine/file.h"
-#include "platform/engine/web_test_server_testing.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/web/web_test_server_testing.h"
 
 namespace ostrel::bundles::testing {
 

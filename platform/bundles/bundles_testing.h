@@ -7,7 +7,7 @@
 
 #include "platform/bundles/manifest.h"
 #include "platform/bundles/tar_archive.h"
-#include "platform/engine/temp_files.h"
+#include "platform/engine/io/temp_files.h"
 
 namespace ostrel::bundles::testing {
 

@@ -5,8 +5,8 @@
 
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
-#include "platform/engine/file.h"
-#include "platform/engine/frame_hooks.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/frame_hooks.h"
 
 namespace ostrel::bundles {
 

@@ -17,7 +17,7 @@
 
 #include "platform/bundles/asset_bundle.h"
 #include "platform/bundles/manifest.h"
-#include "platform/engine/async_operation.h"
+#include "platform/engine/core/async_operation.h"
 
 namespace ostrel::bundles {
 

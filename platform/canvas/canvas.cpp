@@ -5,12 +5,12 @@
 
 #include "platform/canvas/canvas_parts.h"
 #include "platform/canvas/layout.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/frame_hooks.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/frame_hooks.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::canvas {
 

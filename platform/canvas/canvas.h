@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/rect.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/rect.h"
 
 namespace ostrel {
 class Camera;

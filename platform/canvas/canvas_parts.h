@@ -10,11 +10,11 @@
 
 #include "platform/canvas/layout.h"
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/matrix4x4.h"
-#include "platform/engine/object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/rect.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/matrix4x4.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/math/rect.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::canvas {
 

@@ -1,9 +1,9 @@
 #include "platform/canvas/canvas_testing.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_camera.h"
 
 namespace ostrel::canvas::testing {

@@ -7,9 +7,9 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/input.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::canvas::testing {
 

@@ -9,8 +9,8 @@
 #include "platform/canvas/input_field.h"
 #include "platform/canvas/selectable.h"
 #include "platform/canvas/text.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::canvas {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/color.h"
-#include "platform/engine/object.h"
-#include "platform/engine/rect.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/rect.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class Camera;

@@ -4,9 +4,9 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/scroll_rect.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::canvas {
 

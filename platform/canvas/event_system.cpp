@@ -6,10 +6,10 @@
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/canvas_parts.h"
 #include "platform/canvas/graphic.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/input.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_camera.h"
 
 namespace ostrel::canvas {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class Camera;

@@ -3,8 +3,8 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/canvas_parts.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::canvas {
 

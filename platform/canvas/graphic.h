@@ -10,9 +10,9 @@
 #include "platform/canvas/draw_list.h"
 #include "platform/canvas/layout.h"
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/color.h"
-#include "platform/engine/component.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/world/texture.h"
 
 namespace ostrel::canvas {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine/input.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/text/utf.h"
 
 namespace ostrel::canvas {
 

@@ -10,7 +10,7 @@
 
 #include "platform/canvas/selectable.h"
 #include "platform/canvas/text.h"
-#include "platform/engine/event.h"
+#include "platform/engine/core/event.h"
 
 namespace ostrel::canvas {
 

@@ -6,9 +6,9 @@
 #include <climits>
 #include <unordered_set>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::canvas {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
 
 namespace ostrel::canvas {
 

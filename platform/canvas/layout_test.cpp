@@ -6,7 +6,7 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/canvas_testing.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 
 namespace ostrel::canvas {
 namespace {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/bounds.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/rect.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/rect.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class Camera;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/time.h"
 
 namespace ostrel::canvas {
 

@@ -7,8 +7,8 @@
 
 #include "platform/canvas/event_system.h"
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/bounds.h"
-#include "platform/engine/event.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/event.h"
 
 namespace ostrel::canvas {
 

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "platform/canvas/canvas.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::canvas {
 

@@ -7,8 +7,8 @@
 
 #include "platform/canvas/event_system.h"
 #include "platform/canvas/graphic.h"
-#include "platform/engine/color.h"
-#include "platform/engine/event.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/event.h"
 
 namespace ostrel::canvas {
 

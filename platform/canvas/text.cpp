@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "platform/canvas/canvas.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/text/utf.h"
 #include "platform/widgets/ui_label.h"
 
 namespace ostrel::canvas {

@@ -6,7 +6,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 #include "platform/graphs/object_keeping_context.h"
 
 namespace ostrel::graphs {

@@ -17,7 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm.h"
 
 namespace ostrel::graphs {

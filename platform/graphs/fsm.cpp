@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/time.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_component.h"
 

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/routine.h"
 #include "platform/graphs/fsm_fields.h"
 #include "platform/graphs/fsm_variables.h"
 

@@ -1,7 +1,7 @@
 #include "platform/graphs/fsm_component.h"
 
-#include "platform/engine/component_registry.h"
-#include "platform/engine/debug.h"
+#include "platform/engine/io/component_registry.h"
+#include "platform/engine/core/debug.h"
 #include "platform/graphs/fsm_json.h"
 #include "platform/graphs/fsm_template.h"
 

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm.h"
 
 namespace ostrel::graphs {

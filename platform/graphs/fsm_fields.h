@@ -17,10 +17,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/math/vector.h"
 #include "platform/graphs/fsm_variables.h"
 
 namespace ostrel::graphs {

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "platform/engine/json_utility.h"
+#include "platform/engine/io/json_utility.h"
 #include "platform/graphs/action_registry.h"
 
 namespace ostrel::graphs {

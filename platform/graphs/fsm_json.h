@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm.h"
 
 namespace ostrel::graphs {

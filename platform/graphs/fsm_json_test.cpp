@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_json.h"
 #include "platform/graphs/fsm_template.h"

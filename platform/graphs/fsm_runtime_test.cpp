@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_testing.h"

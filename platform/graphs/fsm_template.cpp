@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/io/resources.h"
 #include "platform/graphs/fsm_json.h"
 #include "platform/graphs/object_keeping_context.h"
 

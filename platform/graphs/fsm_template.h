@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm.h"
 
 namespace ostrel::graphs {

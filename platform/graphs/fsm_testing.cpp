@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 
 namespace ostrel::graphs::testing {
 

@@ -1,6 +1,6 @@
 #include "platform/graphs/fsm_variables.h"
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace ostrel::graphs {
 

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/object.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::graphs {
 

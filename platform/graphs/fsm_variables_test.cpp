@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "platform/engine/application.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/core/type_name.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_json.h"

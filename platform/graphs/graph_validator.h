@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 #include "platform/graphs/fsm.h"
 
 namespace ostrel::graphs {

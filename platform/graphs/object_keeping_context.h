@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 
 namespace ostrel::graphs::detail {
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "platform/engine/application.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/random.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/math/random.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_component.h"
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/random.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/math/random.h"
 #include "platform/graphs/action_registry.h"
 #include "platform/graphs/fsm_component.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace ostrel::render {
 

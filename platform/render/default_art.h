@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "platform/engine/texture.h"
+#include "platform/engine/world/texture.h"
 #include "platform/widgets/ui_atlas.h"
 
 namespace ostrel::render {

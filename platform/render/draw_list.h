@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/engine/color.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/world/texture.h"
 #include "platform/widgets/ui_font.h"
 
 namespace ostrel::render {

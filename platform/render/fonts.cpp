@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace ostrel::render {
 

@@ -16,8 +16,8 @@
 
 #include <optional>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/math/vector.h"
 #include "platform/render/draw_list.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_sprite.h"

@@ -6,8 +6,8 @@
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/text.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/screen.h"
 #include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 

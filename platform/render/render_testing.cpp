@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine/transform.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/ui_tools.h"
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/render.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/render.h"
 #include "platform/widgets/ui_atlas.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_label.h"

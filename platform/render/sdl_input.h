@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/engine/input.h"
+#include "platform/engine/world/input.h"
 
 union SDL_Event;
 

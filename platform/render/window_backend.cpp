@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "platform/engine/application.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/input.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/screen.h"
 #include "platform/render/default_art.h"
 #include "platform/render/frame_builder.h"
 #include "platform/render/painter.h"

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/texture.h"
+#include "platform/engine/world/texture.h"
 #include "platform/render/audio_output.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/fonts.h"

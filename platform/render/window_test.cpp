@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "foundation/mosktools.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/input.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/screen.h"
 #include "platform/render/render_testing.h"
 #include "platform/widgets/ui_camera.h"
 

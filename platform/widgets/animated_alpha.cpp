@@ -1,7 +1,7 @@
 #include "platform/widgets/animated_alpha.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_widget.h"
 

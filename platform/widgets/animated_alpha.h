@@ -2,7 +2,7 @@
 // Holds one alpha value and applies it to the widget and the panel of its
 // object each late update, so that an animation or a fade can drive it.
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 
 namespace ostrel::ui {
 

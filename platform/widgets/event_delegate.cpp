@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/game_object.h"
 
 namespace ostrel::ui {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/resources.h"
 
 namespace ostrel::ui {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/event.h"
-#include "platform/engine/format.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/text/format.h"
 
 namespace ostrel::ui {
 

@@ -1,8 +1,8 @@
 #include "platform/widgets/spring_panel.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_math.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_scroll_view.h"

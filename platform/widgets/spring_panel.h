@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class GameObject;

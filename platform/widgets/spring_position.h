@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class GameObject;

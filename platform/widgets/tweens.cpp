@@ -1,7 +1,7 @@
 #include "platform/widgets/tweens.h"
 
-#include "platform/engine/mathf.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/animated_alpha.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_table.h"

@@ -2,9 +2,9 @@
 // The tween kinds: each animates one property of its object from `from` to
 // `to` and has a static Begin that starts it from the current value.
 
-#include "platform/engine/color.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_tweener.h"
 
 namespace ostrel::ui {

@@ -1,6 +1,6 @@
 #include "platform/widgets/ui_atlas.h"
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace ostrel::ui {
 

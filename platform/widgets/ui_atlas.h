@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/object.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/world/texture.h"
 
 namespace ostrel::ui {
 

@@ -1,7 +1,7 @@
 #include "platform/widgets/ui_button.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/physics.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_sprite.h"

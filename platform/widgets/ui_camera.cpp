@@ -5,14 +5,14 @@
 #include <cmath>
 #include <map>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/debug.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_widget.h"
 

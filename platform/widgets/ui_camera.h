@@ -16,12 +16,12 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/input.h"
-#include "platform/engine/object.h"
-#include "platform/engine/ray.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/ray.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_events.h"
 
 namespace ostrel {

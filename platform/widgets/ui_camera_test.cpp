@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/input.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_controls.h"
 #include "platform/widgets/ui_drag_scroll_view.h"

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
 
 namespace ostrel {
 class GameObject;

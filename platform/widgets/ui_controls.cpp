@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/input.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/physics.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/text/utf.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_label.h"

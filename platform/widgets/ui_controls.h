@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/color.h"
-#include "platform/engine/component.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/component.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/ui_events.h"
 #include "platform/widgets/ui_progress_bar.h"

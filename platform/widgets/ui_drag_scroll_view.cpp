@@ -1,6 +1,6 @@
 #include "platform/widgets/ui_drag_scroll_view.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/ui_scroll_view.h"
 
 namespace ostrel::ui {

@@ -2,7 +2,7 @@
 // Put on a child of a scroll view (with a collider) so that pressing,
 // dragging and the wheel over it move the scroll view.
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 #include "platform/widgets/ui_events.h"
 
 namespace ostrel::ui {

@@ -1,4 +1,4 @@
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/ui_events.h"
 
 namespace ostrel::ui {

@@ -7,9 +7,9 @@
 #include <any>
 #include <functional>
 
-#include "platform/engine/component.h"
-#include "platform/engine/input.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel {
 class GameObject;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 #include "platform/widgets/ui_tools.h"
 #include "platform/widgets/ui_math.h"
 

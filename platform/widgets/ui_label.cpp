@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/mathf.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/text/utf.h"
 
 namespace ostrel::ui {
 

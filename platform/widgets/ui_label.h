@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/vector.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_font.h"
 #include "platform/widgets/ui_widget.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/spring_position.h"
 #include "platform/widgets/ui_grid.h"
 #include "platform/widgets/ui_table.h"

@@ -1,6 +1,6 @@
 #include "platform/widgets/ui_localize.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_label.h"
 

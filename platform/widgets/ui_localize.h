@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 
 namespace ostrel::ui {
 

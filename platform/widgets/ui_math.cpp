@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine/mathf.h"
+#include "platform/engine/math/mathf.h"
 
 namespace ostrel::ui::UIMath {
 

@@ -2,7 +2,7 @@
 // Layout and motion maths shared by the widget toolkit: pivots, springs,
 // damping and the offsets that keep a rectangle inside another.
 
-#include "platform/engine/vector.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::ui {
 

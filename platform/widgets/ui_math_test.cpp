@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/spring_position.h"
 
 namespace ostrel::ui {

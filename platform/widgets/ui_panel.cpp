@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/screen.h"
 #include "platform/widgets/spring_position.h"
 #include "platform/widgets/ui_root.h"
 #include "platform/widgets/ui_tools.h"

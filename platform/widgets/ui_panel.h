@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "platform/engine/bounds.h"
-#include "platform/engine/event.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_rect.h"
 
 namespace ostrel::ui {

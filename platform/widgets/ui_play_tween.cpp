@@ -1,6 +1,6 @@
 #include "platform/widgets/ui_play_tween.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 
 namespace ostrel::ui {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/ui_events.h"
 #include "platform/widgets/ui_tweener.h"

@@ -1,8 +1,8 @@
 #include "platform/widgets/ui_progress_bar.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/ui_widget.h"
 

@@ -5,7 +5,7 @@
 // quantised into steps. onChange runs when the value changes, with current()
 // set to the bar.
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/ui_events.h"
 

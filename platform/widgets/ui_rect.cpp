@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/time.h"
 #include "platform/widgets/ui_root.h"
 
 namespace ostrel::ui {

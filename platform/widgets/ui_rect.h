@@ -5,10 +5,10 @@
 
 #include <array>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::ui {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel::ui {
 

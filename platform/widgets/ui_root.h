@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/math/vector.h"
 
 namespace ostrel::ui {
 

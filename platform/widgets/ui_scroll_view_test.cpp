@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/spring_panel.h"
 #include "platform/widgets/ui_center_on_child.h"
 #include "platform/widgets/ui_panel.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/engine/mathf.h"
+#include "platform/engine/math/mathf.h"
 
 namespace ostrel::ui {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/rect.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/math/rect.h"
+#include "platform/engine/world/texture.h"
 #include "platform/widgets/ui_atlas.h"
 #include "platform/widgets/ui_widget.h"
 

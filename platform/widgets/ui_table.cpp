@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_scroll_view.h"
 #include "platform/widgets/ui_tools.h"

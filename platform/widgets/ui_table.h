@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_tools.h"
 #include "platform/widgets/ui_math.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/engine/object_template.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/world/physics.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/ui_widget.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/bounds.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/math/bounds.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 
 namespace ostrel {
 class ObjectTemplate;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/engine/mathf.h"
-#include "platform/engine/time.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/core/time.h"
 
 namespace ostrel::ui {
 

@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "platform/engine/animation_curve.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/math/animation_curve.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/widgets/event_delegate.h"
 
 namespace ostrel::ui {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/physics.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/physics.h"
 #include "platform/widgets/ui_panel.h"
 
 namespace ostrel::ui {

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "platform/engine/color.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/math/vector.h"
 #include "platform/widgets/ui_math.h"
 #include "platform/widgets/ui_rect.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/engine/resources.h"
+#include "platform/engine/io/resources.h"
 
 namespace KelvaneNet::Foundation {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/event.h"
-#include "platform/engine/format.h"
-#include "platform/engine/reflection.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/io/scriptable_object.h"
 #include "sdk/core/key_value_store.h"
 
 namespace KelvaneNet::Foundation {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/engine/application.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/resources.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/resources.h"
 
 namespace KelvaneNet::Foundation {
 namespace {

@@ -1,6 +1,6 @@
 #include "sdk/core/console.h"
 
-#include "platform/engine/application.h"
+#include "platform/engine/core/application.h"
 #include "sdk/core/core_application.h"
 
 namespace KelvaneNet::Foundation {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Foundation {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/engine/debug.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/log_capture.h"
 
 namespace KelvaneNet::Foundation {
 namespace {

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/io/scriptable_object.h"
 #include "sdk/core/localization.h"
 #include "sdk/core/sdk_services.h"
 

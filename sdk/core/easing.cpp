@@ -3,8 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/engine/random.h"
-#include "platform/engine/time.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/core/time.h"
 
 namespace KelvaneNet::Utils {
 

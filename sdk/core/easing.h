@@ -15,12 +15,12 @@
 #include "foundation/ease.h"
 #include "platform/canvas/layout.h"
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/quaternion.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/quaternion.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/math/vector.h"
 
 namespace KelvaneNet::Utils {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/engine/thread_pool.h"
+#include "platform/engine/core/thread_pool.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Foundation {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/core/type_name.h"
 
 namespace KelvaneNet::Foundation {
 

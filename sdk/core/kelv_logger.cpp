@@ -5,7 +5,7 @@
 #include <mutex>
 #include <typeinfo>
 
-#include "platform/engine/type_name.h"
+#include "platform/engine/core/type_name.h"
 
 namespace KelvaneNet::Utils {
 

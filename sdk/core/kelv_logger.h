@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace KelvaneNet::Utils {
 

@@ -2,7 +2,7 @@
 // the logger before.
 #include <gtest/gtest.h>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Utils {

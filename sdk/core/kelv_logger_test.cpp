@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 #include "sdk/core/kelv_tester.h"
 #include "sdk/core/sdk_services.h"
 

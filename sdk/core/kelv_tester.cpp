@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "platform/engine/main_thread.h"
+#include "platform/engine/core/main_thread.h"
 #include "sdk/core/event_manager.h"
 #include "sdk/core/sdk_services.h"
 

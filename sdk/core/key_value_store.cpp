@@ -1,7 +1,7 @@
 #include "sdk/core/key_value_store.h"
 
-#include "platform/engine/application.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/player_prefs.h"
 #include "sdk/core/kelv_tester.h"
 #include "sdk/core/core_application.h"
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/application.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/player_prefs_testing.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/player_prefs_testing.h"
 #include "sdk/core/kelv_logger.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/core/engine.h"
 #include "sdk/core/sdk_services_testing.h"
 
 namespace KelvaneNet::Foundation {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/engine/format.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/text_compare.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/text/text_compare.h"
+#include "platform/engine/text/utf.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Foundation::Localization {

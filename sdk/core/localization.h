@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/xml.h"
+#include "platform/engine/io/xml.h"
 
 namespace ostrel {
 class TextAsset;

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <filesystem>
 
-#include "platform/engine/application.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/player_prefs.h"
 #include "sdk/core/kelv_logger.h"
 #include "sdk/core/key_value_store.h"
 

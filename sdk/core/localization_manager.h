@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/event.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/world/screen.h"
 #include "sdk/core/localization.h"
 
 namespace KelvaneNet::Foundation::Localization {

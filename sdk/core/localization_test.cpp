@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/temp_files.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/io/temp_files.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/localization_manager.h"
 #include "sdk/core/sdk_services_testing.h"

@@ -1,6 +1,6 @@
 #include "sdk/core/localized_text.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/core/game_object.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/kelv_logger.h"
 #include "sdk/core/localization_manager.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/canvas/text.h"
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 
 namespace KelvaneNet::Foundation {
 class CoreApplication;

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "platform/canvas/rect_transform.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/temp_files.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/temp_files.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/localization_manager.h"

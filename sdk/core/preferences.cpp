@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/world/screen.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/utilities.h"
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/engine/event.h"
+#include "platform/engine/core/event.h"
 
 namespace KelvaneNet::Foundation {
 

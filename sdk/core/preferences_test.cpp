@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/screen.h"
 #include "sdk/core/key_value_store.h"
 
 namespace KelvaneNet::Foundation {

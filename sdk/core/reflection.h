@@ -16,7 +16,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/engine/reflection.h"
+#include "platform/engine/io/reflection.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Utils {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/engine/format.h"
-#include "platform/engine/immediate_draw.h"
-#include "platform/engine/mathf.h"
-#include "platform/engine/resources.h"
-#include "platform/engine/time.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/world/immediate_draw.h"
+#include "platform/engine/math/mathf.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/core/time.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/kelv_logger.h"
 

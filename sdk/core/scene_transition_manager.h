@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/color.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/scene.h"
-#include "platform/engine/texture.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/core/scene.h"
+#include "platform/engine/world/texture.h"
 
 namespace KelvaneNet::Foundation {
 

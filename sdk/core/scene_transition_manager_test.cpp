@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/immediate_draw.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/player_prefs_testing.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/immediate_draw.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/io/player_prefs_testing.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/sdk_services_testing.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/reflection.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/io/reflection.h"
+#include "platform/engine/io/scriptable_object.h"
 
 namespace ostrel {
 class GameObject;

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/scriptable_object.h"
 
 namespace KelvaneNet::Foundation::Testing {
 

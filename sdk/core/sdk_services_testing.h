@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "platform/engine/core/component.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/sdk_services.h"
 

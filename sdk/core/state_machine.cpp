@@ -1,6 +1,6 @@
 #include "sdk/core/state_machine.h"
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 namespace KelvaneNet::Utils {
 

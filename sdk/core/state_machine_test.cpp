@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 
 namespace KelvaneNet::Utils {
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/crypto/digest.h"
 #include "platform/crypto/random_bytes.h"
 #include "platform/crypto/rijndael.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/text/utf.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Utils {

@@ -5,7 +5,7 @@
 #include "platform/crypto/base64.h"
 #include "platform/crypto/digest.h"
 #include "platform/crypto/rijndael.h"
-#include "platform/engine/log_capture.h"
+#include "platform/engine/core/log_capture.h"
 
 namespace KelvaneNet::Utils {
 namespace {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/engine/application.h"
-#include "platform/engine/file.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/web/web_request.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Utils {

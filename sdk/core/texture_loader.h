@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/canvas/graphic.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 
 namespace KelvaneNet::Utils {
 

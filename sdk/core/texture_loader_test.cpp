@@ -11,13 +11,13 @@
 
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/text.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/file.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log_capture.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/web_test_server_testing.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/web/web_test_server_testing.h"
 
 namespace KelvaneNet::Utils {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/graphic.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/render.h"
-#include "platform/engine/time.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/core/time.h"
 
 namespace KelvaneNet::Utils::Extensions {
 

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/math/vector.h"
 
 namespace KelvaneNet::Utils::Extensions {
 

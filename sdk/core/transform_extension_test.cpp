@@ -4,9 +4,9 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/graphic.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/render.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/render.h"
 
 namespace KelvaneNet::Utils::Extensions {
 namespace {

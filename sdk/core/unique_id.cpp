@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "platform/crypto/random_bytes.h"
-#include "platform/engine/application.h"
-#include "platform/engine/random.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/text/utf.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/core_application.h"
 

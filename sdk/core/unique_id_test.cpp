@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/engine/application.h"
-#include "platform/engine/player_prefs.h"
-#include "platform/engine/random.h"
-#include "platform/engine/utf.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/player_prefs.h"
+#include "platform/engine/math/random.h"
+#include "platform/engine/text/utf.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/string_cipher.h"

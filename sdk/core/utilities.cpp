@@ -6,8 +6,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "platform/engine/format.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/text/format.h"
+#include "platform/engine/world/screen.h"
 
 namespace KelvaneNet::Utils {
 

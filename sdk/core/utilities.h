@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/color.h"
-#include "platform/engine/date_time.h"
-#include "platform/engine/rect.h"
-#include "platform/engine/vector.h"
+#include "platform/engine/math/color.h"
+#include "platform/engine/text/date_time.h"
+#include "platform/engine/math/rect.h"
+#include "platform/engine/math/vector.h"
 
 namespace KelvaneNet::Utils {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <list>
 
-#include "platform/engine/screen.h"
+#include "platform/engine/world/screen.h"
 #include "sdk/core/collections.h"
 #include "sdk/core/holders.h"
 

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/time.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
 #include "sdk/core/kelv_logger.h"
 
 namespace KelvaneNet::Utils {

@@ -11,10 +11,10 @@
 #include "platform/canvas/input_field.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/selectable.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event.h"
-#include "platform/engine/object.h"
-#include "platform/engine/routine.h"
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/event.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/core/routine.h"
 
 namespace KelvaneNet::Utils {
 

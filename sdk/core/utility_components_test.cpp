@@ -9,10 +9,10 @@
 #include "platform/canvas/graphic.h"
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/selectable.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/texture.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/world/texture.h"
+#include "platform/engine/core/transform.h"
 
 namespace KelvaneNet::Utils {
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/engine/application.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/web/web_request.h"
 
 namespace KelvaneNet::Utils {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/routine.h"
+#include "platform/engine/core/routine.h"
 
 namespace KelvaneNet::Utils {
 

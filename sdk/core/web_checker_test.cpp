@@ -4,10 +4,10 @@
 
 #include <chrono>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/web_request.h"
-#include "platform/engine/web_test_server_testing.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/web/web_request.h"
+#include "platform/engine/web/web_test_server_testing.h"
 
 namespace KelvaneNet::Utils {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/file.h"
-#include "platform/engine/temp_files.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/temp_files.h"
 #include "sdk/core/localization.h"
 #include "sdk/core/sdk_services_testing.h"
 

@@ -16,7 +16,7 @@
 
 #include "game_ui/varn_audio_extension.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/engine/random.h"
+#include "platform/engine/math/random.h"
 
 namespace {
 

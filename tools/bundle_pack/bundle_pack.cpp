@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "platform/bundles/bundle_pack.h"
-#include "platform/engine/file.h"
+#include "platform/engine/io/file.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

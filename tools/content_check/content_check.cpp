@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "content/content_check.h"
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/engine/debug.h"
+#include "platform/engine/core/debug.h"
 #include "platform/graphs/graph_validator.h"
 
 int main(int argc, char** argv) {

@@ -28,12 +28,12 @@
 #include "map/map_records.h"
 #include "map/services.h"
 #include "map/tile_bucket.h"
-#include "platform/engine/application.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/json_utility.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/player_prefs.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/json_utility.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/io/player_prefs.h"
 
 namespace fs = std::filesystem;
 using namespace MOSK::VARN;

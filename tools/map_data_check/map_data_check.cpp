@@ -21,10 +21,10 @@
 #include "map/registration.h"
 #include "map/tile.h"
 #include "map/tile_layout.h"
-#include "platform/engine/application.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/object_template.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/core/transform.h"
 
 namespace fs = std::filesystem;
 using namespace MOSK::VARN;
