@@ -17,8 +17,6 @@
 #include <sstream>
 
 #include "platform/engine/core/debug.h"
-#include "platform/engine/world/screen.h"
-#include "platform/engine/web/web_request.h"
 
 #ifndef VARN_SOURCE_ROOT
 #define VARN_SOURCE_ROOT "."
@@ -418,9 +416,5 @@ void Application::SetClipboardHandler(std::function<std::string()> get,
   State().clipboard_get = std::move(get);
   State().clipboard_set = std::move(set);
 }
-
-NetworkReachability Application::internetReachability() { return NetworkStatus::Reachability(); }
-
-SystemLanguage Application::systemLanguage() { return SystemInfoLanguage::Get(); }
 
 }  // namespace ostrel

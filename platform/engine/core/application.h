@@ -105,9 +105,10 @@ class Application {
   static std::vector<std::string> openedURLs();
   static void ClearOpenedURLs();
 
-  // Whether the internet can be reached and how (NetworkStatus in web_request.h).
+  // Whether the internet can be reached and how (NetworkStatus; defined with
+  // it in web/web_request.cpp).
   static NetworkReachability internetReachability();
-  // The user's language (SystemInfoLanguage in screen.h).
+  // The user's language (SystemInfoLanguage; defined with it in world/screen.cpp).
   static SystemLanguage systemLanguage();
 
   // The clipboard through the backend's hooks; without hooks the value is kept here.

@@ -11,8 +11,6 @@
 #include <optional>
 
 #include "platform/engine/core/log_capture.h"
-#include "platform/engine/world/screen.h"
-#include "platform/engine/web/web_request.h"
 
 namespace ostrel {
 namespace {
@@ -185,23 +183,6 @@ TEST_F(ApplicationTest, QuitClipboardArgumentsAndIdentity) {
   EXPECT_EQ(Application::version(), "1.2.3");
   EXPECT_EQ(Application::operatingSystem().rfind("Linux ", 0), 0u);
   EXPECT_FALSE(Application::isEditor());
-}
-
-}  // namespace
-}  // namespace ostrel
-
-namespace ostrel {
-namespace {
-
-TEST(ApplicationSystemTest, ReachabilityAndLanguageComeFromTheirServices) {
-  NetworkStatus::SetOverride(NetworkReachability::NotReachable);
-  EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
-  NetworkStatus::SetOverride(NetworkReachability::ReachableViaLocalAreaNetwork);
-  EXPECT_EQ(Application::internetReachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
-  NetworkStatus::SetOverride(std::nullopt);
-  SystemInfoLanguage::SetOverride(SystemLanguage::German);
-  EXPECT_EQ(Application::systemLanguage(), SystemLanguage::German);
-  SystemInfoLanguage::ClearOverride();
 }
 
 }  // namespace

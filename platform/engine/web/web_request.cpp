@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/frame_hooks.h"
 #include "platform/engine/core/main_thread.h"
@@ -871,5 +872,7 @@ void NetworkStatus::SetOverride(std::optional<NetworkReachability> value) {
   std::lock_guard lock(r.mutex);
   r.override = value;
 }
+
+NetworkReachability Application::internetReachability() { return NetworkStatus::Reachability(); }
 
 }  // namespace ostrel

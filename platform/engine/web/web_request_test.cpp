@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/frame_hooks.h"
 #include "platform/engine/core/log_capture.h"
@@ -705,6 +706,14 @@ TEST(NetworkStatusTest, OverrideWinsUntilCleared) {
   const auto real = NetworkStatus::Reachability();
   EXPECT_NE(real, NetworkReachability::ReachableViaCarrierDataNetwork);  // no carrier on this platform
   EXPECT_EQ(NetworkStatus::Reachability(), real);
+}
+
+TEST(NetworkStatusTest, TheApplicationReadsReachabilityFromIt) {
+  NetworkStatus::SetOverride(NetworkReachability::NotReachable);
+  EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
+  NetworkStatus::SetOverride(NetworkReachability::ReachableViaLocalAreaNetwork);
+  EXPECT_EQ(Application::internetReachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
+  NetworkStatus::SetOverride(std::nullopt);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 
 namespace ostrel {
@@ -518,5 +519,7 @@ void SystemInfoLanguage::ClearOverride() {
   std::lock_guard<std::mutex> lock(LangMutex());
   LangOverride().reset();
 }
+
+SystemLanguage Application::systemLanguage() { return SystemInfoLanguage::Get(); }
 
 }  // namespace ostrel

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/log_capture.h"
 
 namespace ostrel {
@@ -205,6 +206,12 @@ TEST_F(ScreenTest, SystemLanguageFromLocales) {
   } else {
     unsetenv("LANG");
   }
+}
+
+TEST(SystemInfoLanguageTest, TheApplicationReadsTheLanguageFromIt) {
+  SystemInfoLanguage::SetOverride(SystemLanguage::German);
+  EXPECT_EQ(Application::systemLanguage(), SystemLanguage::German);
+  SystemInfoLanguage::ClearOverride();
 }
 
 }  // namespace
