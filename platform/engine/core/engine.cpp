@@ -8,7 +8,6 @@
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/frame_hooks.h"
-#include "platform/engine/io/scriptable_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/core/transform.h"
 
@@ -515,9 +514,7 @@ void Engine::RunDueDestroys() {
         DestroyObjectNow(go);
       else if (auto* c = dynamic_cast<Component*>(o))
         DestroyComponentNow(c);
-      else if (auto* asset = dynamic_cast<ScriptableObject*>(o))
-        detail::DestroyScriptableObject(asset);
-      else
+      else if (!o->DestroyAsAsset())
         Debug::LogWarning("Destroy ignored: '" + o->name() + "' is not a scene object, component or data asset.");
     }
   }
@@ -966,8 +963,8 @@ void Object::DestroyImmediate(Object* object) {
     e.DestroyObjectNow(go);
   else if (auto* c = dynamic_cast<Component*>(object))
     e.DestroyComponentNow(c);
-  else if (auto* asset = dynamic_cast<ScriptableObject*>(object))
-    detail::DestroyScriptableObject(asset);
+  else
+    object->DestroyAsAsset();
 }
 
 void Object::DontDestroyOnLoad(Object* object) {

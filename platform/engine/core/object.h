@@ -53,6 +53,10 @@ class Object {
  protected:
   // Called by the owner just before deletion: handles read empty from here on.
   void MarkDead() { life_->object = nullptr; }
+  // Destroy for objects that are neither scene objects nor components (data
+  // assets): true when the object ended its own life. The loop calls it
+  // without knowing the kinds of assets above it.
+  virtual bool DestroyAsAsset() { return false; }
   friend class Engine;
 
  private:

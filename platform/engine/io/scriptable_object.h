@@ -78,6 +78,12 @@ class ScriptableObject : public Object {
   bool awoken() const { return awoken_; }
   bool isEnabled() const { return enabled_; }
 
+ protected:
+  bool DestroyAsAsset() override {
+    detail::DestroyScriptableObject(this);
+    return true;
+  }
+
  private:
   friend void detail::StartScriptableObject(ScriptableObject*);
   friend void detail::DestroyScriptableObject(ScriptableObject*);
