@@ -1,0 +1,56 @@
+# Checks the engine's folder order: a file may include engine headers of its
+# own folder and of folders before it, never of a later one.
+#   cmake -DENGINE_DIR=<dir> -P layout_check.cmake
+# Exits non-zero naming each file and include that breaks the order, each
+# source file left at the top of the folder, and each include of a path that
+# is not in one of the folders.
+set(order math core text io web world)
+string(JOIN " < " order_text ${order})
+
+if(NOT ENGINE_DIR)
+  message(FATAL_ERROR "layout check: ENGINE_DIR is not set")
+endif()
+
+set(problems 0)
+file(GLOB top_files ${ENGINE_DIR}/*.h ${ENGINE_DIR}/*.cpp)
+foreach(path IN LISTS top_files)
+  file(RELATIVE_PATH rel ${ENGINE_DIR} ${path})
+  message("${rel}: source file at the top of the engine folder; put it in one of the folders ${order_text}")
+  math(EXPR problems "${problems} + 1")
+endforeach()
+
+set(checked 0)
+foreach(folder IN LISTS order)
+  list(FIND order ${folder} rank)
+  file(GLOB_RECURSE sources ${ENGINE_DIR}/${folder}/*.h ${ENGINE_DIR}/${folder}/*.cpp)
+  foreach(path IN LISTS sources)
+    file(RELATIVE_PATH rel ${ENGINE_DIR} ${path})
+    if(rel MATCHES "(^|/)testdata/")
+      continue()
+    endif()
+    file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"platform/engine/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"platform/engine/([^\"]*)\".*$" "\\1" target "${line}")
+      math(EXPR checked "${checked} + 1")
+      if(NOT target MATCHES "^([a-z]+)/[^/]+$")
+        message("${rel}: includes \"platform/engine/${target}\", which is in none of the folders ${order_text}")
+        math(EXPR problems "${problems} + 1")
+        continue()
+      endif()
+      set(target_folder ${CMAKE_MATCH_1})
+      list(FIND order ${target_folder} target_rank)
+      if(target_rank LESS 0)
+        message("${rel}: includes \"platform/engine/${target}\" from unknown folder ${target_folder}/")
+        math(EXPR problems "${problems} + 1")
+      elseif(target_rank GREATER rank)
+        message("${rel}: includes \"platform/engine/${target}\": ${folder}/ must not use ${target_folder}/, which comes later in ${order_text}")
+        math(EXPR problems "${problems} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems GREATER 0)
+  message(FATAL_ERROR "engine layout: ${problems} problem(s) in ${checked} includes")
+endif()
+message("engine layout: ${checked} includes follow the order ${order_text}")
