@@ -2,6 +2,8 @@
 // campaign to the rest scene's save, driven by a script.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,6 +166,44 @@ TEST(EndToEndTest, AFirstSceneThatCannotLoadEndsTheRunThroughItsShutdown) {
   EXPECT_NE(log.find("Varn stopped after 0 frames with exit code 1"), std::string::npos) << log;
   EXPECT_EQ(log.find("after the run"), std::string::npos);
   RegisterScenes();
+  std::filesystem::remove_all(home);
+}
+
+// The start-up upgrades the slots: a save without a GUID gains one, and the
+// temporary file a killed process left in a slot is removed.
+TEST(EndToEndTest, StartUpUpgradesTheSaveSlots) {
+  char pattern[] = "/tmp/varn-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  const std::filesystem::path slot = home / "SavedGames" / "3";
+  std::filesystem::create_directories(slot);
+  std::ofstream(slot / "SavedGameA") << R"({"CampaignId": 90, "CurrentAdventureId": 90, "CurrentScene": 10})";
+  // A process that is no longer running.
+  const pid_t dead = ::fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::filesystem::path stale = slot / ("SavedGameA.tmp-" + std::to_string(dead) + "-1");
+  std::ofstream(stale) << "{\"Campaign";
+
+  ostrel::Application::ResetQuit();
+  ApplicationOptions options;
+  options.headless = true;
+  options.frames = 200;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  RunHooks hooks;
+  hooks.fixedFrameSeconds = 0.1f;
+  EXPECT_EQ(RunApplication(options, hooks), 0);
+  ostrel::Application::ResetQuit();
+
+  const std::string text = ReadText(slot / "SavedGameA");
+  const size_t key = text.find("\"SlotGUID\": \"");
+  ASSERT_NE(key, std::string::npos) << text;
+  EXPECT_EQ(text.find("\"SlotGUID\": \"\""), std::string::npos) << "an empty GUID";
+  EXPECT_NE(text.find("\"CampaignId\": 90"), std::string::npos) << "the record changed beyond its GUID";
+  EXPECT_FALSE(std::filesystem::exists(stale));
   std::filesystem::remove_all(home);
 }
 

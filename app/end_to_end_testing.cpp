@@ -730,6 +730,9 @@ std::string SlotSummary(int slotIndex) {
     for (const SerializedHero& h : g.HeroInfo)
       out << "hero " << h.Id << ": status " << h.Status << ", skills " << Ints(h.EquippedSkillIds) << "\n";
     out << "slot GUID present: " << (g.SlotGUID.size() == 32 ? "yes" : "no") << "\n";
+    // The part of the log the save covers: all of it after a save that finished.
+    out << "LogLength: " << g.LogLength << " (LogA.txt holds " << (logA ? std::to_string(logA->size()) : "no")
+        << " bytes)\n";
     if (g.CurrentScene == Scene::Game) {
       // The adventure's capture, which only a save in the game scene writes.
       const SerializedAdventure& adv = g.AdventureData;
@@ -737,6 +740,9 @@ std::string SlotSummary(int slotIndex) {
       for (const auto& t : adv.Tiles) visible += t.Visible ? 1 : 0, explored += t.IsExplored ? 1 : 0;
       out << "adventure: ThreatMax " << adv.ThreatMax << ", sections " << adv.Sections.size() << ", tiles "
           << adv.Tiles.size() << " (" << visible << " visible, " << explored << " explored)\n";
+      int records = 0, nulls = 0;
+      for (const auto& e : adv.Encounters) records += e.Fsm.is_object() ? 1 : 0, nulls += e.Fsm.is_null() ? 1 : 0;
+      out << "encounters: " << adv.Encounters.size() << " (" << records << " graph records, " << nulls << " null)\n";
       for (const auto& group : adv.EnemiesInPlay)
         out << "group of enemy " << group.Id << ": units " << group.StartingUnitCount << ", health "
             << Ints(group.UnitHealth) << ", generated " << (group.WasGenerated ? "yes" : "no") << ", exhausted "

@@ -18,9 +18,11 @@
 #include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/scene_capture.h"
+#include "scenario/startup_services.h"
 #include "platform/engine/io/json_utility.h"
 #include "platform/graphs/fsm_component.h"
 #include "sdk/core/core_application.h"
+#include "startup/services.h"
 #include "startup/start_scene.h"
 
 namespace varn {
@@ -112,6 +114,8 @@ void BuildStart(ostrel::Scene& scene) {
   }
   // The build dump and the restore of board nodes' graphs go through the save games.
   MOSK::VARN::MapServices::SetSaves(&SaveGameMapServices::Instance());
+  // The start-up routine's launch scene and save upgrade come from the scenario runtime.
+  MOSK::VARN::StartupServices::SetScenario(&MOSK::VARN::ScenarioStartupServices::Instance());
   MOSK::VARN::BuildStartScene(&scene);
 }
 

@@ -1036,6 +1036,9 @@ void MapBuilder::CalculateAllPlacements(SectionBuilder* b) {
       if (oe == nullptr || !oe->IsConnectableEdge() || !Edge::IsConnection(oe, te)) continue;
       own->SnapTo(oh, o.DirectionIndex, th, e.DirectionIndex);
       bool skip = false;
+      // A coarse pre-test: it can refuse a placement whose hexes would touch a
+      // required neighbour, and a build that runs out of placements so fails.
+      // The scene loader's retry with the next seed covers those builds.
       for (int id : P) {
         if (!Overlaps(own->BoundingSphere(), GetBuilder(id)->Section()->BoundingSphere())) {
           skip = true;

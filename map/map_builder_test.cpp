@@ -147,16 +147,17 @@ std::vector<TileSpace*> AllSpaces(const Map* map) {
 TEST(MapBuilderTest, GoldenMapRepeatsOnTheSameBuilder) {
   struct Case {
     const char* file;
-    bool withHeader;  // the tool's file starts with its dump line
+    int headerLines;  // the tool's file starts with its dump line and the seed that built
     int seed;
     int players;
   };
-  for (const Case& c : {Case{"/tools/map_build/golden_seed7_players2.txt", true, 7, 2},
-                        Case{"/map/testdata/backtracking_seed1_players3.txt", false, 1, 3}}) {
+  // Seed 7 dead-ends at two heroes; the tool's retry builds seed 8.
+  for (const Case& c : {Case{"/tools/map_build/golden_seed7_players2.txt", 2, 8, 2},
+                        Case{"/map/testdata/backtracking_seed1_players3.txt", 0, 1, 3}}) {
     std::ifstream in(std::string(VARN_SOURCE_ROOT) + c.file);
     std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_NE(golden.find('\n'), std::string::npos) << c.file;
-    if (c.withHeader) golden = golden.substr(golden.find('\n') + 1);
+    for (int i = 0; i < c.headerLines; ++i) golden = golden.substr(golden.find('\n') + 1);
     BuilderFixture f;
     f.Build(c.seed, c.players);
     ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << c.file << ": " << f.builder->LastErrorMessage;
@@ -527,7 +528,7 @@ TEST(MapBuilderTest, AYieldAtEveryCheckGivesTheSameMap) {
   int yields = 0;
   {
     BuilderFixture f;
-    f.Build(11, 3);
+    f.Build(12, 3);
     ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << f.builder->LastErrorMessage;
     EXPECT_EQ(f.builder->TimeBoxYields(), 0);
     straight = DescribeMap(f.builder->GetMap());
@@ -536,7 +537,7 @@ TEST(MapBuilderTest, AYieldAtEveryCheckGivesTheSameMap) {
     ostrel::FakeClock clock;
     clock.SetMonotonicStepPerRead(61'000'000);
     BuilderFixture f;
-    f.Build(11, 3, 6.0f, 0.0001f);
+    f.Build(12, 3, 6.0f, 0.0001f);
     ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << f.builder->LastErrorMessage;
     yields = f.builder->TimeBoxYields();
     yielding = DescribeMap(f.builder->GetMap());
@@ -618,6 +619,17 @@ TEST(MapBuilderTest, InvariantsOverSeedsAndPartySizes) {
             << where << " encounter " << s->EncounterId << " traits " << static_cast<int>(s->Traits);
       }
       for (const auto& e : f.builder->AdventureEncounters) EXPECT_TRUE(map->HasEncounter(e->Id())) << where;
+      // Neighbouring spaces of one tile are connected, both ways.
+      for (const auto& section : map->Sections)
+        for (const auto& tile : section->Tiles)
+          for (const auto& hex : tile->Hexes)
+            for (int d = 0; d < 6; ++d) {
+              HexCoordinates* nb = tile->GetHex(HexMath::GetCubeNeighbor(hex->TileCoords, d), false);
+              if (nb == nullptr || nb->Space.get() == hex->Space.get()) continue;
+              const auto& linked = hex->Space->ConnectedSpaces;
+              EXPECT_TRUE(std::any_of(linked.begin(), linked.end(), [&](const auto& s) { return s.get() == nb->Space.get(); }))
+                  << where << " " << tile->Model->name() << " at " << hex->TileCoords.ToString();
+            }
       for (const auto& sb : f.builder->Sections) {
         EXPECT_TRUE(sb->HasMetSectionEncounterRequirements()) << where;
         bool connected = false;
@@ -650,7 +662,7 @@ TEST(MapRestoreTest, SavedRecordsRebuildTheSameMap) {
   std::string json, description, states;
   {
     BuilderFixture f;
-    f.Build(7, 2);
+    f.Build(8, 2);
     ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None) << f.builder->LastErrorMessage;
     Map* map = f.builder->GetMap();
     map->Sections[0]->Tiles[0]->SetVisibility(true, false);
@@ -693,7 +705,7 @@ TEST(MapRestoreTest, ATurnedSectionAndTileGiveTurnedOffsets) {
 
 TEST(MapRestoreTest, BadRecordsAreRefusedWithTheirError) {
   BuilderFixture f;
-  f.Build(7, 2);
+  f.Build(8, 2);
   ASSERT_EQ(f.builder->ErrorCode, BuildErrorCodes::None);
   const SerializedMap good = Capture(f.builder);
   ASSERT_GE(good.Tiles.size(), 2u);

@@ -1,5 +1,6 @@
 #include "map/tile_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -122,10 +123,20 @@ void Finish(Pending& p, std::vector<TileLayout>& out) {
       if (p.listed[m].coords == side.coords && p.listed[m].direction == side.direction)
         throw TileLayoutError(p.listedLines[k], "side listed twice");
   }
+  auto spaceAt = [&](HexCube c) -> const std::string* {
+    for (const auto& h : t.hexes)
+      if (h.coords == c) return &h.space;
+    return nullptr;
+  };
   for (const auto& h : t.hexes) {
     for (int d = 0; d < 6; ++d) {
-      if (isHex(HexMath::GetCubeNeighbor(h.coords, d))) continue;
-      TileLayout::Side side{h.coords, d, EdgeTraits::Standard, true};
+      // A border between two spaces of the tile is a Standard edge, so the
+      // map connects the two spaces like spaces of neighbouring tiles.
+      if (const std::string* other = spaceAt(HexMath::GetCubeNeighbor(h.coords, d))) {
+        if (*other != h.space) t.sides.push_back(TileLayout::Side{h.coords, d, EdgeTraits::Standard, true, true});
+        continue;
+      }
+      TileLayout::Side side{h.coords, d, EdgeTraits::Standard, true, false};
       for (const auto& l : p.listed)
         if (l.coords == h.coords && l.direction == d) side = l;
       t.sides.push_back(side);
@@ -197,6 +208,51 @@ std::vector<TileLayout> ParseTileLayouts(std::string_view text) {
   }
   if (current) Finish(*current, out);
   return out;
+}
+
+std::vector<std::string> TileShapeProblems(const Tile& tile) {
+  std::vector<std::string> problems;
+  std::string name = tile.Model ? tile.Model->name() : tile.gameObject()->name();
+  if (const size_t clone = name.find("(Clone)"); clone != std::string::npos) name.erase(clone);
+  auto side = [](int d, const HexCoordinates* h) { return "side " + std::to_string(d) + " of " + h->TileCoords.ToString(); };
+  for (const auto& e : tile.Edges) {
+    if (!e || !e->Hex || e->Direction < 0 || e->Direction > 5) {
+      problems.push_back("tile " + name + ": an edge without hex or with a bad side");
+      continue;
+    }
+    const HexCoordinates* across = tile.GetHex(HexMath::GetCubeNeighbor(e->Hex->TileCoords, e->Direction), false);
+    if (across != nullptr && across->Space.get() == e->Hex->Space.get())
+      problems.push_back("tile " + name + ": an edge on the " + side(e->Direction, e->Hex.get()) + " inside one space");
+  }
+  // Two spaces of a tile connect across their border like spaces of two
+  // tiles: only through an edge on each side of it.
+  for (const auto& h : tile.Hexes) {
+    if (!h) continue;
+    for (int d = 0; d < 6; ++d) {
+      const HexCoordinates* across = tile.GetHex(HexMath::GetCubeNeighbor(h->TileCoords, d), false);
+      if (across == nullptr || across->Space.get() == h->Space.get()) continue;
+      if (tile.GetEdge(h->TileCoords, d, false) == nullptr)
+        problems.push_back("tile " + name + ": no edge on the " + side(d, h.get()) + " between two spaces");
+    }
+  }
+  // A space is one piece: its token stands on it, not on the outline between two parts.
+  for (const auto& space : tile.Spaces) {
+    if (!space) continue;
+    std::vector<const HexCoordinates*> hexes;
+    for (const auto& h : tile.Hexes)
+      if (h && h->Space.get() == space.get()) hexes.push_back(h.get());
+    if (hexes.empty()) continue;
+    std::vector<const HexCoordinates*> reached{hexes.front()};
+    for (size_t next = 0; next < reached.size(); ++next)
+      for (const HexCoordinates* h : hexes)
+        if (std::find(reached.begin(), reached.end(), h) == reached.end() &&
+            HexMath::GetDirection(reached[next]->TileCoords, h->TileCoords) >= 0)
+          reached.push_back(h);
+    if (reached.size() != hexes.size())
+      problems.push_back("tile " + name + ", space " + space->gameObject()->name() +
+                         ": its hexes do not touch each other");
+  }
+  return problems;
 }
 
 ostrel::Vector3 HexLayoutPosition(HexCube c) {

@@ -12,13 +12,15 @@
 //   edge 0,0 2 Passage closed
 //
 // Outside sides that are not listed are Standard; a listed side must be an
-// outside side. "set" takes TileSet names or a number; "explore" gives the
+// outside side. A side between hexes of two different spaces of the tile is
+// an inner Standard edge (spaces of one tile connect across it); sides
+// between hexes of one space carry none. "set" takes TileSet names or a number; "explore" gives the
 // tile an explore node. Errors name the line ("line 4: ...").
 //
 // Layout (see map/hex_math.h): the hex at axial (q, r) sits at
 // q*(sqrt3, 0) + r*(sqrt3/2, -3/2) in the tile's plane, each hex turned 180
 // degrees about x; every hex draws the code-built hex mesh with the one shared
-// tile material, and every outside side carries an Edge. The tile's model is
+// tile material, and every outside side and inner border carries an Edge. The tile's model is
 // named by its asset name "Tile_<code>".
 
 #include <cstdint>
@@ -34,6 +36,8 @@
 #include "platform/engine/io/reflection.h"
 
 namespace MOSK::VARN {
+
+class Tile;
 
 class TileLayoutError : public std::runtime_error {
  public:
@@ -60,6 +64,8 @@ struct TileLayout {
     int direction = 0;
     EdgeTraits traits = EdgeTraits::Standard;
     bool open = true;
+    // Between two spaces of the tile, not on its outline.
+    bool inner = false;
   };
 
   std::string code;
@@ -68,7 +74,7 @@ struct TileLayout {
   bool explore = false;
   std::vector<Hex> hexes;
   std::vector<Space> spaces;
-  // Every outside side, in hex order then direction.
+  // Every outside side and inner border, in hex order then direction.
   std::vector<Side> sides;
 
   std::string TemplateName() const { return "Tile_" + code; }
@@ -89,6 +95,12 @@ std::vector<TileLayout> ParseTileLayouts(std::string_view text);
 ostrel::Json TileTemplateJson(const TileLayout& layout);
 // The template of that data form, for tiles made straight from a layout.
 std::shared_ptr<ostrel::ObjectTemplate> TileTemplateBuilder(const TileLayout& layout);
+// What is wrong with the shape of a tile (a template's instance): an edge
+// without its hex or with a bad side, an edge inside one space, a border
+// between two spaces without its edge, and a space whose hexes do not touch
+// each other. Each problem names the tile and the side or space; none for a
+// sound tile.
+std::vector<std::string> TileShapeProblems(const Tile& tile);
 // Where the hex at `coords` sits in the tile's plane (circumradius 1).
 ostrel::Vector3 HexLayoutPosition(HexCube coords);
 

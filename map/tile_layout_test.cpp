@@ -67,16 +67,23 @@ TEST(TileLayoutTest, ParsesTilesSpacesAndEverySide) {
   EXPECT_EQ(t.spaces[0].traits, 32 | 2);
   EXPECT_TRUE(t.spaces[0].dark);
   EXPECT_EQ(t.spaces[1].traits, 0);
-  ASSERT_EQ(t.sides.size(), 10u);  // 12 sides less the shared pair
-  int water = 0, closed = 0, standard = 0;
+  // 12 sides: 10 on the outline, and the border of A and B seen from each hex.
+  ASSERT_EQ(t.sides.size(), 12u);
+  int water = 0, closed = 0, standard = 0, inner = 0;
   for (const auto& s : t.sides) {
     water += s.traits == EdgeTraits::Water;
     closed += s.traits == EdgeTraits::Passage && !s.open;
     standard += s.traits == EdgeTraits::Standard;
+    inner += s.inner;
   }
   EXPECT_EQ(water, 1);
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(standard, 8);
+  EXPECT_EQ(standard, 10);
+  EXPECT_EQ(inner, 2);
+  for (const auto& s : t.sides)
+    if (s.inner) {
+      EXPECT_EQ(s.traits, EdgeTraits::Standard);
+    }
   EXPECT_EQ(layouts[1].set, 512);
   EXPECT_FALSE(layouts[1].explore);
 }
@@ -94,13 +101,64 @@ TEST(TileLayoutTest, TemplateInstantiatesACompleteLinkedTile) {
     // Every hex, space and side is linked.
     Tile* tile = a->GetComponent<Tile>();
     EXPECT_EQ(tile->Hexes.size(), 4u);
-    EXPECT_EQ(tile->Edges.size(), 14u);  // 24 sides less 5 shared pairs
+    // 14 outline sides, and both sides of the 3 borders between A and B (of 5 shared pairs).
+    EXPECT_EQ(tile->Edges.size(), 20u);
+    for (auto [hex, d] : {std::pair{HexCube(0, 0), 1}, std::pair{HexCube(0, 1), 4}, std::pair{HexCube(1, 0), 2}}) {
+      Edge* edge = tile->GetEdge(hex, d, false);
+      ASSERT_NE(edge, nullptr) << hex.ToString() << " side " << d;
+      EXPECT_EQ(edge->Traits, EdgeTraits::Standard);
+    }
+    EXPECT_EQ(tile->GetEdge(HexCube(0, 0), 0, false), nullptr);  // A to A
     EXPECT_EQ(tile->Spaces[1]->Hexes.size(), 2u);
     EXPECT_TRUE(tile->ExploreNode);
     EXPECT_EQ(tile->GetHex(HexCube(-1, 1), false)->Space.get(), tile->Spaces[1].get());
     EXPECT_FALSE(tile->GetEdge(HexCube(-1, 1), 3, false)->IsPassageOpen);
     EXPECT_EQ(tile->GetOutsideEdges().size(), 14u);
     ostrel::Object::DestroyImmediate(a);
+  }
+}
+
+TEST(TileLayoutTest, ShapeProblemsNameTheTileAndTheSideOrSpace) {
+  ostrel::Engine engine;
+  testing::MapFixture fixture;
+  enum class Change { None, DropInnerEdge, EdgeInsideASpace };
+  struct Case {
+    const char* name;
+    const char* layout;
+    Change change;
+    std::vector<std::string> problems;
+  };
+  const char* twoSpaces = "tile 901A\nhex 0,0 A\nhex 1,0 A\nhex 0,1 B\nspace A Hall\nspace B Cave\n";
+  const std::vector<Case> cases = {
+      {"a sound tile", twoSpaces, Change::None, {}},
+      {"a border without its edge", twoSpaces, Change::DropInnerEdge,
+       {"tile Tile_901A: no edge on the side 1 of [0, 0, 0] between two spaces"}},
+      {"an edge inside one space", twoSpaces, Change::EdgeInsideASpace,
+       {"tile Tile_901A: an edge on the side 0 of [0, 0, 0] inside one space"}},
+      {"a space in two pieces", "tile 902A\nhex 0,0 A\nhex 1,0 B\nhex 2,0 A\nspace A Hall\nspace B Cave\n",
+       Change::None, {"tile Tile_902A, space Space_A: its hexes do not touch each other"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto layouts = ParseTileLayouts(c.layout);
+    ASSERT_EQ(layouts.size(), 1u);
+    ostrel::GameObject* go = ostrel::Instantiate(*TileTemplateBuilder(layouts[0]));
+    ASSERT_NE(go, nullptr);
+    Tile* tile = go->GetComponent<Tile>();
+    if (c.change == Change::DropInnerEdge) {
+      Edge* inner = tile->GetEdge(HexCube(0, 0), 1, false);
+      ASSERT_NE(inner, nullptr);
+      std::erase_if(tile->Edges, [inner](const ostrel::Ref<Edge>& e) { return e.get() == inner; });
+    } else if (c.change == Change::EdgeInsideASpace) {
+      ostrel::GameObject* extra = ostrel::GameObject::Create("Edge_0");
+      extra->transform()->SetParent(tile->Hexes[0]->transform(), false);
+      Edge* edge = extra->AddComponent<Edge>();
+      edge->Hex = tile->Hexes[0].get();
+      edge->Direction = 0;
+      tile->Edges.emplace_back(edge);
+    }
+    EXPECT_EQ(TileShapeProblems(*tile), c.problems);
+    ostrel::Object::DestroyImmediate(go);
   }
 }
 

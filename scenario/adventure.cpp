@@ -244,6 +244,13 @@ ostrel::Routine Adventure::CoroutineRunSetup() {
     ostrel::Routine save = data->CoroutineSave(true, false);
     co_await std::move(save);
   }
+  if (!self) co_return;
+  // A failed autosave says so instead of passing for one that worked.
+  if (GameData* data = GameData::Current(); data != nullptr && !data->LastSaveSucceeded()) {
+    ostrel::Routine shown = data->CoroutineShowSaveFailed();
+    co_await std::move(shown);
+    if (!self) co_return;
+  }
   co_await ostrel::WaitForSeconds(1.0f);
   if (IUIGame* after = UI()) after->SetAutoSavingVisible(false);
 }

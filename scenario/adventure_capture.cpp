@@ -104,10 +104,15 @@ const std::vector<R>& FirstRecords(const std::vector<R>& list, const char* kind,
   return firsts;
 }
 
-// The node's graph captured into the record's previous capture.
+// The node's graph captured into the record's previous capture. A node
+// without a graph keeps a record of defaults: a nested record is written with
+// its defaults, never as null (reading still accepts null from older files).
 void CaptureNodeGraph(const Node* node, ostrel::Json& fsm) {
   const ostrel::graphs::FsmComponent* graph = node->Fsm();
-  if (graph == nullptr) return;
+  if (graph == nullptr) {
+    if (!fsm.is_object()) fsm = ostrel::JsonUtility::ToJsonValue(Common::SavedFsm{});
+    return;
+  }
   Common::SavedFsm saved;
   if (fsm.is_object()) {
     std::string error;
@@ -355,6 +360,9 @@ void RestoreBattleboard(Adventure* adventure, const SerializedAdventure& r) {
   }
 }
 
+// Unit values of a file beyond any the game gives; a larger one is corrupt.
+constexpr int kMaxSavedUnitValue = 999;
+
 EnemyBonusModel* FindBonus(const EnemyModel* model, int id) {
   if (EnemyBonusModel* own = model->GetBonus(id)) return own;
   return UserCollectionManager::GetEnemyBonus(id, false);
@@ -414,9 +422,13 @@ void RestoreGroups(Adventure* adventure, const SerializedAdventure& r) {
     }
     if (s.UniqueTokenId >= 0) {
       group->SetUniqueTokenId(s.UniqueTokenId);
-      adventure->ReserveUniqueId(s.UniqueTokenId, !s.BonusIds.empty());
+      // The banner's own id says whether it is an elite banner; the saved
+      // bonuses do not (a group may have lost them), and two groups must never
+      // show one banner.
+      adventure->ReserveUniqueId(s.UniqueTokenId, Adventure::IsEliteBannerId(s.UniqueTokenId));
     }
-    group->SetAttackReduction(s.AttackReduction);
+    group->SetAttackReduction(ClampSavedValue(s.AttackReduction, 0, kMaxSavedUnitValue, "attack reduction of enemy " +
+                                                                                        std::to_string(s.Id)));
     group->ActivationOverrideId = s.ActivationOverride;
     for (int id : s.BonusIds) {
       if (EnemyBonusModel* bonus = FindBonus(model, id)) group->Add(bonus, false);
@@ -429,7 +441,9 @@ void RestoreGroups(Adventure* adventure, const SerializedAdventure& r) {
                             std::to_string(units) + " units; the others keep their starting values");
       for (size_t i = 0; i < units; ++i) {
         const int idx = static_cast<int>(i);
-        if (i < s.UnitHealth.size()) group->SetUnitHealth(idx, s.UnitHealth[i]);
+        if (i < s.UnitHealth.size())
+          group->SetUnitHealth(idx, ClampSavedValue(s.UnitHealth[i], 0, kMaxSavedUnitValue,
+                                                "unit health of enemy " + std::to_string(s.Id)));
         if (i < s.UnitArmor.size()) group->SetUnitArmor(idx, s.UnitArmor[i]);
         if (i < s.UnitSorcery.size()) group->SetUnitSorcery(idx, s.UnitSorcery[i]);
       }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/user_collection.h"
 #include "map/section.h"
 #include "map/tile.h"
@@ -150,6 +152,51 @@ TEST_F(AdventureCaptureTest, MalformedRecordsRestoreTheRestWithoutACrash) {
                            "are fewer than its 3 units", "Unable to find threat event GameObject at path: No/Such/Path",
                            "Unable to read the saved objective", "Unable to read the saved adventure rule",
                            "not an elite banner"})
+    EXPECT_TRUE(f.log.Contains(LogType::Error, line)) << line;
+}
+
+TEST_F(AdventureCaptureTest, FileValuesAreClampedAndBannersReservedByTheirOwnId) {
+  NewAdventure();
+  SerializedGame game;
+  SerializedAdventure& r = game.AdventureData;
+  const int elite = Adventure::EliteBannerIds()[0], normal = Adventure::NormalBannerIds()[0];
+  struct Row {
+    int banner;
+    std::vector<int> bonuses;
+    int health, reduction;
+    int wantHealth, wantReduction;
+  };
+  // An elite banner whose group lost its bonuses, a normal one whose group gained one.
+  const std::vector<Row> rows = {{elite, {}, 2147483647, 2147483647, 999, 999},
+                                 {normal, {tough->Id()}, -5, -2147483647 - 1, 0, 0},
+                                 {-1, {}, 2, 1, 2, 1}};
+  for (const Row& row : rows) {
+    SerializedEnemyGroup s;
+    s.Id = orc->Id();
+    s.StartingUnitCount = 1;
+    s.WasGenerated = true;
+    s.UniqueTokenId = row.banner;
+    s.BonusIds = row.bonuses;
+    s.UnitHealth = {row.health};
+    s.UnitArmor = {1};
+    s.UnitSorcery = {0};
+    s.AttackReduction = row.reduction;
+    r.EnemiesInPlay.push_back(s);
+  }
+  RestoreAdventure(game, nullptr);
+  Adventure* a = f.controller->CurrentAdventure();
+  ASSERT_EQ(a->EnemiesInPlay.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a->EnemiesInPlay[i]->GetUnitHealth(0), rows[i].wantHealth);
+    EXPECT_EQ(a->EnemiesInPlay[i]->AttackReduction(), rows[i].wantReduction);
+  }
+  // Each banner left its own pool, so no later group can take it too.
+  EXPECT_EQ(std::count(a->FreeEliteIds().begin(), a->FreeEliteIds().end(), elite), 0);
+  EXPECT_EQ(std::count(a->FreeNormalIds().begin(), a->FreeNormalIds().end(), normal), 0);
+  EXPECT_FALSE(f.log.Contains(LogType::Error, "Trying to reserve an id that is already in use"));
+  for (const char* line : {"Saved unit health of enemy", "Saved attack reduction of enemy", "2147483647 is out of range",
+                           "-5 is out of range"})
     EXPECT_TRUE(f.log.Contains(LogType::Error, line)) << line;
 }
 
@@ -414,6 +461,38 @@ TEST(AdventureMapRestoreTest, RepeatedRecordsInAFileRestoreTheMapOfTheFirst) {
   EXPECT_EQ(map->GetEncounterCount(), encounters);
   for (const std::string kind : {"section", "tile", "encounter"})
     EXPECT_EQ(f.Logged("Saved adventure holds a second " + kind + " record with id "), 1) << kind;
+}
+
+TEST(AdventureMapRestoreTest, ANodeWithoutAGraphWritesARecordOfDefaultsAndNullStillReads) {
+  GameSceneFixture f{2};
+  testing::MapAdventure m(f);
+  ASSERT_TRUE(m.Built()) << m.builder->LastErrorMessage;
+  SerializedGame game;
+  CaptureAdventure(game.AdventureData);
+  ASSERT_GE(game.AdventureData.Encounters.size(), 1u);
+  const std::string text = WriteSavedGame(game);
+  EXPECT_EQ(text.find("\"Fsm\": null"), std::string::npos);
+  for (const SerializedEncounter& e : game.AdventureData.Encounters) {
+    ASSERT_TRUE(e.Fsm.is_object()) << e.Id;
+    Common::SavedFsm saved;
+    ostrel::JsonUtility::FromJsonOverwrite(e.Fsm.dump(), saved);
+    if (e.Fsm.value("Name", std::string()).empty()) {
+      // The record of a node without a graph: every field at its default.
+      EXPECT_EQ(ostrel::JsonUtility::ToJsonValue(saved), ostrel::JsonUtility::ToJsonValue(Common::SavedFsm{}));
+    }
+  }
+  // An older file's null reads, and its map restores.
+  ostrel::Json json = ostrel::Json::parse(text);
+  for (auto& e : json["AdventureData"]["Encounters"]) e["Fsm"] = nullptr;
+  std::optional<SerializedGame> older = ReadSavedGame(json.dump());
+  ASSERT_TRUE(older.has_value());
+  EXPECT_TRUE(older->AdventureData.Encounters[0].Fsm.is_null());
+  const int encounters = m.GameMap()->GetEncounterCount();
+  RestoreAdventure(*older, nullptr);
+  f.engine.Tick(0.02f);
+  EXPECT_FALSE(f.log.Contains(LogType::Error, "Cannot restore the map"));
+  ASSERT_NE(f.controller->GameMap.get(), nullptr);
+  EXPECT_EQ(f.controller->GameMap->GetEncounterCount(), encounters);
 }
 
 }  // namespace

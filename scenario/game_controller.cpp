@@ -155,6 +155,9 @@ ostrel::Routine GameController::ShowMessageAndWait(std::string text, void (GameC
 }
 
 void GameController::Update() {
+  // The controller lives for the whole run; its checks belong to the game
+  // scene's adventure, never to the campaign map, the rest scene or the title.
+  if (LevelLoaderScenes::CurrentScene() != Scene::Game || CurrentAdventure() == nullptr) return;
   if (Adventure* adventure = CurrentAdventure()) {
     GameFsmVariables* vars = Globals();
     const int threat = vars != nullptr ? std::max(0, vars->AdventureThreat()) : 0;
@@ -442,6 +445,12 @@ ostrel::Routine GameController::CoroutineEndRound() {
   if (GameData* session = GameData::Current()) {
     ostrel::Routine save = session->CoroutineSave(true, false);
     co_await std::move(save);
+    if (!self) co_return;
+  }
+  // A failed autosave says so instead of passing for one that worked.
+  if (GameData* session = GameData::Current(); session != nullptr && !session->LastSaveSucceeded()) {
+    ostrel::Routine shown = session->CoroutineShowSaveFailed();
+    co_await std::move(shown);
     if (!self) co_return;
   }
   co_await ostrel::WaitForSeconds(kDelayHalfSecond);

@@ -9,6 +9,7 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/graphs/fsm_testing.h"
 #include "scenario/game_scene_testing.h"
+#include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
 
 namespace MOSK::VARN {
@@ -287,6 +288,34 @@ TEST_F(GameControllerTest, LastStandsFromCorruption) {
   f.controller->LastStandDone();
   f.Frames(1);
   EXPECT_EQ(f.Calls(), (std::vector<std::string>{"heroMenu.load", "heroMenu.lastStand 30"}));
+}
+
+TEST_F(GameControllerTest, PerFrameChecksRunOnlyInTheGameScene) {
+  MakeRunning(AdventureTypes::Normal, 10);
+  struct Row {
+    Scene scene;
+    int corruption;
+    bool starts;
+  };
+  const std::vector<Row> rows = {
+      {Scene::Rest, 3, false},        {Scene::Rest, 4, false},    {Scene::MapRoom, 3, false},
+      {Scene::MapRoom, 4, false},     {Scene::Titlescreen, 3, false}, {Scene::Titlescreen, 4, false},
+      {Scene::Game, 3, false},        {Scene::Game, 4, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(SceneName(r.scene) + " corruption " + std::to_string(r.corruption));
+    f.controller->ResetGameState();
+    LevelLoaderScenes::SetCurrent(r.scene);
+    f.record->HeroInfo[1].Corruption = r.corruption;
+    // With corruption 3 the threat is past its limit: only the game scene ends the adventure.
+    f.vars->SetAdventureThreat(r.corruption == 3 ? 12 : 0);
+    f.Calls();
+    f.Frames(2);
+    EXPECT_EQ(CountOf(f.Calls(), "heroMenu.lastStand 30"), r.starts ? 1 : 0);
+    EXPECT_EQ(f.controller->IsEndingGame(), r.scene == Scene::Game && r.corruption == 3);
+    f.vars->SetAdventureThreat(0);
+  }
+  LevelLoaderScenes::SetCurrent(Scene::Game);
 }
 
 TEST_F(GameControllerTest, ThreatMaxZeroLeavesOnlyTheRoundChecks) {

@@ -7,10 +7,14 @@
 #include "foundation/io_utility.h"
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
+#include "platform/engine/io/file.h"
 #include "platform/engine/math/random.h"
+#include "platform/engine/text/format.h"
+#include "platform/widgets/localization.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/level_loader.h"
+#include "scenario/popup_waits.h"
 #include "scenario/save_load_utility.h"
 #include "scenario/scene_capture.h"
 #include "scenario/services.h"
@@ -132,26 +136,31 @@ bool GameData::CanSave() const {
   }
 }
 
-bool GameData::WriteSaveFiles(int index, const SerializedGame& record, bool saveBackup, bool streamWasOpen) {
-  const std::string mainPath = SaveLoadUtility::GetFilePath(index, false);
+bool GameData::WriteSaveFiles(int index, SerializedGame& record, bool saveBackup, bool streamWasOpen) {
   const std::string logPath = SaveLoadUtility::GetLogFilePath(index, false);
-  std::string current = mainPath;
+  std::string current = logPath;
   try {
+    // The lines first: a save must never cover lines that are not in its log.
+    if (!streamWasOpen && !MessageCache->OpenLogStream(logPath, true))
+      throw MOSK::Common::IOException("cannot open: " + ostrel::File::LastError());
+    if (!MessageCache->FlushLogStream())
+      throw MOSK::Common::IOException("cannot write the pending lines: " + ostrel::File::LastError());
+    const std::optional<uint64_t> logSize = ostrel::File::Size(logPath);
+    if (!logSize) throw MOSK::Common::IOException("cannot read its length: " + ostrel::File::LastError());
+    record.LogLength = static_cast<int64_t>(*logSize);
     const std::string text = WriteSavedGame(record);
-    IOUtility::WriteToFile(text, mainPath, false);
-    if (saveBackup) {
-      current = SaveLoadUtility::GetFilePath(index, true);
-      IOUtility::WriteToFile(text, current, false);
-    }
-    current = logPath;
-    if (!streamWasOpen && !MessageCache->OpenLogStream(logPath, true)) throw MOSK::Common::IOException("cannot open");
-    if (!MessageCache->FlushLogStream()) throw MOSK::Common::IOException("cannot write the pending lines");
+    // The backup pair before the main file: SavedGameB and LogB.txt always pair.
     if (saveBackup) {
       current = SaveLoadUtility::GetLogFilePath(index, true);
       IOUtility::CopyFile(logPath, current);
+      current = SaveLoadUtility::GetFilePath(index, true);
+      IOUtility::WriteToFile(text, current, false);
     }
+    current = SaveLoadUtility::GetFilePath(index, false);
+    IOUtility::WriteToFile(text, current, false);
   } catch (const std::exception& e) {
     MOSKDebug::LogError("Save failed: " + current + ": " + e.what());
+    _lastSaveError = current + ": " + e.what();
     return false;
   }
   return true;
@@ -165,16 +174,22 @@ ostrel::Routine GameData::CoroutineSave(bool writeToDisk, bool saveBackup) {
     co_return;
   }
   _isSaving = true;
+  _lastSaveIndex = index;
+  _lastSaveError.clear();
   const bool streamWasOpen = MessageCache->IsStreamOpen();
+  // A backup a failed save was asked for is written by the next one.
+  const bool backup = saveBackup || (writeToDisk && _backupPending);
   bool ok = true;
   try {
     _game->Save(LevelLoaderScenes::CurrentScene());
   } catch (const std::exception& e) {
     MOSKDebug::LogError(std::string("Save failed while capturing the session: ") + e.what());
+    _lastSaveError = e.what();
     ok = false;
   }
-  if (ok && writeToDisk) ok = WriteSaveFiles(index, *record, saveBackup, streamWasOpen);
+  if (ok && writeToDisk) ok = WriteSaveFiles(index, *record, backup, streamWasOpen);
   _lastSaveSucceeded = ok;
+  if (writeToDisk) _backupPending = !ok && backup;
   if (ok) {
     // The routine may be run by another component; the session must still be there when it resumes.
     const ostrel::Ref<GameData> self(this);
@@ -190,6 +205,34 @@ ostrel::Routine GameData::CoroutineSave(bool writeToDisk, bool saveBackup) {
     if (!self) co_return;
   }
   _isSaving = false;
+}
+
+std::string GameData::SaveFailedText(int saveIndex, const std::string& reason) {
+  // Slots are numbered from one on screen. A missing text or one with broken
+  // placeholders still names the slot and the reason.
+  const std::string slot = std::to_string(saveIndex + 1);
+  const std::string text = ostrel::ui::Localization::Get("UI_ERROR_SAVE_FAILED");
+  std::optional<std::string> formatted = ostrel::TryFormat(text, {slot, reason});
+  if (formatted && formatted->find(reason) != std::string::npos) return *formatted;
+  MOSKDebug::LogError("The text of UI_ERROR_SAVE_FAILED does not name the slot and the reason: " + text);
+  return text + " (" + slot + ": " + reason + ")";
+}
+
+ostrel::Routine GameData::CoroutineShowSaveFailed() {
+  if (_lastSaveSucceeded) co_return;
+  const std::string text = SaveFailedText(_lastSaveIndex, _lastSaveError);
+  IUIGame* ui = ScenarioServices::UIGame();
+  IMessagePopup* popup = ui != nullptr ? ui->MessageDialog() : nullptr;
+  const ostrel::Ref<GameData> self(this);
+  ostrel::Routine show = ShowWhenFree(popup, WhileAlive(self), [popup, &text] {
+    return ScenarioServices::ShowNormalMessage(popup, text, [] {});
+  });
+  co_await std::move(show);
+}
+
+bool GameData::OpenSavedLog(const SerializedGame& record) {
+  if (!MessageCache) return false;
+  return MessageCache->OpenSavedLogStream(SaveLoadUtility::GetLogFilePath(_currentSaveIndex, false), record.LogLength);
 }
 
 ostrel::Routine GameData::CoroutineUpdateCloudSlot(int saveIndex, std::string slotGUID) {

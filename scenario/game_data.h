@@ -5,12 +5,19 @@
 // answered from the bound record, and every change is made in it, so the next
 // save writes whatever the session changed.
 //
-// Saving writes the slot's main file (and the backup when asked), flushes the
-// message log into LogA.txt (and copies it to LogB.txt with the backup), then
-// lets the cloud save sync the slot with the log closed. A write that fails is
-// logged with its path and reason: the routine then skips the backup, the
-// flush and the cloud step, reports LastSaveSucceeded false and clears the
-// saving flag, so the next save can run.
+// Saving commits a save with its log: the pending lines are flushed into
+// LogA.txt first, the record notes the log's length, then (with a backup)
+// LogA.txt is copied to LogB.txt and SavedGameB replaced, and SavedGameA is
+// replaced last. Each file is replaced atomically, so a kill at any point
+// leaves every save with a log that holds at least the lines it covers; the
+// resume cuts the log back to that length. The cloud save then syncs the slot
+// with the log closed.
+//
+// A write that fails is logged with its path and reason: the routine skips the
+// remaining writes and the cloud step, reports LastSaveSucceeded false with the
+// reason in LastSaveError and clears the saving flag, so the next save can run
+// (it also writes the backup a failed save was asked for). The callers show
+// the failure with CoroutineShowSaveFailed.
 
 #include <memory>
 #include <string>
@@ -81,6 +88,15 @@ class GameData : public MOSK::Common::SingletonBehaviour<GameData>, public IGame
   ostrel::Routine CoroutineUpdateCloudSlot(int saveIndex, std::string slotGUID);
   // The outcome of the last save routine's writes.
   bool LastSaveSucceeded() const { return _lastSaveSucceeded; }
+  // Why the last save failed ("" after a success).
+  const std::string& LastSaveError() const { return _lastSaveError; }
+  // Shows the failure of the last save in the message dialog (its slot and
+  // reason) once the dialog is free; nothing after a success.
+  ostrel::Routine CoroutineShowSaveFailed();
+  // The text of that message for a slot index and a reason.
+  static std::string SaveFailedText(int saveIndex, const std::string& reason);
+  // Opens the slot's LogA.txt for a resumed save, cut back to what it covers.
+  bool OpenSavedLog(const SerializedGame& record);
 
   // --- Party ---
   int PlayerCount() const { return static_cast<int>(_heroes.size()); }
@@ -140,12 +156,16 @@ class GameData : public MOSK::Common::SingletonBehaviour<GameData>, public IGame
   // The record's hero at a valid index; null (logged) otherwise.
   SerializedHero* RecordHero(int heroIndex) const;
   // Writes the save files and the log; false (logged) on the first failure.
-  bool WriteSaveFiles(int index, const SerializedGame& record, bool saveBackup, bool streamWasOpen);
+  bool WriteSaveFiles(int index, SerializedGame& record, bool saveBackup, bool streamWasOpen);
 
   std::unique_ptr<GameSerializer> _game;
   std::vector<int> _randPlayerIndices;
   bool _isSaving = false;
   bool _lastSaveSucceeded = true;
+  std::string _lastSaveError;
+  int _lastSaveIndex = -2;
+  // A backup that a failed save was asked for; the next save writes it.
+  bool _backupPending = false;
   std::vector<std::shared_ptr<Hero>> _heroes;
   int _currentSaveIndex = -2;
 };

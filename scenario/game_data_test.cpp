@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -304,7 +305,7 @@ TEST_F(GameDataTest, CloudSyncKeepsTheSaveRunningWithTheLogClosed) {
   EXPECT_EQ(ReadFile(S::GetLogFilePath(2, false)), "[3|1|DURING|0]\n");
 }
 
-TEST_F(GameDataTest, AFailedWriteIsReportedAndDoesNotBlockTheNextSave) {
+TEST_F(GameDataTest, AFailedWriteIsReportedShownAndTheNextSaveWritesWhatItMissed) {
   Bind();
   cloud.canSync = true;
   // A folder where the save file should be: the write is refused.
@@ -314,16 +315,111 @@ TEST_F(GameDataTest, AFailedWriteIsReportedAndDoesNotBlockTheNextSave) {
   EXPECT_FALSE(data->LastSaveSucceeded());
   EXPECT_FALSE(data->IsSaving());
   EXPECT_TRUE(log.Contains(LogType::Error, "Save failed: " + S::GetFilePath(0, false)));
-  EXPECT_EQ(cloud.syncs, 0);                // no cloud step
-  EXPECT_FALSE(S::SaveExists(0, true));     // no backup
-  EXPECT_EQ(data->MessageCache->pendingLines().size(), 1u);  // no flush: the line waits
+  EXPECT_EQ(data->LastSaveError().rfind(S::GetFilePath(0, false) + ": ", 0), 0u) << data->LastSaveError();
+  EXPECT_EQ(cloud.syncs, 0);  // no cloud step
+  // The main file is written last: the log and the backup pair before it are whole.
+  EXPECT_EQ(ReadFile(S::GetLogFilePath(0, false)), "[3|1|KEPT|0]\n");
+  EXPECT_EQ(ReadFile(S::GetLogFilePath(0, true)), "[3|1|KEPT|0]\n");
+  ASSERT_TRUE(S::IsSaveFileValid(0, true));
+  EXPECT_EQ(ReadSavedGame(ReadFile(S::GetFilePath(0, true)))->LogLength, 13);
 
+  // The failure shows in the message dialog, naming the slot (from one) and the reason.
+  testing::TakeTrace();
+  ostrel::Coroutine shown = data->StartCoroutine(data->CoroutineShowSaveFailed());
+  engine.TickFrames(2, 0.02f);
+  EXPECT_TRUE(shown.isDone());
+  const std::string text = GameData::SaveFailedText(0, data->LastSaveError());
+  EXPECT_NE(text.find("1"), std::string::npos);
+  EXPECT_NE(text.find(data->LastSaveError()), std::string::npos);
+  const auto trace = testing::TakeTrace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "message.normal " + text), 1);
+
+  // The next save, without a backup of its own, also writes the one the failed save missed.
   fs::remove(S::GetFilePath(0, false));
   cloud.canSync = false;
+  data->MessageCache->AddMessage("NEXT", 3, 2, 0);
   RunSave(false);
   EXPECT_TRUE(data->LastSaveSucceeded());
+  EXPECT_TRUE(data->LastSaveError().empty());
   EXPECT_TRUE(S::IsSaveFileValid(0, false));
-  EXPECT_EQ(ReadFile(S::GetLogFilePath(0, false)), "[3|1|KEPT|0]\n");
+  EXPECT_EQ(ReadFile(S::GetLogFilePath(0, false)), "[3|1|KEPT|0]\n[3|2|NEXT|0]\n");
+  EXPECT_EQ(ReadFile(S::GetFilePath(0, true)), ReadFile(S::GetFilePath(0, false)));
+  EXPECT_EQ(ReadFile(S::GetLogFilePath(0, true)), ReadFile(S::GetLogFilePath(0, false)));
+  EXPECT_EQ(ReadSavedGame(ReadFile(S::GetFilePath(0, false)))->LogLength, 26);
+  // Once written, the backup is no longer owed.
+  data->MessageCache->AddMessage("LAST", 3, 2, 0);
+  RunSave(false);
+  EXPECT_EQ(ReadFile(S::GetLogFilePath(0, true)), "[3|1|KEPT|0]\n[3|2|NEXT|0]\n");
+  // Nothing to show after a success.
+  testing::TakeTrace();
+  ostrel::Coroutine none = data->StartCoroutine(data->CoroutineShowSaveFailed());
+  engine.TickFrames(2, 0.02f);
+  EXPECT_TRUE(testing::TakeTrace().empty());
+}
+
+TEST_F(GameDataTest, ResumedFilesAreCheckedAndTheirCountersKeptInBounds) {
+  struct Case {
+    const char* name;
+    std::string heroes;  // the HeroInfo list of the file
+    int difficulty;
+    bool resumes;
+    std::vector<int> heroIds;
+    std::vector<int> statuses;
+    int wantDifficulty;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"a sound file", R"([{"Id": 1, "Status": 1}, {"Id": 2}])", 2, true, {1, 2}, {1, 0}, 2, nullptr},
+      {"a status outside its values", R"([{"Id": 1, "Status": 7}, {"Id": 2}])", 0, true, {1, 2}, {0, 0}, 0,
+       "HeroInfo[0].Status 7 is not a hero status"},
+      {"a difficulty outside its values", R"([{"Id": 1}])", 9, true, {1}, {0}, 0, "CampaignDifficulty 9 is not a difficulty"},
+      {"a repeated hero", R"([{"Id": 1, "Status": 1}, {"Id": 1}, {"Id": 2}])", 1, true, {1, 2}, {1, 0}, 1,
+       "HeroInfo[1] repeats hero 1; the first is kept"},
+      {"a hero the catalogue lacks", R"([{"Id": 1}, {"Id": 77}])", 0, false, {}, {}, 0,
+       "HeroInfo[1].Id 77 is no hero of the catalogue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    fs::create_directories(S::GetSlotIndexDir(4));
+    std::ofstream(S::GetFilePath(4, false), std::ios::binary)
+        << R"({"CampaignId": 1, "CurrentAdventureId": 3, "CurrentScene": 1, "CampaignDifficulty": )" << c.difficulty
+        << R"(, "HeroInfo": )" << c.heroes << "}";
+    std::shared_ptr<SerializedGame> game = S::LoadSaveGame(4, false);
+    ASSERT_EQ(game != nullptr, c.resumes);
+    if (c.logged != nullptr) {
+      EXPECT_TRUE(log.Contains(LogType::Error, S::GetFilePath(4, false) + ": ")) << "the file is not named";
+      EXPECT_TRUE(log.Contains(LogType::Error, c.logged));
+    } else {
+      EXPECT_EQ(log.Count(LogType::Error), 0u);
+    }
+    if (!game) continue;
+    std::vector<int> ids, statuses;
+    for (const SerializedHero& h : game->HeroInfo) ids.push_back(h.Id), statuses.push_back(h.Status);
+    EXPECT_EQ(ids, c.heroIds);
+    EXPECT_EQ(statuses, c.statuses);
+    EXPECT_EQ(game->CampaignDifficulty, c.wantDifficulty);
+  }
+
+  // The counters of the global variables, from a file, at restore.
+  struct Counter {
+    int saved, restored;
+  };
+  for (const Counter& k : {Counter{2147483647, kMaxSavedRound}, Counter{-2147483647 - 1, 0}, Counter{12, 12}}) {
+    SCOPED_TRACE(k.saved);
+    GameFsmVariables* vars = GameData::GlobalVariables();
+    vars->SetRound(k.saved);
+    vars->SetAdventureThreat(k.saved);
+    vars->SetEnemyPoints(k.saved);
+    auto record = Bind();
+    record->GlobalVarData = GameData::Game()->Globals.Save();
+    vars->SetRound(1);
+    data->Load(record, Scene::Rest);
+    EXPECT_EQ(vars->Round(), k.restored);
+    EXPECT_EQ(vars->AdventureThreat(), k.restored);
+    EXPECT_EQ(vars->EnemyPoints(), k.restored);
+  }
+  EXPECT_TRUE(log.Contains(LogType::Error, "Saved Round 2147483647 is out of range"));
 }
 
 TEST_F(GameDataTest, SavingWithoutARecordWritesNothing) {

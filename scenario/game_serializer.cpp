@@ -5,6 +5,7 @@
 #include "scenario/adventure.h"
 #include "scenario/adventure_capture.h"
 #include "scenario/game_controller.h"
+#include "scenario/game_data.h"
 #include "scenario/level_loader.h"
 
 namespace MOSK::VARN {
@@ -49,6 +50,13 @@ VARN::SerializedGame* GameSerializer::Save(VARN::Scene currentScene) {
 void GameSerializer::Load(std::shared_ptr<VARN::SerializedGame> serializedGame, VARN::Scene sceneToLoad) {
   if (serializedGame == nullptr) return;
   Globals.Load(&serializedGame->GlobalVarData);
+  // Counters from a file stay within what play can reach.
+  if (GameFsmVariables* vars = GameData::GlobalVariables()) {
+    const int round = vars->Round(), threat = vars->AdventureThreat(), points = vars->EnemyPoints();
+    if (int v = ClampSavedValue(round, 0, kMaxSavedRound, "Round"); v != round) vars->SetRound(v);
+    if (int v = ClampSavedValue(threat, 0, kMaxSavedThreat, "AdventureThreat"); v != threat) vars->SetAdventureThreat(v);
+    if (int v = ClampSavedValue(points, 0, kMaxSavedEnemyPoints, "EnemyPoints"); v != points) vars->SetEnemyPoints(v);
+  }
   SerializedGame = std::move(serializedGame);
   switch (sceneToLoad) {
     case VARN::Scene::Rest:

@@ -372,6 +372,23 @@ void SetOn(ostrel::GameObject* go, bool on) {
 
 }  // namespace
 
+ostrel::Routine LevelLoader::ShowSaveFailed() {
+  GameData* data = GameData::Current();
+  if (data == nullptr) co_return;
+  ostrel::Routine shown = data->CoroutineShowSaveFailed();
+  co_await std::move(shown);
+}
+
+ostrel::Routine LevelLoader::CoroutineStayAfterFailedSave() {
+  ostrel::Ref<LevelLoader> self(this);
+  co_await Fade(false, true);
+  if (!self) co_return;
+  BlockInput(false);
+  LevelLoaderScenes::SetIsLoading(false);
+  ostrel::Routine shown = ShowSaveFailed();
+  co_await std::move(shown);
+}
+
 ostrel::Routine LevelLoader::CoroutineLoadRestScene(RestAreaTypes restAreaType, MOSK::VARN::Scene startingScene) {
   if (startingScene != Scene::Rest && startingScene != Scene::MapRoom) {
     MOSK::Common::MOSKDebug::LogError("Invalid scene type provided.");
@@ -452,15 +469,23 @@ ostrel::Routine LevelLoader::CoroutineGameToRestScene() {
     co_await std::move(rest);
   }
   if (!self) co_return;
+  bool saved = true;
   if (GameData* saving = GameData::Current()) {
     ostrel::Routine save = saving->CoroutineSave(true, true);
     co_await std::move(save);
     if (!self) co_return;
+    saved = saving->LastSaveSucceeded();
   }
   co_await Fade(false, true);
   if (!self) co_return;
   BlockInput(false);
   LevelLoaderScenes::SetIsLoading(false);
+  // The game scene is gone; the campaign map keeps the session, and its next
+  // save tries again (with the backup this one could not write).
+  if (!saved) {
+    ostrel::Routine shown = ShowSaveFailed();
+    co_await std::move(shown);
+  }
 }
 
 void LevelLoader::GameToTitlescreenGameOver(CampaignModel* campaignFinished, bool wasVictory) {
@@ -481,6 +506,12 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
     ostrel::Routine save = saving->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
+    // Quitting would lose the play since the last save: the game stays.
+    if (!saving->LastSaveSucceeded()) {
+      ostrel::Routine stay = CoroutineStayAfterFailedSave();
+      co_await std::move(stay);
+      co_return;
+    }
   }
   UnloadGameScenes();
   if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayTitlescreenMusic(true, false);
@@ -563,17 +594,29 @@ ostrel::Routine LevelLoader::CoroutineHotload(std::shared_ptr<SerializedGame> da
     co_return;
   }
 
+  // Only the rest scene, the campaign map and the game scene are saved; any
+  // other value is refused before anything of the slot is touched.
+  const MOSK::VARN::Scene saved = dataModel->CurrentScene;
+  if (saved != Scene::Rest && saved != Scene::MapRoom && saved != Scene::Game) {
+    ReleaseLoadingScreen(campaign);
+    const int slot = data != nullptr ? data->CurrentSaveIndex() : -2;
+    ostrel::Routine fail = CoroutineFailToTitlescreen(
+        ostrel::Format("Unknown saved scene: {0}: CurrentScene {1}", SaveLoadUtility::GetFilePath(slot, false),
+                       static_cast<int>(saved)),
+        kErrorUnknownSavedScene);
+    co_await std::move(fail);
+    co_return;
+  }
+
   if (GameFsmVariables* vars = GameData::GlobalVariables())
     vars->ResetAll(static_cast<int>(dataModel->HeroInfo.size()));
   GameData::Initialize(dataModel);
   data = GameData::Current();
-  if (data != nullptr)
-    if (MasterMessageCache* cache = data->GetCurrentMessageCache())
-      if (!cache->OpenLogStream(SaveLoadUtility::GetLogFilePath(data->CurrentSaveIndex(), false), true))
-        ostrel::Debug::LogError("LevelLoader: the message log of slot " + std::to_string(data->CurrentSaveIndex()) +
-                                " cannot be opened");
+  // The log is cut back to what the save covers: lines of a save that never finished go.
+  if (data != nullptr && !data->OpenSavedLog(*dataModel))
+    ostrel::Debug::LogError("LevelLoader: the message log of slot " + std::to_string(data->CurrentSaveIndex()) +
+                            " cannot be opened");
 
-  const MOSK::VARN::Scene saved = dataModel->CurrentScene;
   if (saved == Scene::Rest || saved == Scene::MapRoom) {
     if (data != nullptr) data->Load(dataModel, Scene::Rest);
     const RestAreaTypes area = RestAreaOf(adventure);
@@ -753,6 +796,12 @@ ostrel::Routine LevelLoader::CoroutineRestSceneToTitlescreen() {
     ostrel::Routine save = data->CoroutineSave(true, false);
     co_await std::move(save);
     if (!self) co_return;
+    // The session is kept and the rest scene stays; the next save tries again.
+    if (!data->LastSaveSucceeded()) {
+      ostrel::Routine stay = CoroutineStayAfterFailedSave();
+      co_await std::move(stay);
+      co_return;
+    }
   }
   if (GameData* data = GameData::Current()) {
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);

@@ -82,6 +82,11 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
                                          int seed);
   // Back to the title screen after a failed start: no save is written.
   ostrel::Routine CoroutineFailToTitlescreen(std::string logLine, std::string messageKey);
+  // A move whose save failed stays where it is: the screen shows again, input
+  // comes back and the failure is shown; the session is kept.
+  ostrel::Routine CoroutineStayAfterFailedSave();
+  // The session's last save failure in the message dialog.
+  static ostrel::Routine ShowSaveFailed();
 
   // The rest-scene routine: "RestLocations" with "MapRoom", showing the rest
   // area (startingScene Rest) or the campaign map (MapRoom).
@@ -147,6 +152,7 @@ class LevelLoader : public MOSK::Common::SingletonBehaviour<LevelLoader> {
   static constexpr const char* kErrorUnknownAdventure = "UI_ERROR_UNKNOWN_ADVENTURE";
   static constexpr const char* kErrorMissingTemplate = "UI_ERROR_MISSING_ADVENTURE_TEMPLATE";
   static constexpr const char* kErrorUnknownCampaign = "UI_ERROR_UNKNOWN_CAMPAIGN";
+  static constexpr const char* kErrorUnknownSavedScene = "UI_ERROR_UNKNOWN_SAVED_SCENE";
 
  private:
   // The adventure's scenes, then its object; an object without an adventure

@@ -189,19 +189,33 @@ AdventureModel* TemplateAdventure(testing::GameSceneFixture& f) {
   return model;
 }
 
-TEST(LevelLoaderTest, MapBuildRetriesTimeOutsAndKeepsTheFirstSeed) {
+TEST(LevelLoaderTest, MapBuildRetriesEveryFailureAndKeepsTheFirstSeed) {
+  using Code = Builders::BuildErrorCodes;
+  struct Case {
+    const char* name;
+    std::vector<Code> codes;
+    int timeoutLines, invalidLines;
+  };
+  const std::vector<Case> cases = {
+      {"time-outs", {Code::Timeout, Code::Timeout, Code::Timeout, Code::None}, 3, 0},
+      // A seed whose phases dead-end: the next seed builds.
+      {"dead ends", {Code::InvalidParameters, Code::InvalidParameters, Code::InvalidParameters, Code::None}, 0, 3},
+      {"mixed", {Code::InvalidParameters, Code::Timeout, Code::InvalidParameters, Code::None}, 1, 2},
+  };
+  for (const Case& c : cases) {
+  SCOPED_TRACE(c.name);
   testing::GameSceneFixture f;
   LoaderScene s;
   AdventureModel* model = TemplateAdventure(f);
-  using Code = Builders::BuildErrorCodes;
-  auto build = std::make_shared<ScriptedBuild>(std::vector<Code>{Code::Timeout, Code::Timeout, Code::Timeout, Code::None});
+  auto build = std::make_shared<ScriptedBuild>(c.codes);
   s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
   ASSERT_TRUE(RunToEnd(f, s.loader, s.loader->CoroutineLoadGameScene(f.record, model, 1000)));
   EXPECT_FALSE(s.loader->LastLoadFailed());
   EXPECT_EQ(build->seeds, (std::vector<int>{1000, 1001, 1002, 1003}));
   EXPECT_EQ(build->timeouts, (std::vector<float>{6, 12, 18, 24}));
   EXPECT_EQ(f.record->LastUsedSeed, 1000);
-  EXPECT_EQ(f.Logged("Error Occurred: Timeout"), 3);
+  EXPECT_EQ(f.Logged("Error Occurred: Timeout"), c.timeoutLines);
+  EXPECT_EQ(f.Logged("Error Occurred: InvalidParameters"), c.invalidLines);
   EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
   EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Tiles));
   EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game);
@@ -216,6 +230,7 @@ TEST(LevelLoaderTest, MapBuildRetriesTimeOutsAndKeepsTheFirstSeed) {
   ASSERT_NE(cover, calls.end());
   ASSERT_NE(begun, calls.end());
   EXPECT_LT(cover, begun);
+  }
 }
 
 TEST(LevelLoaderTest, FailedStartsGoBackToTheTitleScreenWithoutASave) {
@@ -229,7 +244,9 @@ TEST(LevelLoaderTest, FailedStartsGoBackToTheTitleScreenWithoutASave) {
     bool missingTemplate;
   };
   const std::vector<Case> cases = {
-      {"invalid parameters", {Code::InvalidParameters}, 1, LevelLoader::kErrorMapGeneration, false, false},
+      // Settings no seed meets: every attempt fails at once, twenty of them.
+      {"invalid parameters", std::vector<Code>(25, Code::InvalidParameters), 20, LevelLoader::kErrorMapGeneration, false,
+       false},
       {"six time-outs", std::vector<Code>(8, Code::Timeout), 6, LevelLoader::kErrorMapGeneration, false, false},
       {"unknown adventure", {}, 0, LevelLoader::kErrorUnknownAdventure, true, false},
       {"missing template", {}, 0, LevelLoader::kErrorMissingTemplate, false, true},
@@ -676,12 +693,21 @@ TEST(LevelLoaderHotloadTest, ASaveThatCannotBeResumedGoesBackToTheTitleScreen) {
     const char* name;
     int campaignId, adventureId;
     bool missingTemplate;
+    int scene;
     const char* key;
+    std::string logged;
   };
+  const std::string unknownScene = "Unknown saved scene: <slot 0>: CurrentScene ";
   const std::vector<Case> cases = {
-      {"unknown campaign", 99, 7, false, LevelLoader::kErrorUnknownCampaign},
-      {"unknown adventure", 1, 99, false, LevelLoader::kErrorUnknownAdventure},
-      {"missing template", 1, 7, true, LevelLoader::kErrorMissingTemplate},
+      {"unknown campaign", 99, 7, false, 2, LevelLoader::kErrorUnknownCampaign, "LevelLoader: the campaign 99"},
+      {"unknown adventure", 1, 99, false, 2, LevelLoader::kErrorUnknownAdventure, "LevelLoader: the adventure 99"},
+      {"missing template", 1, 7, true, 2, LevelLoader::kErrorMissingTemplate, "LevelLoader: the "},
+      // Only the rest scene, the campaign map and the game scene are ever saved.
+      {"the title screen", 1, 7, false, 0, LevelLoader::kErrorUnknownSavedScene, unknownScene + "0"},
+      {"the tiles scene", 1, 7, false, 3, LevelLoader::kErrorUnknownSavedScene, unknownScene + "3"},
+      {"a cutscene", 1, 7, false, 7, LevelLoader::kErrorUnknownSavedScene, unknownScene + "7"},
+      {"no scene", 1, 7, false, 99, LevelLoader::kErrorUnknownSavedScene, unknownScene + "99"},
+      {"the largest number", 1, 7, false, 2147483647, LevelLoader::kErrorUnknownSavedScene, unknownScene + "2147483647"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -690,22 +716,97 @@ TEST(LevelLoaderHotloadTest, ASaveThatCannotBeResumedGoesBackToTheTitleScreen) {
     AdventureModel* model = TemplateAdventure(f);
     if (c.missingTemplate) model->Prefab.SetPath("Adventures/NoSuchTemplate");
     Catalogue catalogue(model);
-    s.loader->Hotload(SavedRecord(Scene::Game, c.campaignId, c.adventureId));
+    // The slot's log holds more than the save covers: a resume would cut it.
+    const std::string log = "[7|1|KEPT|0]\n";
+    std::filesystem::create_directories(SaveLoadUtility::GetSlotIndexDir(0));
+    std::ofstream(SaveLoadUtility::GetLogFilePath(0, false), std::ios::binary) << log;
+    auto saved = SavedRecord(static_cast<Scene>(c.scene), c.campaignId, c.adventureId);
+    saved->LogLength = 0;
+    s.loader->Hotload(saved);
     f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
     ASSERT_FALSE(LevelLoaderScenes::IsLoading());
     EXPECT_TRUE(s.loader->LastLoadFailed());
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
     EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
     EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
-    EXPECT_TRUE(f.log.Contains(ostrel::LogType::Error, "LevelLoader: the "));
+    std::string logged = c.logged;
+    if (logged.find("<slot 0>") != std::string::npos)
+      logged.replace(logged.find("<slot 0>"), 8, SaveLoadUtility::GetFilePath(0, false));
+    EXPECT_TRUE(f.log.Contains(ostrel::LogType::Error, logged)) << logged;
     EXPECT_EQ(GameData::Instance()->Record(), nullptr);
     const std::vector<std::string> calls = f.Calls();
     EXPECT_EQ(Count(calls, "message.normal " + ostrel::ui::Localization::Get(c.key)), 1);
     EXPECT_EQ(Count(calls, "startUpMenu.show"), 1);
     EXPECT_FALSE(LoaderScene::AnySaveWritten());
+    // Refused before the slot's log was opened (a missing template is found after).
+    if (!c.missingTemplate) {
+      EXPECT_EQ(ReadText(SaveLoadUtility::GetLogFilePath(0, false)), log);
+    }
   }
 }
 
+
+TEST(LevelLoaderTest, AMoveWhoseSaveFailsStaysWithTheSessionAndShowsWhy) {
+  enum class Move { ToRest, ToTitleMidCampaign, RestToTitle };
+  struct Case {
+    const char* name;
+    Move move;
+    Scene ends;
+    bool backupAsked;
+  };
+  const std::vector<Case> cases = {
+      // The game scene is gone by then: the campaign map shows, with the session.
+      {"game to rest", Move::ToRest, Scene::MapRoom, true},
+      {"game to title mid-campaign", Move::ToTitleMidCampaign, Scene::Game, false},
+      {"rest scene's save and quit", Move::RestToTitle, Scene::Rest, false},
+  };
+  namespace fs = std::filesystem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::GameSceneFixture f;
+    MoveScene s;
+    if (c.move == Move::RestToTitle) {
+      LoadScenesNow(f, s.loader, {Scene::Rest, Scene::MapRoom});
+      LevelLoaderScenes::SetActiveScene(Scene::Rest);
+    } else {
+      LoadScenesNow(f, s.loader, {Scene::Game});
+      LevelLoaderScenes::SetActiveScene(Scene::Game);
+    }
+    // A folder where SavedGameA belongs: every write of the main save fails.
+    fs::create_directories(SaveLoadUtility::GetFilePath(0, false));
+    f.Calls();
+    if (c.move == Move::ToRest) s.loader->GameToRestScene(nullptr);
+    else if (c.move == Move::ToTitleMidCampaign) s.loader->GameToTitlescreen();
+    else s.loader->RestSceneToTitlescreen();
+    f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
+    f.Frames(3);
+    ASSERT_FALSE(LevelLoaderScenes::IsLoading());
+    GameData* data = GameData::Instance();
+    EXPECT_FALSE(data->LastSaveSucceeded());
+    EXPECT_NE(data->LastSaveError().find(SaveLoadUtility::GetFilePath(0, false)), std::string::npos)
+        << data->LastSaveError();
+    EXPECT_EQ(LevelLoaderScenes::CurrentScene(), c.ends);
+    EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Titlescreen));
+    EXPECT_EQ(data->Record(), f.record.get()) << "the session was cleaned up";
+    const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, "message.normal " + GameData::SaveFailedText(0, data->LastSaveError())), 1);
+    EXPECT_EQ(Count(calls, "startUpMenu.show"), 0);
+    if (c.move == Move::ToTitleMidCampaign) {
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Game));
+    }
+    if (c.move == Move::RestToTitle) {
+      EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Rest));
+    }
+    // Input is back and the next save tries again, with the backup the failed one was asked for.
+    EXPECT_FALSE(f.ui->inputBlocker);
+    EXPECT_FALSE(data->IsSaving());
+    fs::remove(SaveLoadUtility::GetFilePath(0, false));
+    ASSERT_TRUE(RunToEnd(f, s.loader, data->CoroutineSave(true, false)));
+    EXPECT_TRUE(data->LastSaveSucceeded());
+    EXPECT_TRUE(fs::is_regular_file(SaveLoadUtility::GetFilePath(0, false)));
+    EXPECT_EQ(fs::exists(SaveLoadUtility::GetFilePath(0, true)), c.backupAsked);
+  }
+}
 
 // --- Moves from the title screen and the rest scene --------------------------------------
 
@@ -794,8 +895,9 @@ TEST(LevelLoaderMovesTest, AMoveIntoTheGameWhoseMapCannotBeBuiltEndsOnTheTitleSc
     Catalogue catalogue(model);
     catalogue.campaign->HasTutorial = true;
     catalogue.campaign->Image.SetPath("Campaigns/One");
-    auto build = std::make_shared<ScriptedBuild>(std::vector<Builders::BuildErrorCodes>{
-        Builders::BuildErrorCodes::InvalidParameters});
+    // Settings no seed meets: every attempt fails.
+    auto build = std::make_shared<ScriptedBuild>(std::vector<Builders::BuildErrorCodes>(
+        MapGeneration::kMaxAttempts, Builders::BuildErrorCodes::InvalidParameters));
     s.loader->MakeBuildAttempt = [build](Adventure*) { return build; };
     s.loader->SeedSource = [] { return 42; };
     if (from == From::Titlescreen) {

@@ -18,7 +18,7 @@ namespace MOSK::VARN::testing {
 
 class MapAdventure {
  public:
-  explicit MapAdventure(GameSceneFixture& f, int seed = 7, int players = 2);
+  explicit MapAdventure(GameSceneFixture& f, int seed = 8, int players = 2);
   ~MapAdventure();
   MapAdventure(const MapAdventure&) = delete;
   MapAdventure& operator=(const MapAdventure&) = delete;

@@ -1,5 +1,7 @@
 #include "scenario/map_generation.h"
 
+#include <algorithm>
+
 #include "foundation/moskdebug.h"
 #include "map/tile_bucket.h"
 #include "platform/engine/text/date_time.h"
@@ -20,9 +22,11 @@ Builders::BuildErrorCodes MapBuilderAttempt::ErrorCode() const {
 }
 
 ostrel::Routine MapGeneration::CoroutineGenerate(std::shared_ptr<IMapBuildAttempt> builder, int adventureId, int seed,
-                                                 int playerCount, std::shared_ptr<MapGenerationResult> result) {
-  float timeout = kFirstTimeout;
+                                                 int playerCount, std::shared_ptr<MapGenerationResult> result,
+                                                 int maxAttempts, float firstTimeout) {
+  float timeout = firstTimeout;
   int attemptSeed = seed;
+  int timeouts = 0;
   for (int attempt = 1;; ++attempt) {
     result->Attempts = attempt;
     result->LastSeed = attemptSeed;
@@ -32,14 +36,16 @@ ostrel::Routine MapGeneration::CoroutineGenerate(std::shared_ptr<IMapBuildAttemp
     result->LastError = code;
     if (code == Builders::BuildErrorCodes::None) {
       result->Succeeded = true;
-      co_return;
+      break;
     }
     ostrel::Debug::Log(ostrel::Format("Adventure: {0}, Seed: {1}, PlayerCount: {2}, Error Occurred: {3}", adventureId,
                                       attemptSeed, playerCount, Builders::BuildErrorCodeName(code)));
-    if (code != Builders::BuildErrorCodes::Timeout || attempt >= kMaxAttempts) co_return;
+    if (code == Builders::BuildErrorCodes::Timeout) ++timeouts;
+    if (attempt >= std::max(1, maxAttempts) || timeouts >= kMaxTimeouts) break;
     if (timeout < kMaxTimeout) timeout += kTimeoutStep;
     attemptSeed = static_cast<int>(static_cast<uint32_t>(attemptSeed) + 1u);
   }
+  result->Finished = true;
 }
 
 int32_t TimeSeed(int64_t ticks) {

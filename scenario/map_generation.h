@@ -1,13 +1,15 @@
 #pragma once
 // The generation of an adventure's map when the game scene is built: a build
-// within a time limit, retried with the next seed when it ran out of time.
+// within a time limit, retried with the next seed when it failed.
 //
-// Only a time-out is retried, at most kMaxAttempts builds with time limits of
-// 6, 12, 18, 24, 30 and 30 s; each retry takes the previous seed plus one and
-// the record keeps the first seed as its LastUsedSeed. Invalid parameters, or
-// the last time-out, end the generation as a failure, which the scene loader
-// reports to the user (a build that can never succeed must not retry forever).
-// Every failed attempt writes one information line to the log.
+// Any failure is retried: a seed whose phases dead-end reports invalid
+// parameters, and the next seed usually builds. Each retry takes the previous
+// seed plus one and a time limit 6 s longer, up to 30 s (6, 12, 18, 24, 30,
+// 30, ...); the record keeps the first seed as its LastUsedSeed. The
+// generation fails after kMaxAttempts builds, or after kMaxTimeouts of them
+// ran out of time, so that settings no seed can meet end it after a few quick
+// attempts instead of retrying forever; the scene loader reports the failure
+// to the user. Every failed attempt writes one information line to the log.
 
 #include <cstdint>
 #include <memory>
@@ -46,11 +48,14 @@ struct MapGenerationResult {
   Builders::BuildErrorCodes LastError = Builders::BuildErrorCodes::None;
   int Attempts = 0;
   int LastSeed = 0;
+  // Set when the routine has ended, with or without a map.
+  bool Finished = false;
 };
 
 class MapGeneration {
  public:
-  static constexpr int kMaxAttempts = 6;
+  static constexpr int kMaxAttempts = 20;
+  static constexpr int kMaxTimeouts = 6;
   static constexpr float kFirstTimeout = 6.0f;
   static constexpr float kTimeoutStep = 6.0f;
   static constexpr float kMaxTimeout = 30.0f;
@@ -58,9 +63,11 @@ class MapGeneration {
   static constexpr float kBuildWait = 2.0f;
 
   // Builds until success or failure; `result` is filled when the routine ends.
-  // `playerCount` only goes to the log lines.
+  // `playerCount` only goes to the log lines. The tools may ask for fewer
+  // attempts (at least one) and another first time limit.
   static ostrel::Routine CoroutineGenerate(std::shared_ptr<IMapBuildAttempt> builder, int adventureId, int seed,
-                                           int playerCount, std::shared_ptr<MapGenerationResult> result);
+                                           int playerCount, std::shared_ptr<MapGenerationResult> result,
+                                           int maxAttempts = kMaxAttempts, float firstTimeout = kFirstTimeout);
 };
 
 // The time seed: the 64-bit tick count (100 ns units) with its high 32 bits

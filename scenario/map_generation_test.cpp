@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "platform/engine/core/engine.h"
@@ -39,8 +40,8 @@ class MapGenerationTest : public ::testing::Test {
   std::shared_ptr<MapGenerationResult> Run(std::shared_ptr<ScriptedBuilder> builder, int seed) {
     auto result = std::make_shared<MapGenerationResult>();
     host->StartCoroutine(MapGeneration::CoroutineGenerate(builder, 12, seed, 2, result));
-    // Long enough for six attempts of two polls each.
-    engine.TickFrames(200, 0.5f);
+    // Long enough for twenty attempts of two polls each.
+    engine.TickFrames(400, 0.5f);
     return result;
   }
   void SetUp() override {
@@ -72,26 +73,48 @@ TEST_F(MapGenerationTest, ThreeTimeOutsThenSuccessTakeTheNextSeedsAndLongerLimit
   EXPECT_TRUE(log.Contains("Adventure: 12, Seed: 41, PlayerCount: 2, Error Occurred: Timeout"));
 }
 
-TEST_F(MapGenerationTest, InvalidParametersStopAtOnceAndSixTimeOutsEndTheGeneration) {
-  auto invalid = std::make_shared<ScriptedBuilder>();
-  invalid->codes = {BuildErrorCodes::InvalidParameters, BuildErrorCodes::None};
-  auto r1 = Run(invalid, 5);
-  EXPECT_FALSE(r1->Succeeded);
-  EXPECT_EQ(r1->Attempts, 1);
-  EXPECT_EQ(invalid->starts.size(), 1u);
-  EXPECT_EQ(r1->LastError, BuildErrorCodes::InvalidParameters);
-
-  log.Clear();
-  auto slow = std::make_shared<ScriptedBuilder>();  // always times out
-  auto r2 = Run(slow, -1);
-  EXPECT_FALSE(r2->Succeeded);
-  EXPECT_EQ(r2->Attempts, MapGeneration::kMaxAttempts);
-  ASSERT_EQ(slow->starts.size(), 6u);
-  std::vector<float> limits;
-  for (const auto& s : slow->starts) limits.push_back(s.second);
-  EXPECT_EQ(limits, (std::vector<float>{6, 12, 18, 24, 30, 30}));
-  EXPECT_EQ(slow->starts[1].first, 0);  // -1 + 1
-  EXPECT_EQ(Lines(), 6);
+TEST_F(MapGenerationTest, AttemptsEndAtTwentyOrAtTheSixthTimeOut) {
+  using C = BuildErrorCodes;
+  struct Case {
+    const char* name;
+    std::vector<C> codes;  // then time-outs forever
+    int seed;
+    bool succeeded;
+    int attempts;
+    BuildErrorCodes last;
+  };
+  std::vector<C> nineteenInvalid(19, C::InvalidParameters);
+  std::vector<C> twentyInvalid(25, C::InvalidParameters);
+  std::vector<C> lastChance = nineteenInvalid;
+  lastChance.push_back(C::None);
+  std::vector<C> fiveTimeoutsAmongInvalid;
+  for (int i = 0; i < 5; ++i) fiveTimeoutsAmongInvalid.insert(fiveTimeoutsAmongInvalid.end(), {C::Timeout, C::InvalidParameters});
+  fiveTimeoutsAmongInvalid.push_back(C::None);
+  const std::vector<Case> cases = {
+      {"a dead end, then a seed that builds", {C::InvalidParameters, C::None}, 5, true, 2, C::None},
+      {"the twentieth attempt builds", lastChance, 5, true, 20, C::None},
+      {"settings no seed meets", twentyInvalid, 5, false, 20, C::InvalidParameters},
+      {"six time-outs", {}, -1, false, 6, C::Timeout},
+      {"five time-outs leave room", fiveTimeoutsAmongInvalid, 5, true, 11, C::None},
+      {"the sixth time-out after dead ends", {C::InvalidParameters, C::InvalidParameters}, 5, false, 8, C::Timeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    auto builder = std::make_shared<ScriptedBuilder>();
+    builder->codes.assign(c.codes.begin(), c.codes.end());
+    auto r = Run(builder, c.seed);
+    EXPECT_EQ(r->Succeeded, c.succeeded);
+    EXPECT_EQ(r->Attempts, c.attempts);
+    EXPECT_EQ(r->LastError, c.last);
+    ASSERT_EQ(static_cast<int>(builder->starts.size()), c.attempts);
+    EXPECT_EQ(Lines(), c.succeeded ? c.attempts - 1 : c.attempts);
+    // Each attempt takes the next seed and a limit grown by 6 s up to 30 s, whatever failed.
+    for (int i = 0; i < c.attempts; ++i) {
+      EXPECT_EQ(builder->starts[static_cast<size_t>(i)].first, c.seed + i) << i;
+      EXPECT_EQ(builder->starts[static_cast<size_t>(i)].second, std::min(30.0f, 6.0f * static_cast<float>(i + 1))) << i;
+    }
+  }
 }
 
 TEST_F(MapGenerationTest, TimeSeedFoldsTheHighBitsIntoTheLow) {

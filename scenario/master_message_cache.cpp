@@ -1,8 +1,10 @@
 #include "scenario/master_message_cache.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "foundation/moskdebug.h"
+#include "platform/engine/core/debug.h"
 #include "content/localization_packet.h"
 #include "platform/widgets/localization.h"
 #include "scenario/save_records.h"
@@ -125,30 +127,49 @@ void MasterMessageCache::TakeLine(const std::string& line, std::map<int, int>& p
 }
 
 bool MasterMessageCache::ReadFileIntoMemory(const std::string& filePath, std::map<int, int>& pageCounts,
-                                            std::optional<int>& previous) {
+                                            std::optional<int>& previous, uint64_t& tornBytes) {
   _allMessages.Clear();
-  if (!ostrel::File::Exists(filePath)) return false;
+  tornBytes = 0;
+  if (!ostrel::File::Exists(filePath)) return true;
   std::optional<std::string> text = ostrel::File::ReadAllText(filePath);
   if (!text) {
     MOSKDebug::LogError("Unable to read the message log " + filePath + ": " + ostrel::File::LastError());
     return false;
   }
+  // Only whole lines count: a last line without its line feed was torn by a crash.
+  const size_t whole = text->empty() || text->back() == '\n' ? text->size() : text->rfind('\n') + 1;
+  tornBytes = text->size() - whole;
   size_t start = 0;
-  while (start < text->size()) {
+  while (start < whole) {
     size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
+    if (end == std::string::npos || end > whole) end = whole;
     TakeLine(text->substr(start, end - start), pageCounts, previous);
     start = end + 1;
   }
-  return !text->empty() && text->back() != '\n';
+  return true;
 }
 
 void MasterMessageCache::Load(const std::string& filePath) {
   std::map<int, int> pageCounts;
   std::optional<int> previous;
-  ReadFileIntoMemory(filePath, pageCounts, previous);
+  uint64_t torn = 0;
+  ReadFileIntoMemory(filePath, pageCounts, previous, torn);
   _pendingMessages.clear();
 }
+
+namespace {
+
+// Cuts the file to `length` bytes; false (logged) when it cannot be cut.
+bool CutLog(const std::string& filePath, uint64_t length) {
+  std::error_code ec;
+  std::filesystem::resize_file(filePath, length, ec);
+  if (!ec) return true;
+  MOSKDebug::LogError("Unable to cut the message log " + filePath + " to " + std::to_string(length) +
+                      " bytes: " + ec.message());
+  return false;
+}
+
+}  // namespace
 
 bool MasterMessageCache::OpenLogStream(const std::string& filePath, bool append) {
   if (IsStreamOpen()) {
@@ -157,10 +178,17 @@ bool MasterMessageCache::OpenLogStream(const std::string& filePath, bool append)
   }
   std::map<int, int> pageCounts;
   std::optional<int> previous;
-  // A crash can leave a last line without its line feed: it is ended before appending.
-  bool torn = false;
+  uint64_t torn = 0;
   if (append) {
-    torn = ReadFileIntoMemory(filePath, pageCounts, previous);
+    if (!ReadFileIntoMemory(filePath, pageCounts, previous, torn)) return false;
+    // A line torn by a crash never comes back whole: it goes, once, instead of
+    // being kept in front of the next line and reported at every open.
+    if (torn > 0) {
+      const uint64_t size = ostrel::File::Size(filePath).value_or(torn);
+      if (!CutLog(filePath, size - torn)) return false;
+      ostrel::Debug::LogWarning("Cut a torn last line of " + std::to_string(torn) + " bytes from the message log " +
+                            filePath);
+    }
   } else {
     _allMessages.Clear();
   }
@@ -178,9 +206,27 @@ bool MasterMessageCache::OpenLogStream(const std::string& filePath, bool append)
     MOSKDebug::LogError("Unable to open the message log " + filePath + ": " + ostrel::File::LastError());
     return false;
   }
-  if (torn && !(_fileStream.Write("\n") && _fileStream.Flush()))
-    MOSKDebug::LogError("Unable to end the torn last line of " + filePath + ": " + ostrel::File::LastError());
   return true;
+}
+
+bool MasterMessageCache::OpenSavedLogStream(const std::string& filePath, int64_t coveredBytes) {
+  if (IsStreamOpen()) {
+    MOSKDebug::LogError("Cannot open stream while another stream is currently open");
+    return false;
+  }
+  const std::optional<uint64_t> size = ostrel::File::Exists(filePath) ? ostrel::File::Size(filePath) : std::nullopt;
+  if (coveredBytes >= 0 && size) {
+    const uint64_t covered = static_cast<uint64_t>(coveredBytes);
+    if (*size > covered) {
+      if (!CutLog(filePath, covered)) return false;
+      ostrel::Debug::Log("The message log " + filePath + " held " + std::to_string(*size - covered) +
+                         " bytes that no save covers; they are dropped");
+    } else if (*size < covered) {
+      MOSKDebug::LogError("The message log " + filePath + " holds " + std::to_string(*size) + " bytes, fewer than the " +
+                          std::to_string(covered) + " its save covers; it is kept as it is");
+    }
+  }
+  return OpenLogStream(filePath, true);
 }
 
 bool MasterMessageCache::FlushLogStream() {

@@ -6,8 +6,13 @@
 // New lines wait in a pending list until the next flush. Opening the file
 // rebuilds the pages from it and from the lines still pending, so the memory
 // always mirrors the file plus what is still to be written. A last line torn
-// by a crash gets its line feed before anything is appended after it.
+// by a crash is cut away when the file is opened for appending.
+//
+// A save records how many bytes of the log it covers. Opening the log of a
+// resumed save cuts it back to that length: lines flushed by a save that was
+// killed before its SavedGameA was replaced belong to no save and go.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -78,6 +83,10 @@ class MasterMessageCache {
   // file for appending (emptied first when append is false). False when the
   // file cannot be opened.
   bool OpenLogStream(const std::string& filePath, bool append);
+  // Opens the log of a resumed save for appending, first cut back to the
+  // `coveredBytes` its save covers (negative: a save from before the length
+  // was recorded, nothing is cut). A log shorter than that is kept as it is.
+  bool OpenSavedLogStream(const std::string& filePath, int64_t coveredBytes);
   // Writes the pending lines and flushes; without an open file they are
   // dropped. False (logged) when the write fails; the lines then stay pending.
   bool FlushLogStream();
@@ -102,8 +111,11 @@ class MasterMessageCache {
  private:
   int CurrentPageIndex(int adventureId) const;
   void AddText(int adventureId, int pageIndex, int round, std::string text);
-  // The file's lines into memory; true when its last line lacks its line feed.
-  bool ReadFileIntoMemory(const std::string& filePath, std::map<int, int>& pageCounts, std::optional<int>& previous);
+  // The file's whole lines into memory; the length of a last line that lacks
+  // its line feed (0 for none) is left in `tornBytes`. False when the file
+  // exists but cannot be read.
+  bool ReadFileIntoMemory(const std::string& filePath, std::map<int, int>& pageCounts, std::optional<int>& previous,
+                          uint64_t& tornBytes);
   void TakeLine(const std::string& line, std::map<int, int>& pageCounts, std::optional<int>& previous);
 
   FullLog _allMessages;

@@ -199,16 +199,51 @@ TEST_F(MessageLogTest, PacketTextsWithSeparatorsSurviveTheFile) {
   ostrel::ui::Localization::Reset();
 }
 
-TEST_F(MessageLogTest, TornLastLineIsEndedBeforeTheNextAppend) {
-  WriteFile("[3|1|A|0]\n[3|1|TOR");
-  ASSERT_TRUE(cache.OpenLogStream(path, true));
-  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 1}}));
-  cache.AddMessage("NEXT", 3, 1, 0);
-  ASSERT_TRUE(cache.FlushLogStream());
-  cache.CloseLogStream(true);
-  EXPECT_EQ(ReadFile(), "[3|1|A|0]\n[3|1|TOR\n[3|1|NEXT|0]\n");
-  cache.Load(path);
-  EXPECT_EQ(Pages(cache), (std::vector<std::tuple<int, int, size_t>>{{3, 1, 2}}));
+TEST_F(MessageLogTest, ResumedLogsAreCutToWhatTheirSaveCoversAndLoseTornLines) {
+  const std::string a = "[3|1|A|0]\n", b = "[3|1|B|0]\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    int64_t covered;  // below 0: the plain append open of an older save
+    std::string kept;
+    size_t messages;
+    const char* logged;  // a line of the open, or empty
+    LogType type;
+  };
+  const std::vector<Case> cases = {
+      {"lines of a save that never finished", a + b, static_cast<int64_t>(a.size()), a, 1,
+       "held 10 bytes that no save covers", LogType::Log},
+      {"a save that covers the whole log", a + b, static_cast<int64_t>((a + b).size()), a + b, 2, "", LogType::Log},
+      {"an older save without a length", a + b, -1, a + b, 2, "", LogType::Log},
+      {"a log shorter than its save", a, 99, a, 1, "fewer than the 99 its save covers", LogType::Error},
+      {"a torn last line", a + "[3|1|TOR", -1, a, 1, "Cut a torn last line of 8 bytes", LogType::Warning},
+      {"a torn line past the covered length", a + b + "[3|1|TOR", static_cast<int64_t>((a + b).size()), a + b, 2,
+       "held 8 bytes that no save covers", LogType::Log},
+      // A bad length from a file may fall inside a line: that line goes too.
+      {"a length inside a line", a + b, 14, a, 1, "Cut a torn last line of 4 bytes", LogType::Warning},
+      {"no log yet", "", 0, "", 0, "", LogType::Log},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    if (!c.file.empty()) WriteFile(c.file);
+    log.Clear();
+    ASSERT_TRUE(c.covered < 0 ? cache.OpenLogStream(path, true) : cache.OpenSavedLogStream(path, c.covered));
+    EXPECT_EQ(ReadFile(), c.kept);
+    EXPECT_EQ(Pages(cache).empty() ? 0u : std::get<2>(Pages(cache).front()), c.messages);
+    if (*c.logged != '\0') {
+      EXPECT_TRUE(log.Contains(c.type, c.logged));
+    }
+    // The next line follows the kept ones, and reopening reports nothing more.
+    cache.AddMessage("NEXT", 3, 1, 0);
+    ASSERT_TRUE(cache.FlushLogStream());
+    cache.CloseLogStream(true);
+    EXPECT_EQ(ReadFile(), c.kept + "[3|1|NEXT|0]\n");
+    log.Clear();
+    ASSERT_TRUE(cache.OpenLogStream(path, true));
+    cache.CloseLogStream(false);
+    EXPECT_EQ(log.Count(LogType::Warning) + log.Count(LogType::Error), 0u);
+  }
 }
 
 TEST_F(MessageLogTest, WithoutASaveGameMessagesGoToPageOneWithAnError) {

@@ -219,6 +219,10 @@ std::shared_ptr<SerializedGame> SaveLoadUtility::LoadSaveGame(int index, bool is
     MOSKDebug::LogError("Unable to read the saved game " + path + ": " + error);
     return nullptr;
   }
+  if (!CheckSavedGameValues(*game, path, &error)) {
+    MOSKDebug::LogError("Unable to resume the saved game " + path + ": " + error);
+    return nullptr;
+  }
   return std::make_shared<SerializedGame>(std::move(*game));
 }
 

@@ -152,6 +152,9 @@ struct SerializedGame {
   int LastStandsFailed = 0;
   int overrideCutsceneId = -1;
   int LastUsedSeed = 0;
+  // How many bytes of the slot's log this save covers (the same for LogA.txt
+  // and its copy LogB.txt); -1 in saves from before it was recorded.
+  int64_t LogLength = -1;
   std::vector<SerializedHero> HeroInfo;
   std::vector<int> ItemIds;
   std::vector<int> ProductIds;
@@ -168,6 +171,23 @@ struct SerializedGame {
   // Completed plays of the adventure, plus 1 while it is the current one.
   int GetAmountOfTimeAdventureIsLogged(int AdvId) const;
 };
+
+// The bounds of the counters a file may hold; beyond them a value is corrupt
+// (a round of 2^31 - 1 would overflow in the next round).
+inline constexpr int kMaxSavedRound = 9999;
+inline constexpr int kMaxSavedThreat = 9999;
+inline constexpr int kMaxSavedEnemyPoints = 9999;
+
+// `value` within lo..hi; a value outside is logged, naming what it is, and
+// the nearest bound is used.
+int ClampSavedValue(int value, int lo, int hi, const std::string& what);
+
+// The checks of a record read from `file` before it is resumed: a hero status
+// or a difficulty outside its values takes its default, a second entry of one
+// hero is dropped (the first is kept); each is logged naming the file and the
+// field. A hero the catalogue does not know refuses the file: false, with the
+// reason in `error`.
+bool CheckSavedGameValues(SerializedGame& game, const std::string& file, std::string* error);
 
 // Reads a whole record from text onto the constructor's defaults. Nullopt,
 // with the reason in `error`, for text that is not JSON, not an object, or
@@ -189,7 +209,7 @@ OSTREL_FIELDS(SerializedHero, Id, TitleId, Status, LastStandDifficulty, RoleId, 
               UnlockedTitleIds, EquippedSkillIds, AvailableXP)
 OSTREL_FIELDS(SerializedGame, SlotGUID, Timestamp, CampaignId, CurrentAdventureId, IsMidGameSave, PartyName,
               CurrentObjective, RestTextOverride, CampaignDifficulty, IsHardcore, LastStandsFailed,
-              overrideCutsceneId, LastUsedSeed, HeroInfo, ItemIds, ProductIds, CompletedAdventureIds,
+              overrideCutsceneId, LastUsedSeed, LogLength, HeroInfo, ItemIds, ProductIds, CompletedAdventureIds,
               AlternativeAdventureIds, UsedEncounterIds, UsedEncounterGroupIds, UnlockedChainEncounterIds,
               CurrentAdventureRules, CurrentScene, AdventureData, GlobalVarData)
 

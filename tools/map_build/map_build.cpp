@@ -1,11 +1,14 @@
 // map-build [--data DIR] [--home DIR] --adventure ID --seed N [--players P]
-//           [--timeout S] [--records FILE] [--template PATH]
+//           [--timeout S] [--attempts N] [--records FILE] [--template PATH]
 //
 // Builds an adventure's map headless from the data folder, with the fixture
 // products owned, and prints the build's dump entry and the map: a line per
 // section, tile (in map order), encounter and pair of connected spaces.
-// --records writes the map's save records as JSON; --template builds from
-// another builder template than the adventure's own.
+// --attempts runs the game's own retry (the next seed after each failure, a
+// longer time limit after each, at most N attempts) and prints the seed that
+// built; the default is one attempt. --records writes the map's save records
+// as JSON; --template builds from another builder template than the
+// adventure's own. --help prints the usage.
 // Exit code 0 on success, 1 on a failed build (code and message printed),
 // 2 on bad use.
 
@@ -24,10 +27,12 @@
 #include "content/services.h"
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
+#include "foundation/version.h"
 #include "map/map_builder.h"
 #include "map/map_records.h"
 #include "map/services.h"
 #include "map/tile_bucket.h"
+#include "scenario/map_generation.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
@@ -58,12 +63,16 @@ class ToolSession : public IGameDataServices {
   const RoleModel* GetPartyHeroRole(int) const override { return nullptr; }
 };
 
+constexpr const char* kUsage =
+    "usage: map-build [--data DIR] [--home DIR] --adventure ID --seed N [--players P] [--timeout S]"
+    " [--attempts N] [--records FILE] [--template PATH]\n";
+
 int Usage(const std::string& why) {
-  std::cerr << "map-build: " << why << "\n"
-            << "usage: map-build [--data DIR] [--home DIR] --adventure ID --seed N [--players P] [--timeout S]"
-               " [--records FILE] [--template PATH]\n";
+  std::cerr << "map-build: " << why << "\n" << kUsage;
   return 2;
 }
+
+class Host : public ostrel::Behaviour {};
 
 bool ParseInt(const std::string& text, long min, long max, int& out) {
   try {
@@ -92,9 +101,14 @@ int main(int argc, char** argv) {
   std::string home, records, templatePath;
   int adventureId = -1, seed = 0, players = 1;
   float timeout = 6.0f;
+  int attempts = 1;
   bool haveAdventure = false, haveSeed = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (i + 1 >= argc) return Usage("missing value for " + arg);
     const std::string value = argv[++i];
     if (arg == "--data") data = value;
@@ -107,6 +121,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--seed") {
       if (!ParseInt(value, -2147483647L - 1, 2147483647L, seed)) return Usage("bad seed " + value);
       haveSeed = true;
+    } else if (arg == "--attempts") {
+      if (!ParseInt(value, 1, MapGeneration::kMaxAttempts, attempts))
+        return Usage("attempts must be 1 to " + std::to_string(MapGeneration::kMaxAttempts));
     } else if (arg == "--players") {
       if (!ParseInt(value, 1, 4, players)) return Usage("players must be 1 to 4");
     } else if (arg == "--timeout") {
@@ -136,6 +153,8 @@ int main(int argc, char** argv) {
 
   ostrel::Engine engine;
   ostrel::Application::SetDataPath(data);
+  // The dump names the version of the data folder, as the game's does.
+  ostrel::Application::SetVersion(MOSK::Common::Version::RawVersion());
   ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
   ToolSaves saves;
   saves.dir = home + "/saves";
@@ -169,16 +188,24 @@ int main(int argc, char** argv) {
     BuildStandardTileBucket();
     std::vector<int32_t> unlocked, used, usedGroups;
     builder->InitializeBuilder(players, &unlocked, &used, &usedGroups);
-    builder->CreateMap(adventureId, seed, nullptr, timeout);
+    // The game's retry routine, run by a host object of its own; the first
+    // time limit is the one asked for.
+    auto* host = ostrel::GameObject::Create("MapBuild")->AddComponent<Host>();
+    auto result = std::make_shared<MapGenerationResult>();
+    auto attempt = std::make_shared<MapBuilderAttempt>(builder, nullptr);
+    host->StartCoroutine(MapGeneration::CoroutineGenerate(attempt, adventureId, seed, players, result, attempts, timeout));
     const float frame = 1.0f / 60.0f;
-    for (int frames = 0; builder->IsBuilding() && frames < 1000000; ++frames) engine.Tick(frame);
+    for (int frames = 0; !result->Finished && frames < 100000000; ++frames) engine.Tick(frame);
     for (int i = 0; i < 3; ++i) engine.Tick(frame);
     std::cout << LastLine(saves.dir + "/" + Builders::MapBuilder::kDumpFileName) << "\n";
-    if (builder->ErrorCode != Builders::BuildErrorCodes::None) {
+    if (!result->Succeeded) {
       std::cout << "error " << Builders::BuildErrorCodeName(builder->ErrorCode) << ": " << builder->LastErrorMessage
                 << "\n";
+      if (attempts > 1) std::cout << "no seed of " << seed << " to " << result->LastSeed << " built\n";
       exitCode = 1;
     } else {
+      std::cout << "built seed " << result->LastSeed << " at attempt " << result->Attempts << " of " << attempts
+                << "\n";
       std::cout << Builders::DescribeMap(builder->GetMap());
       if (!records.empty()) {
         SerializedMap map;

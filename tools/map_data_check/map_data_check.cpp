@@ -4,8 +4,10 @@
 // output for data/tiles/fixture_tiles.layout (with --write they are
 // rewritten instead); every template under tiles/, nodes/ and Prefabs/Terrain/
 // loads and instantiates; each tile has a hex at (0, 0, 0), unique
-// coordinates, edges only on outside sides and a known model; each tile model
-// of the content has exactly one template; node object names hold no "/".
+// coordinates, a known model, edges only on outside sides and on the borders
+// between two of its spaces (every such border has them, from both hexes),
+// and spaces whose hexes touch each other; each tile model of the content
+// has exactly one template; node object names hold no "/".
 // Exit code 0 when all is well, 1 with problems, 2 for bad usage.
 
 #include <algorithm>
@@ -65,14 +67,7 @@ void CheckTile(Tile* tile, const std::string& file, std::set<std::string>& model
     origin = origin || h->TileCoords == HexCube();
   }
   if (!origin) Problem(file + ": no hex at [0, 0, 0]");
-  for (const auto& e : tile->Edges) {
-    if (!e || !e->Hex || e->Direction < 0 || e->Direction > 5) {
-      Problem(file + ": an edge without hex or with a bad side");
-      continue;
-    }
-    if (tile->GetHex(HexMath::GetCubeNeighbor(e->Hex->TileCoords, e->Direction), false) != nullptr)
-      Problem(file + ": edge on the inside side " + std::to_string(e->Direction) + " of " + e->Hex->TileCoords.ToString());
-  }
+  for (const std::string& problem : TileShapeProblems(*tile)) Problem(file + ": " + problem);
 }
 
 }  // namespace
