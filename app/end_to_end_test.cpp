@@ -92,6 +92,9 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << trace << "dialogs:\n" << shown;
   EXPECT_EQ(driver.CommandsLeft(), 0) << trace;
   EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  // Every message and question was answered by a click, none within the half second its layout holds input back.
+  EXPECT_FALSE(driver.Answers().empty()) << shown;
+  for (const AnswerTiming& a : driver.Answers()) EXPECT_GE(a.answeredAt - a.shownAt, 0.5 - 1e-6) << a.what;
 
   const std::string log = ReadText(home / "Player.log");
   EXPECT_NE(log.find("Start scene loaded"), std::string::npos);

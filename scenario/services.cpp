@@ -63,7 +63,8 @@ bool ScenarioServices::ShowNormalMessage(IMessagePopup* popup, const std::string
     if (callbackProgress) callbackProgress();
     return true;
   }
-  return popup->ShowNormalMessage(messageText, PopupOptions{}, false, std::move(callbackProgress));
+  // With the continue control: a message the player cannot continue would wait forever.
+  return popup->ShowNormalMessage(messageText, PopupOptions{}, true, std::move(callbackProgress));
 }
 
 bool ScenarioServices::ShowConfirmCancelMessage(IMessagePopup* popup, const std::string& messageText,

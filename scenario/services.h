@@ -24,6 +24,7 @@
 
 namespace ostrel {
 class GameObject;
+class Texture;
 }
 namespace MOSK::Common {
 class CutsceneModel;
@@ -78,7 +79,13 @@ class IMessagePopup {
  public:
   using ProgressDelegate = std::function<void()>;
   using DecisionDelegate = std::function<void(bool)>;
+  // The chosen item; on a cancel, an item without an event (none was chosen).
   using ChoiceSelectedDelegate = std::function<void(const MessageChoiceItem&)>;
+  using ChallengeValueChangedDelegate = std::function<void(int delta)>;
+  using PlayerChoiceDelegate = std::function<void(bool wasSkipped)>;
+  using PlayerChoiceValueChangedDelegate = std::function<void(int playerIndex)>;
+  using HighlightChoiceDelegate = std::function<void(bool wasSkipped)>;
+  using HighlightChoiceValueChangedDelegate = std::function<void(int highlightIndex)>;
 
   virtual ~IMessagePopup() = default;
   virtual bool IsShowingMessage() const = 0;
@@ -95,6 +102,28 @@ class IMessagePopup {
   virtual bool ShowAdditionalInformationMessage(const std::string& messageText, const PopupOptions& placement,
                                                 const MessageAdditionalInfo& info,
                                                 ProgressDelegate callbackProgress) = 0;
+  // A counter from 0 with + and -: every press reports its delta, then the
+  // decision (true on confirm, false on cancel, offered when canCancel).
+  virtual bool ShowChallengeMessage(const std::string& messageText, const PopupOptions& placement, bool canCancel,
+                                    DecisionDelegate callbackChallenge,
+                                    ChallengeValueChangedDelegate callbackValueChanged) = 0;
+  // One portrait per texture given (up to five, one per hero slot; null for an
+  // empty slot): every press reports the portrait's index, then the end
+  // (false on confirm, true on skip, offered when canSkip).
+  virtual bool ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                       const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
+                                       std::function<bool()> canProceedCallback,
+                                       PlayerChoiceDelegate playerChoiceCallback,
+                                       PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
+                                       bool canSkip) = 0;
+  // The board highlights (objects carrying a GameViewHighlight) are the
+  // choices: every tap reports the highlight's index, then the end.
+  virtual bool ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                          const std::vector<ostrel::GameObject*>& highlights,
+                                          std::function<bool()> canProceedCallback,
+                                          HighlightChoiceDelegate highlightChoiceCallback,
+                                          HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
+                                          bool canSkip) = 0;
   // Close(true, null).
   void Close() { Close(true, nullptr); }
   // Drops the callbacks; fades out when tween and showing, else hides at once.
@@ -206,6 +235,10 @@ class ICameraController {
   virtual void SnapCameraTo(const ostrel::Vector3& position, float zoomPercentage) = 0;
   virtual void MoveCameraTo(const ostrel::Vector3& position, float duration = 1.5f,
                             std::optional<float> zoom = std::nullopt) = 0;
+  // The same, calling `finished` once when the move has ended (at once when
+  // the camera cannot move); a move cut short by a new one still calls it.
+  virtual void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom,
+                            std::function<void()> finished) = 0;
 };
 
 // --- Sound cues ---------------------------------------------------------------------------

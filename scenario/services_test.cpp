@@ -77,6 +77,8 @@ TEST(ScenarioServicesTest, FakePopupAnswersFromItsQueueAndRefusesWhileShowing) {
   EXPECT_EQ(got.back(), "B");
 
   ASSERT_TRUE(ScenarioServices::ShowNormalMessage(popup, "N", [&] { got.push_back("continued"); }));
+  // The player can always continue a scenario message.
+  EXPECT_TRUE(popup->lastContinueOffered);
   engine.Tick(0.02f);
   EXPECT_EQ(got.back(), "continued");
 
