@@ -16,6 +16,14 @@ bool MessageChoiceItem::HasMetRequirement() const {
   return Requirement != nullptr && Requirement->Value();
 }
 
+bool MessageChoiceItem::IsValid(bool allowNull, std::string& errorMessage) const {
+  if (Event.empty()) {
+    errorMessage = "Null event detected!";
+    return false;
+  }
+  return Localization.IsValid(allowNull, errorMessage);
+}
+
 namespace {
 
 IUIGame* g_ui = nullptr;

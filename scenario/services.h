@@ -46,17 +46,38 @@ enum class PopupCenterOn : int { Top = 0, Bottom = 1, Center = 2, Porthole = 3, 
 // Where a popup shows; the default (all zero) is the placement every caller of
 // the scenario uses.
 struct PopupOptions {
+  PopupOptions() = default;
+  PopupOptions(bool useWorldPosition, PopupCenterOn pivot, const ostrel::Vector3& worldPosition, int extraSpriteId)
+      : UseWorldPosition(useWorldPosition), Pivot(pivot), WorldPosition(worldPosition), ExtraSpriteId(extraSpriteId) {}
+
   bool UseWorldPosition = false;
   PopupCenterOn Pivot = PopupCenterOn::Top;
   ostrel::Vector3 WorldPosition{};
+  // The numbered banner shown in the popup; 0 or less shows none.
   int ExtraSpriteId = 0;
 };
 
-// The additional lines of the attack message.
+// The additional lines of the attack message: two numbers shown when above 0
+// and the key of an extra line (none when empty).
 struct MessageAdditionalInfo {
+  MessageAdditionalInfo() = default;
+  MessageAdditionalInfo(int data0, int data1, std::string keyExtraText)
+      : Data0(data0), Data1(data1), KeyExtraText(std::move(keyExtraText)) {}
+
   int Data0 = 0;
   int Data1 = 0;
   std::string KeyExtraText;
+};
+
+// The captions of a confirm/cancel question.
+struct ConfirmCancelLocalization {
+  ConfirmCancelLocalization(const std::string& keyConfirm, const std::string& keyCancel)
+      : ConfirmLocalization(keyConfirm), CancelLocalization(keyCancel) {}
+  ConfirmCancelLocalization(::LocalizationPacket confirmLocalization, ::LocalizationPacket cancelLocalization)
+      : ConfirmLocalization(std::move(confirmLocalization)), CancelLocalization(std::move(cancelLocalization)) {}
+
+  ::LocalizationPacket ConfirmLocalization;
+  ::LocalizationPacket CancelLocalization;
 };
 
 // One choice of a multiple-choice message.
@@ -71,6 +92,9 @@ struct MessageChoiceItem {
 
   // True without dependencies; otherwise the requirement's value (false when missing).
   bool HasMetRequirement() const;
+  // An item without an event is invalid ("Null event detected!"); otherwise
+  // its label's packet decides.
+  bool IsValid(bool allowNull, std::string& errorMessage) const;
 };
 
 // A modal message dialog. Each Show refuses (false, with the error "Trying to

@@ -113,3 +113,42 @@ TEST(CloudSaveToolsTest, ChecksumIsLowerCaseMd5AndMissingFileRaises) {
 
 }  // namespace
 }  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST(MessageChoiceItemTest, AnItemWithoutAnEventIsInvalidElseItsLabelDecides) {
+  struct Case {
+    const char* event;
+    const char* key;
+    bool allowNull;
+    bool valid;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"", "", true, false, "Null event detected!"},
+      {"", "ANY_KEY", false, false, "Null event detected!"},
+      {"GO", "", true, true, ""},
+      {"GO", "", false, false, "Empty Key detected!"},
+  };
+  for (const Case& c : cases) {
+    MessageChoiceItem item;
+    item.Event = c.event;
+    item.Localization.Key = c.key;
+    std::string error = "stale";
+    EXPECT_EQ(item.IsValid(c.allowNull, error), c.valid) << c.event << "/" << c.key;
+    EXPECT_EQ(error, c.error) << c.event << "/" << c.key;
+  }
+  // The popup placement's four-field form.
+  const PopupOptions placed(true, PopupCenterOn::Porthole, ostrel::Vector3(1, 2, 3), 7);
+  EXPECT_TRUE(placed.UseWorldPosition);
+  EXPECT_EQ(placed.Pivot, PopupCenterOn::Porthole);
+  EXPECT_EQ(placed.WorldPosition, ostrel::Vector3(1, 2, 3));
+  EXPECT_EQ(placed.ExtraSpriteId, 7);
+  const ConfirmCancelLocalization captions("UI_CONFIRM", "UI_CANCEL");
+  EXPECT_EQ(captions.ConfirmLocalization.Key, "UI_CONFIRM");
+  EXPECT_EQ(captions.CancelLocalization.Key, "UI_CANCEL");
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
