@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "game_ui/game_view_button.h"
+#include "game_ui/game_view_highlight.h"
 #include "game_ui/interface_testing.h"
 #include "game_ui/message_button_controller.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/world/render.h"
 #include "platform/engine/world/texture.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_label.h"
@@ -422,6 +425,36 @@ TEST_F(MessagePopupTest, EachLayoutShowsItsOwnControls) {
     rig.Press(confirm);
     EXPECT_FALSE(skipped);
   }
+}
+
+TEST_F(MessagePopupTest, TheBoardsHighlightsAreTheChoicesOfAHighlightSelection) {
+  PopupRig rig;
+  std::vector<ostrel::GameObject*> board;
+  for (int i = 0; i < 3; ++i) board.push_back(ostrel::Instantiate(GameViewHighlight::Template()));
+  board.push_back(ostrel::GameObject::Create("NotAHighlight"));  // no highlight on it: skipped
+  std::vector<int> picks;
+  std::vector<std::string> ends;
+  ASSERT_TRUE(rig.popup->ShowHighlightSelectMessage(
+      "Where?", {}, board, [&] { return !picks.empty() && picks.back() >= 0; },
+      [&](bool skipped) { ends.push_back(skipped ? "skipped" : "picked"); }, [&](int i) { picks.push_back(i); }, true));
+  const std::string confirm = "Buttons/HighlightChoice/ButtonConfirmHighlightChoice";
+  EXPECT_TRUE(rig.Shown("Buttons/HighlightChoice/ButtonSkipHighlightChoice"));
+  EXPECT_FALSE(rig.Button(confirm)->IsEnabled());
+  Frames(6);
+  auto* second = board[1]->GetComponent<GameViewHighlight>();
+  second->OnHighlightClicked();  // what the board's tap runs
+  EXPECT_EQ(picks, std::vector<int>{1});
+  auto colour = [&](int i) { return board[static_cast<size_t>(i)]->GetComponent<GameViewHighlight>()->Circle->GetComponent<ostrel::SpriteRenderer>()->color(); };
+  EXPECT_EQ(colour(0), ostrel::Color(1.0f, 0.7227f, 0.1328f, 1.0f));
+  EXPECT_EQ(colour(1), ostrel::Color(0.0f, 1.0f, 0.0f, 1.0f));
+  EXPECT_EQ(colour(2), ostrel::Color(1.0f, 0.7227f, 0.1328f, 1.0f));
+  EXPECT_TRUE(rig.Button(confirm)->IsEnabled());
+  rig.Press(confirm);
+  EXPECT_EQ(ends, std::vector<std::string>{"picked"});
+  // Answered: further taps report nothing.
+  second->OnHighlightClicked();
+  EXPECT_EQ(picks.size(), 1u);
+  for (ostrel::GameObject* go : board) ostrel::Object::DestroyImmediate(go);
 }
 
 // --- Mends -------------------------------------------------------------------------------------------------
