@@ -49,7 +49,8 @@ GameObject* Child(GameObject* parent, const std::string& name, const Vector3& at
   return go;
 }
 
-ui::UISprite* Sprite(GameObject* go, const std::string& spriteName, int depth, int w, int h, bool sliced = true) {
+// Flat sprites draw simple: slicing a flat colour changes nothing and leaves seams between the slices.
+ui::UISprite* Sprite(GameObject* go, const std::string& spriteName, int depth, int w, int h, bool sliced = false) {
   auto* sprite = go->AddComponent<ui::UISprite>();
   sprite->SetAtlas(InterfaceArt::Atlas());
   sprite->SetSpriteName(spriteName);
