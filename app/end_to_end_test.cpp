@@ -94,7 +94,10 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
   // Every message and question was answered by a click, none within the half second its layout holds input back.
   EXPECT_FALSE(driver.Answers().empty()) << shown;
-  for (const AnswerTiming& a : driver.Answers()) EXPECT_GE(a.answeredAt - a.shownAt, 0.5 - 1e-6) << a.what;
+  for (const AnswerTiming& a : driver.Answers()) {
+    EXPECT_GE(a.answeredAt - a.shownAt, 0.5 - 1e-6) << a.what;
+    EXPECT_GE(a.answeredFrame - a.shownFrame, 5) << a.what;  // 0.1 s a frame
+  }
 
   const std::string log = ReadText(home / "Player.log");
   EXPECT_NE(log.find("Start scene loaded"), std::string::npos);

@@ -209,6 +209,27 @@ class KeysByText {
   std::map<std::string, std::string> keys_;
 };
 
+// The click helper: why an object of the interface cannot take a click now
+// ("inactive", "alpha 0.40", "button disabled", "covered by <object>"), or
+// empty when it can, with the screen point of its centre in *at.
+std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* at) {
+  if (!go->activeInHierarchy()) return "inactive";
+  auto* widget = go->GetComponent<ostrel::ui::UIWidget>();
+  if (widget == nullptr) return "no widget";
+  if (widget->finalAlpha() < 0.99f) return "alpha " + std::to_string(widget->finalAlpha());
+  auto* button = go->GetComponent<ostrel::ui::UIButton>();
+  if (button == nullptr || !button->isEnabled()) return "button disabled";
+  ostrel::ui::UICamera* camera = ostrel::ui::UICamera::FindCameraForLayer(go->layer());
+  ostrel::Camera* view = camera != nullptr ? camera->cachedCamera() : nullptr;
+  if (view == nullptr) return "no interface camera";
+  const ostrel::Vector3 s = view->WorldToScreenPoint(go->transform()->position());
+  *at = ostrel::Vector2(s.x, s.y);
+  ostrel::GameObject* hit = ostrel::ui::UICamera::Raycast(*at);
+  if (hit == nullptr || !hit->transform()->IsChildOf(go->transform()))
+    return "covered by " + (hit != nullptr ? hit->name() : std::string("nothing"));
+  return {};
+}
+
 // One player at one of the interface's popups: it reads each message the
 // popup shows (its label, keyed back through the string tables, and the
 // layout it offers) and answers it by clicking the layout's control: the
@@ -248,6 +269,7 @@ class PopupPlayer {
       text_ = keys_->KeyOf(popup->_textLabel ? popup->_textLabel->text() : std::string());
       kind_ = KindOf(*popup);
       shownAt_ = ostrel::Time::time();
+      shownFrame_ = frame;
       const std::string line = name_ + " " + kind_ + ": " + text_;
       shown_->push_back(line);
       ostrel::Debug::Log("End-to-end: " + line);
@@ -319,32 +341,12 @@ class PopupPlayer {
     clickedFrame_ = -1;
   }
 
-  // Why the control cannot take a click now; empty when it can.
-  static std::string NotClickable(MessagePopup& popup, ostrel::GameObject* go, ostrel::Vector2* at) {
-    if (!go->activeInHierarchy()) return "inactive";
-    auto* widget = go->GetComponent<ostrel::ui::UIWidget>();
-    if (widget == nullptr) return "no widget";
-    if (widget->finalAlpha() < 0.99f) return "alpha " + std::to_string(widget->finalAlpha());
-    auto* button = go->GetComponent<ostrel::ui::UIButton>();
-    if (button == nullptr || !button->isEnabled()) return "button disabled";
-    ostrel::ui::UICamera* camera = ostrel::ui::UICamera::FindCameraForLayer(go->layer());
-    ostrel::Camera* view = camera != nullptr ? camera->cachedCamera() : nullptr;
-    if (view == nullptr) return "no interface camera";
-    const ostrel::Vector3 s = view->WorldToScreenPoint(go->transform()->position());
-    *at = ostrel::Vector2(s.x, s.y);
-    ostrel::GameObject* hit = ostrel::ui::UICamera::Raycast(*at);
-    if (hit == nullptr || !hit->transform()->IsChildOf(go->transform()))
-      return "covered by " + (hit != nullptr ? hit->name() : std::string("nothing"));
-    (void)popup;
-    return {};
-  }
-
   void Click(MessagePopup& popup, int frame) {
     MessageButtonController* controller = popup._buttonController.get();
     if (clickedFrame_ >= 0) {
       if (frame < clickedFrame_ + 3) return;  // the press and the release are still to come
       if (controller == nullptr || !controller->IsHooked()) {
-        timings_->push_back({name_ + " " + text_, shownAt_, ostrel::Time::time()});
+        timings_->push_back({name_ + " " + text_, shownAt_, ostrel::Time::time(), shownFrame_, frame});
         state_ = State::Answered;
         return;
       }
@@ -355,7 +357,7 @@ class PopupPlayer {
     ostrel::Transform* t = popup.transform()->Find(target_);
     if (t == nullptr) return Problem("the popup " + name_ + " has no " + target_);
     ostrel::Vector2 at;
-    const std::string why = NotClickable(popup, t->gameObject(), &at);
+    const std::string why = WhyNotClickable(t->gameObject(), &at);
     if (!why.empty()) {
       if (++readyFrames_ > kReadyFrames) Problem("the button " + target_ + " of " + name_ + " cannot be clicked: " + why);
       return;
@@ -383,6 +385,7 @@ class PopupPlayer {
   std::string kind_;
   std::string target_;
   double shownAt_ = 0.0;
+  int shownFrame_ = 0;
   int attempts_ = 0;
   int readyFrames_ = 0;
   int clickedFrame_ = -1;

@@ -60,6 +60,8 @@ struct AnswerTiming {
   std::string what;  // "<dialog> <key>"
   double shownAt = 0.0;
   double answeredAt = 0.0;
+  int shownFrame = 0;
+  int answeredFrame = 0;
 };
 
 class EndToEndDriver {
