@@ -209,9 +209,8 @@ class KeysByText {
   std::map<std::string, std::string> keys_;
 };
 
-// The click helper: why an object of the interface cannot take a click now
-// ("inactive", "alpha 0.40", "button disabled", "covered by <object>"), or
-// empty when it can, with the screen point of its centre in *at.
+}  // namespace
+
 std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* at) {
   if (!go->activeInHierarchy()) return "inactive";
   auto* widget = go->GetComponent<ostrel::ui::UIWidget>();
@@ -229,6 +228,8 @@ std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* at) {
     return "covered by " + (hit != nullptr ? hit->name() : std::string("nothing"));
   return {};
 }
+
+namespace {
 
 // One player at one of the interface's popups: it reads each message the
 // popup shows (its label, keyed back through the string tables, and the

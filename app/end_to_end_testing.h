@@ -34,8 +34,13 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "platform/engine/math/vector.h"
 #include "platform/engine/world/input.h"
 #include "scenario/scene_id.h"
+
+namespace ostrel {
+class GameObject;
+}
 
 namespace varn::testing {
 
@@ -117,6 +122,11 @@ class EndToEndDriver {
   std::shared_ptr<ostrel::ScriptedInputSource> input_;
   ScriptedUIGame* ui_ = nullptr;
 };
+
+// The click helper: why an object of the interface cannot take a click now
+// ("inactive", "alpha 0.40", "button disabled", "covered by <object>"), or
+// empty when it can, with the screen point of its centre in *screenPoint.
+std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screenPoint);
 
 // The canonical summary of a save slot under the current persistent-data
 // folder: its files, whether the backups equal the main files, the record's
