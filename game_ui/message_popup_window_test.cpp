@@ -22,12 +22,14 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/io/file.h"
 #include "platform/engine/io/object_template.h"
 #include "platform/engine/world/camera.h"
 #include "platform/engine/world/input.h"
 #include "platform/engine/world/screen.h"
 #include "platform/engine/world/texture.h"
 #include "platform/widgets/event_delegate.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_grid.h"
@@ -80,6 +82,11 @@ class PopupWindowTest : public ::testing::Test {
     options.y = 0;
     std::string error;
     ASSERT_TRUE(backend.Open(options, &error)) << error;
+    // The game's captions, as the application loads them.
+    auto table = ostrel::File::ReadAllText(std::string(VARN_SOURCE_ROOT) + "/data/localization/Main/Main_en.csv");
+    ASSERT_TRUE(table.has_value());
+    ostrel::ui::Localization::LoadCSV(*table);
+    ostrel::ui::Localization::SetLanguage("English");
     ostrel::Scene* scene = ostrel::SceneManager::GetActiveScene();
     ASSERT_NE(scene, nullptr);
     BuildUIScene(*scene);
@@ -95,6 +102,7 @@ class PopupWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     MessagePopup::SetTopJudge(nullptr);
+    ostrel::ui::Localization::Reset();
     if (!backend.isOpen()) return;
     backend.Close();
     ostrel::Input::ResetForTests();
