@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game_ui/interface_scene.h"
+#include "game_ui/message_popup.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/object_template.h"
 #include "platform/widgets/ui_grid.h"
@@ -180,6 +183,18 @@ TEST(MenuViewsTest, TheListsEdgeCases) {
          r.menu->Show();
          r.menu->ToggleVisibility();
          EXPECT_EQ(*r.visibility, (std::vector<bool>{false, true, false}));
+       }},
+      {"the confirmation dialog is the interface's interrupt popup",
+       [](Rig& r, ostrel::Engine&) {
+         EXPECT_FALSE(r.menu->IsConfirmationDialogOpen());  // no interface at all
+         BuildUIScene(*ostrel::SceneManager::GetActiveScene());
+         MessagePopup* interrupt = InterfacePopups::Current()->MessageDialogInterrupt.get();
+         EXPECT_FALSE(r.menu->IsConfirmationDialogOpen());
+         ASSERT_TRUE(interrupt->ShowNormalMessage("Sure?", PopupOptions{}, true, nullptr));
+         EXPECT_TRUE(r.menu->IsConfirmationDialogOpen());
+         interrupt->Close(false, nullptr);
+         EXPECT_FALSE(r.menu->IsConfirmationDialogOpen());
+         ostrel::Object::DestroyImmediate(interrupt->transform()->parent()->gameObject());
        }},
       {"clearing empties the list and returns every card",
        [](Rig& r, ostrel::Engine&) {
