@@ -13,10 +13,19 @@
 #include "app/end_to_end_testing.h"
 #include "app/run_application.h"
 #include "app/scenes.h"
+#include "game_ui/interface_scene.h"
+#include "game_ui/message_popup.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
+#include "platform/engine/core/transform.h"
+#include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_panel.h"
+#include "platform/widgets/ui_tools.h"
+#include "platform/widgets/ui_widget.h"
 
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
 #define VARN_MINI_ADVENTURE_BUNDLES ""
@@ -94,6 +103,12 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << trace << "dialogs:\n" << shown;
   EXPECT_EQ(driver.CommandsLeft(), 0) << trace;
   EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  // Every message and question was answered by a click, none within the half second its layout holds input back.
+  EXPECT_FALSE(driver.Answers().empty()) << shown;
+  for (const AnswerTiming& a : driver.Answers()) {
+    EXPECT_GE(a.answeredAt - a.shownAt, 0.5 - 1e-6) << a.what;
+    EXPECT_GE(a.answeredFrame - a.shownFrame, 5) << a.what;  // 0.1 s a frame
+  }
 
   const std::string log = ReadText(home / "Player.log");
   EXPECT_NE(log.find("Start scene loaded"), std::string::npos);
@@ -235,6 +250,35 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
     ASSERT_EQ(run.failures.size(), 1u);
     EXPECT_NE(run.failures[0].find(c.failure), std::string::npos) << run.failures[0];
   }
+}
+
+// The click helper clicks only what a player could: drawn, opaque, enabled and not covered.
+TEST(EndToEndTest, TheClickHelperSaysWhyAControlCannotBeClicked) {
+  ostrel::Engine engine;
+  MOSK::VARN::BuildUIScene(*ostrel::SceneManager::GetActiveScene());
+  MOSK::VARN::MessagePopup* popup = MOSK::VARN::InterfacePopups::Current()->MessageDialog.get();
+  engine.Tick(0.02f);
+  ostrel::GameObject* confirm = popup->transform()->Find("Buttons/ButtonConfirm")->gameObject();
+  ostrel::Vector2 at;
+  EXPECT_EQ(WhyNotClickable(confirm, &at), "inactive");
+  ASSERT_TRUE(popup->ShowConfirmCancelMessage("Go?", "Yes", "No", {}, [](bool) {}));
+  engine.Tick(0.02f);
+  EXPECT_EQ(WhyNotClickable(confirm, &at).rfind("alpha ", 0), 0u);  // still fading in
+  engine.TickFrames(20, 0.02f);
+  EXPECT_EQ(WhyNotClickable(confirm, &at), "");
+  EXPECT_GT(at.x, 0.0f);
+  // A full-screen blocker above everything takes the click.
+  ostrel::GameObject* blocker = ostrel::ui::UITools::AddChild(popup->transform()->parent()->gameObject(), "Blocker");
+  blocker->AddComponent<ostrel::ui::UIPanel>()->SetDepth(100);
+  auto* cover = blocker->AddComponent<ostrel::ui::UIWidget>();
+  cover->SetDimensions(4000, 4000);
+  ostrel::ui::UITools::AddWidgetCollider(blocker);
+  engine.Tick(0.02f);
+  EXPECT_EQ(WhyNotClickable(confirm, &at), "covered by Blocker");
+  ostrel::Object::DestroyImmediate(blocker);
+  confirm->GetComponent<ostrel::ui::UIButton>()->SetIsEnabled(false);
+  EXPECT_EQ(WhyNotClickable(confirm, &at), "button disabled");
+  ostrel::Object::DestroyImmediate(popup->transform()->parent()->gameObject());
 }
 
 TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {

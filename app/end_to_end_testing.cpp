@@ -9,13 +9,23 @@
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/graphs/yieldable.h"
+#include "game_ui/game_view_button.h"
+#include "game_ui/interface_scene.h"
+#include "game_ui/message_button_controller.h"
+#include "game_ui/message_popup.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/graphs/fsm_component.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/world/camera.h"
 #include "platform/widgets/localization.h"
+#include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_widget.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
@@ -199,63 +209,104 @@ class KeysByText {
   std::map<std::string, std::string> keys_;
 };
 
-class ScriptedDialog : public IMessagePopup {
+}  // namespace
+
+std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* at) {
+  if (!go->activeInHierarchy()) return "inactive";
+  auto* widget = go->GetComponent<ostrel::ui::UIWidget>();
+  if (widget == nullptr) return "no widget";
+  if (widget->finalAlpha() < 0.99f) return "alpha " + std::to_string(widget->finalAlpha());
+  auto* button = go->GetComponent<ostrel::ui::UIButton>();
+  if (button == nullptr || !button->isEnabled()) return "button disabled";
+  ostrel::ui::UICamera* camera = ostrel::ui::UICamera::FindCameraForLayer(go->layer());
+  ostrel::Camera* view = camera != nullptr ? camera->cachedCamera() : nullptr;
+  if (view == nullptr) return "no interface camera";
+  const ostrel::Vector3 s = view->WorldToScreenPoint(go->transform()->position());
+  *at = ostrel::Vector2(s.x, s.y);
+  ostrel::GameObject* hit = ostrel::ui::UICamera::Raycast(*at);
+  if (hit == nullptr || !hit->transform()->IsChildOf(go->transform()))
+    return "covered by " + (hit != nullptr ? hit->name() : std::string("nothing"));
+  return {};
+}
+
+namespace {
+
+// One player at one of the interface's popups: it reads each message the
+// popup shows (its label, keyed back through the string tables, and the
+// layout it offers) and answers it by clicking the layout's control: the
+// continue control of a message, or the control the next queued answer names.
+class PopupPlayer {
  public:
-  ScriptedDialog(std::string name, std::shared_ptr<const KeysByText> keys,
-                 std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
-                 std::shared_ptr<std::vector<std::string>> problems)
+  PopupPlayer(std::string name, std::function<MessagePopup*()> popup, std::shared_ptr<const KeysByText> keys,
+              std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
+              std::shared_ptr<std::vector<std::string>> problems, std::shared_ptr<std::vector<AnswerTiming>> timings,
+              std::shared_ptr<ostrel::ScriptedInputSource> input)
       : name_(std::move(name)),
+        popup_(std::move(popup)),
         keys_(std::move(keys)),
         answers_(std::move(answers)),
         shown_(std::move(shown)),
-        problems_(std::move(problems)) {}
+        problems_(std::move(problems)),
+        timings_(std::move(timings)),
+        input_(std::move(input)) {}
 
-  bool IsShowingMessage() const override { return kind_ != Kind::None; }
+  MessagePopup* Popup() const { return popup_(); }
+  bool IsShowingMessage() const {
+    MessagePopup* p = Popup();
+    return p != nullptr && p->IsShowingMessage();
+  }
+  int UnansweredFrames() const { return unansweredFrames_; }
+  const std::string& Text() const { return text_; }
 
-  bool ShowNormalMessage(const std::string& text, const PopupOptions&, bool, ProgressDelegate progress) override {
-    if (!Begin(Kind::Normal, "message", text)) return false;
-    progress_ = std::move(progress);
-    return true;
-  }
-  bool ShowConfirmCancelMessage(const std::string& text, const std::string&, const std::string&, const PopupOptions&,
-                                DecisionDelegate decision) override {
-    if (!Begin(Kind::Question, "question", text)) return false;
-    decision_ = std::move(decision);
-    return true;
-  }
-  bool ShowMultipleChoiceMessage(const std::string& text, const PopupOptions&,
-                                 const std::vector<MessageChoiceItem>& items,
-                                 const std::optional<MessageChoiceItem>& cancelChoice, ChoiceSelectedDelegate choice,
-                                 std::function<bool()>) override {
-    if (!Begin(Kind::Choice, "choice", text)) return false;
-    items_ = items;
-    cancel_ = cancelChoice;
-    choice_ = std::move(choice);
-    return true;
-  }
-  bool ShowAdditionalInformationMessage(const std::string& text, const PopupOptions&, const MessageAdditionalInfo&,
-                                        ProgressDelegate progress) override {
-    if (!Begin(Kind::Normal, "information", text)) return false;
-    progress_ = std::move(progress);
-    return true;
-  }
-  using IMessagePopup::Close;
-  void Close(bool, std::function<void()> finished) override {
-    Clear();
-    if (finished) finished();
-  }
-  void SetVisibility(bool) override {}
-
-  // One frame of the player: a message shown on an earlier frame continues;
-  // a question takes the next queued answer.
   void Step(int frame) {
-    if (kind_ == Kind::None || frame <= shownFrame_) return;
-    if (kind_ == Kind::Normal) {
-      ProgressDelegate progress = std::move(progress_);
-      Clear();
-      if (progress) progress();
+    MessagePopup* popup = Popup();
+    if (popup == nullptr || !popup->IsShowingMessage()) {
+      state_ = State::Idle;
+      unansweredFrames_ = 0;
       return;
     }
+    if (popup->ShowCount() != seenShows_) {
+      seenShows_ = popup->ShowCount();
+      text_ = keys_->KeyOf(popup->_textLabel ? popup->_textLabel->text() : std::string());
+      kind_ = KindOf(*popup);
+      shownAt_ = ostrel::Time::time();
+      shownFrame_ = frame;
+      const std::string line = name_ + " " + kind_ + ": " + text_;
+      shown_->push_back(line);
+      ostrel::Debug::Log("End-to-end: " + line);
+      state_ = State::Deciding;
+      unansweredFrames_ = 0;
+    }
+    if (state_ == State::Deciding) Decide();
+    if (state_ == State::Clicking) Click(*popup, frame);
+  }
+
+ private:
+  enum class State { Idle, Deciding, Clicking, Answered };
+  static constexpr int kRetries = 10;
+  static constexpr int kReadyFrames = 300;
+
+  static bool On(MessagePopup& popup, const std::string& path) {
+    ostrel::Transform* t = popup.transform()->Find(path);
+    return t != nullptr && t->gameObject()->activeInHierarchy();
+  }
+  // The layout the popup offers, named as the script's log names it.
+  static std::string KindOf(MessagePopup& popup) {
+    if (On(popup, "Buttons/ButtonConfirmAdditionalInfo")) return "information";
+    if (On(popup, "Buttons/ButtonConfirm")) return "question";
+    if (MessageButtonController* c = popup._buttonController.get()) {
+      for (const auto& b : c->_linkedButtons)
+        if (b && b->gameObject()->activeInHierarchy()) return "choice";
+      if (c->_buttonCancelMultipleChoice && c->_buttonCancelMultipleChoice->gameObject()->activeInHierarchy())
+        return "choice";
+    }
+    return "message";
+  }
+
+  void Decide() {
+    MessagePopup& popup = *Popup();
+    if (kind_ == "message") return Target(On(popup, "Buttons/ButtonNext") ? "Buttons/ButtonNext" : "");
+    if (kind_ == "information") return Target("Buttons/ButtonConfirmAdditionalInfo");
     if (answers_->empty()) {
       // Waiting for the script: the driver notices a question left unanswered.
       ++unansweredFrames_;
@@ -264,92 +315,109 @@ class ScriptedDialog : public IMessagePopup {
     const std::string answer = answers_->front();
     answers_->pop_front();
     ostrel::Debug::Log("End-to-end: " + name_ + " answers \"" + text_ + "\" with " + answer);
-    if (kind_ == Kind::Question) {
-      if (answer != "confirm" && answer != "cancel") return Problem(answer);
-      DecisionDelegate decision = std::move(decision_);
-      Clear();
-      if (decision) decision(answer == "confirm");
+    std::string path;
+    if (kind_ == "question") {
+      if (answer == "confirm") path = "Buttons/ButtonConfirm";
+      if (answer == "cancel") path = "Buttons/ButtonCancel";
+    } else if (answer == "cancel") {
+      path = "Buttons/GridMultipleChoice/ButtonCancelMultipleChoice";
+    } else if (answer.rfind("choice:", 0) == 0) {
+      path = "Buttons/GridMultipleChoice/Choice_" + answer.substr(7);
+    }
+    // The control must be drawn: a choice the popup does not offer does not fit.
+    if (path.empty() || !On(popup, path)) return Problem("the answer " + answer + " does not fit \"" + text_ + "\" on " + name_);
+    Target(path);
+  }
+
+  void Target(const std::string& path) {
+    if (path.empty()) {
+      // A message without its continue control is closed by its asker.
+      state_ = State::Answered;
       return;
     }
-    if (answer == "cancel") {
-      if (!cancel_) return Problem(answer);
-      MessageChoiceItem item = *cancel_;
-      ChoiceSelectedDelegate choice = std::move(choice_);
-      Clear();
-      if (choice) choice(item);
+    target_ = path;
+    state_ = State::Clicking;
+    attempts_ = 0;
+    readyFrames_ = 0;
+    clickedFrame_ = -1;
+  }
+
+  void Click(MessagePopup& popup, int frame) {
+    MessageButtonController* controller = popup._buttonController.get();
+    if (clickedFrame_ >= 0) {
+      if (frame < clickedFrame_ + 3) return;  // the press and the release are still to come
+      if (controller == nullptr || !controller->IsHooked()) {
+        timings_->push_back({name_ + " " + text_, shownAt_, ostrel::Time::time(), shownFrame_, frame});
+        state_ = State::Answered;
+        return;
+      }
+      // The press was dropped (the input delay ran): press again.
+      if (++attempts_ >= kRetries) return Problem("the button " + target_ + " of " + name_ + " did not answer");
+      clickedFrame_ = -1;
+    }
+    ostrel::Transform* t = popup.transform()->Find(target_);
+    if (t == nullptr) return Problem("the popup " + name_ + " has no " + target_);
+    ostrel::Vector2 at;
+    const std::string why = WhyNotClickable(t->gameObject(), &at);
+    if (!why.empty()) {
+      if (++readyFrames_ > kReadyFrames) Problem("the button " + target_ + " of " + name_ + " cannot be clicked: " + why);
       return;
     }
-    if (answer.rfind("choice:", 0) != 0) return Problem(answer);
-    const size_t index = static_cast<size_t>(std::stoi(answer.substr(7)));
-    if (index >= items_.size() || !items_[index].HasMetRequirement()) return Problem(answer);
-    MessageChoiceItem item = items_[index];
-    ChoiceSelectedDelegate choice = std::move(choice_);
-    Clear();
-    if (choice) choice(item);
+    input_->Click(frame + 1, frame + 2, 0, at);
+    clickedFrame_ = frame;
   }
 
-  int UnansweredFrames() const { return unansweredFrames_; }
-  const std::string& Text() const { return text_; }
-
- private:
-  enum class Kind { None, Normal, Question, Choice };
-
-  bool Begin(Kind kind, const char* label, const std::string& text) {
-    if (kind_ != Kind::None) {
-      ostrel::Debug::LogError(kPopupAlreadyOpen);
-      return false;
-    }
-    kind_ = kind;
-    text_ = keys_->KeyOf(text);
-    shownFrame_ = ostrel::Time::frameCount();
-    unansweredFrames_ = 0;
-    const std::string line = name_ + " " + label + ": " + text_;
-    shown_->push_back(line);
-    ostrel::Debug::Log("End-to-end: " + line);
-    return true;
-  }
-  void Clear() {
-    kind_ = Kind::None;
-    progress_ = nullptr;
-    decision_ = nullptr;
-    choice_ = nullptr;
-    items_.clear();
-    cancel_.reset();
-    unansweredFrames_ = 0;
-  }
-  void Problem(const std::string& answer) {
-    problems_->push_back("the answer " + answer + " does not fit \"" + text_ + "\" on " + name_);
+  void Problem(const std::string& why) {
+    problems_->push_back(why);
+    state_ = State::Answered;
   }
 
   std::string name_;
+  std::function<MessagePopup*()> popup_;
   std::shared_ptr<const KeysByText> keys_;
   std::shared_ptr<std::deque<std::string>> answers_;
   std::shared_ptr<std::vector<std::string>> shown_;
   std::shared_ptr<std::vector<std::string>> problems_;
-  Kind kind_ = Kind::None;
+  std::shared_ptr<std::vector<AnswerTiming>> timings_;
+  std::shared_ptr<ostrel::ScriptedInputSource> input_;
+  State state_ = State::Idle;
+  int seenShows_ = 0;
   std::string text_;
+  std::string kind_;
+  std::string target_;
+  double shownAt_ = 0.0;
   int shownFrame_ = 0;
+  int attempts_ = 0;
+  int readyFrames_ = 0;
+  int clickedFrame_ = -1;
   int unansweredFrames_ = 0;
-  ProgressDelegate progress_;
-  DecisionDelegate decision_;
-  ChoiceSelectedDelegate choice_;
-  std::vector<MessageChoiceItem> items_;
-  std::optional<MessageChoiceItem> cancel_;
 };
 
 }  // namespace
 
-// The heads-up display as the scenario sees it: three scripted dialogs and
-// quiet stand-ins for the rest. It lives for the whole run.
+// The heads-up display as the scenario sees it until the interface's own
+// root lands: the "UI" scene's main, enemy-activation and game-tutorial
+// popups, answered by clicks, and quiet stand-ins for the rest. It lives for
+// the whole run.
 class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
  public:
   void Setup(std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
-             std::shared_ptr<std::vector<std::string>> problems) {
+             std::shared_ptr<std::vector<std::string>> problems, std::shared_ptr<std::vector<AnswerTiming>> timings,
+             std::shared_ptr<ostrel::ScriptedInputSource> input) {
     auto keys = std::make_shared<KeysByText>();
     keys->Load(ostrel::Application::dataPath());
-    main_ = std::make_unique<ScriptedDialog>("MessageDialog", keys, answers, shown, problems);
-    enemy_ = std::make_unique<ScriptedDialog>("MessageDialogEnemyActivation", keys, answers, shown, problems);
-    tutorial_ = std::make_unique<ScriptedDialog>("MessageDialogTutorialGameScene", keys, answers, shown, problems);
+    auto make = [&](const char* name, ostrel::Ref<MessagePopup> InterfacePopups::*field) {
+      return std::make_unique<PopupPlayer>(
+          name,
+          [field]() -> MessagePopup* {
+            InterfacePopups* popups = InterfacePopups::Current();
+            return popups != nullptr ? (popups->*field).get() : nullptr;
+          },
+          keys, answers, shown, problems, timings, input);
+    };
+    main_ = make("MessageDialog", &InterfacePopups::MessageDialog);
+    enemy_ = make("MessageDialogEnemyActivation", &InterfacePopups::MessageDialogEnemyActivation);
+    tutorial_ = make("MessageDialogTutorialGameScene", &InterfacePopups::MessageDialogTutorialGameScene);
     ScenarioServices::SetUIGame(this);
   }
   void OnDestroy() override {
@@ -357,33 +425,32 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
   }
   void Update() override {
     const int frame = ostrel::Time::frameCount();
-    for (ScriptedDialog* d : Dialogs()) d->Step(frame);
+    for (PopupPlayer* p : Players()) p->Step(frame);
   }
   int UnansweredFrames() const {
     int most = 0;
-    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
-      if (d != nullptr) most = std::max(most, d->UnansweredFrames());
+    for (const PopupPlayer* p : Players()) most = std::max(most, p->UnansweredFrames());
     return most;
   }
   // The question that waits longest for an answer.
   std::string Unanswered() const {
-    const ScriptedDialog* longest = nullptr;
-    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
-      if (d != nullptr && (longest == nullptr || d->UnansweredFrames() > longest->UnansweredFrames())) longest = d;
+    const PopupPlayer* longest = nullptr;
+    for (const PopupPlayer* p : Players())
+      if (longest == nullptr || p->UnansweredFrames() > longest->UnansweredFrames()) longest = p;
     return longest != nullptr ? longest->Text() : std::string();
   }
 
   bool CanClickElement(MOSK::Common::UI_Element) const override { return !locked_; }
-  IMessagePopup* MessageDialog() override { return main_.get(); }
-  IMessagePopup* MessageDialogEnemyActivation() override { return enemy_.get(); }
-  IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_.get(); }
+  IMessagePopup* MessageDialog() override { return main_->Popup(); }
+  IMessagePopup* MessageDialogEnemyActivation() override { return enemy_->Popup(); }
+  IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_->Popup(); }
   IThreatMeter* ThreatMeter() override { return &threat_; }
   INewRoundVisual* RoundVisual() override { return &round_; }
   ITileCallout* TileCallout() override { return &callout_; }
   IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu_; }
   bool IsShowingMessage() const override {
-    for (const ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
-      if (d != nullptr && d->IsShowingMessage()) return true;
+    for (const PopupPlayer* p : Players())
+      if (p->IsShowingMessage()) return true;
     return false;
   }
   bool IsLocked() const override { return locked_; }
@@ -397,8 +464,8 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
     ostrel::Debug::Log("End-to-end: lore +" + std::to_string(amount) + " (" + source + ")");
   }
   void CloseAllMessageDialogs() override {
-    for (ScriptedDialog* d : Dialogs())
-      if (d->IsShowingMessage()) d->Close(true, nullptr);
+    for (PopupPlayer* p : Players())
+      if (p->IsShowingMessage()) p->Popup()->Close(true, nullptr);
   }
   void ResetForScene(Scene) override {}
   void SetInputBlocker(bool) override {}
@@ -407,20 +474,21 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
   void SetMessageFontSize(const std::string&) override {}
 
  private:
-  std::vector<ScriptedDialog*> Dialogs() {
-    std::vector<ScriptedDialog*> out;
-    for (ScriptedDialog* d : {main_.get(), enemy_.get(), tutorial_.get()})
-      if (d != nullptr) out.push_back(d);
+  std::vector<PopupPlayer*> Players() const {
+    std::vector<PopupPlayer*> out;
+    for (const auto* p : {&main_, &enemy_, &tutorial_})
+      if (*p) out.push_back(p->get());
     return out;
   }
 
-  std::unique_ptr<ScriptedDialog> main_, enemy_, tutorial_;
+  std::unique_ptr<PopupPlayer> main_, enemy_, tutorial_;
   QuietThreatMeter threat_;
   QuietRoundVisual round_;
   QuietTileCallout callout_;
   QuietHeroMenu heroMenu_;
   bool locked_ = false;
 };
+
 
 // --- Driver ---------------------------------------------------------------------------------
 
@@ -444,7 +512,8 @@ EndToEndDriver::EndToEndDriver(std::vector<ScriptCommand> commands)
     : commands_(std::move(commands)),
       answers_(std::make_shared<std::deque<std::string>>()),
       shown_(std::make_shared<std::vector<std::string>>()),
-      problems_(std::make_shared<std::vector<std::string>>()) {}
+      problems_(std::make_shared<std::vector<std::string>>()),
+      timings_(std::make_shared<std::vector<AnswerTiming>>()) {}
 
 EndToEndDriver::~EndToEndDriver() = default;
 
@@ -457,7 +526,10 @@ RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames) {
   hooks.fixedFrameSeconds = fixedFrameSeconds;
   hooks.beforeStart = [this](ostrel::Engine&) { BeforeStart(); };
   hooks.afterFrame = [this](ostrel::Engine&, int frame) { AfterFrame(frame); };
-  hooks.beforeShutdown = [this](ostrel::Engine&) { ui_ = nullptr; };
+  hooks.beforeShutdown = [this](ostrel::Engine&) {
+    ui_ = nullptr;
+    ostrel::Input::SetSource(nullptr);
+  };
   return hooks;
 }
 
@@ -465,7 +537,9 @@ void EndToEndDriver::BeforeStart() {
   ostrel::GameObject* go = ostrel::GameObject::Create("UI_Game");
   ostrel::Object::DontDestroyOnLoad(go);
   ui_ = go->AddComponent<ScriptedUIGame>();
-  ui_->Setup(answers_, shown_, problems_);
+  input_ = std::make_shared<ostrel::ScriptedInputSource>();
+  ostrel::Input::SetSource(input_);
+  ui_->Setup(answers_, shown_, problems_, timings_, input_);
 }
 
 EndToEndDriver::Step EndToEndDriver::Failed(const std::string& why) {

@@ -16,10 +16,13 @@
 //   quit
 //
 // Every command but `answer` waits until no scene move, save, adventure setup
-// or end of round runs and no dialog shows, then runs once. Normal messages
-// continue on the frame after they show; questions take the next queued
-// answer. A command that cannot run, an answer that does not fit its
-// question, or a question left without an answer ends the run with a failure.
+// or end of round runs and no dialog shows, then runs once. The interface's
+// popups are answered by clicks through its event system: a message by its
+// continue control, a question by the control the next queued answer names,
+// each once the control is drawn, opaque, enabled and not covered (a press
+// the input delay drops is repeated). A command that cannot run, an answer
+// that does not fit its question, a control that never answers, or a
+// question left without an answer ends the run with a failure.
 
 #include <deque>
 #include <functional>
@@ -31,7 +34,13 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "platform/engine/math/vector.h"
+#include "platform/engine/world/input.h"
 #include "scenario/scene_id.h"
+
+namespace ostrel {
+class GameObject;
+}
 
 namespace varn::testing {
 
@@ -50,6 +59,15 @@ struct ScriptCommand {
 std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view text, std::string* error);
 
 class ScriptedUIGame;
+
+// A question's show and the click that answered it, in game seconds.
+struct AnswerTiming {
+  std::string what;  // "<dialog> <key>"
+  double shownAt = 0.0;
+  double answeredAt = 0.0;
+  int shownFrame = 0;
+  int answeredFrame = 0;
+};
 
 class EndToEndDriver {
  public:
@@ -74,6 +92,8 @@ class EndToEndDriver {
   const std::vector<std::string>& SummariesAtLoad() const { return summariesAtLoad_; }
   // Answers queued and not used.
   const std::deque<std::string>& AnswersLeft() const;
+  // Every answered popup, in order.
+  const std::vector<AnswerTiming>& Answers() const { return *timings_; }
 
  private:
   enum class Step { Done, Wait, Fail };
@@ -97,8 +117,16 @@ class EndToEndDriver {
   std::shared_ptr<std::deque<std::string>> answers_;
   std::shared_ptr<std::vector<std::string>> shown_;
   std::shared_ptr<std::vector<std::string>> problems_;
+  std::shared_ptr<std::vector<AnswerTiming>> timings_;
+  // The run's input: the driver's clicks.
+  std::shared_ptr<ostrel::ScriptedInputSource> input_;
   ScriptedUIGame* ui_ = nullptr;
 };
+
+// The click helper: why an object of the interface cannot take a click now
+// ("inactive", "alpha 0.40", "button disabled", "covered by <object>"), or
+// empty when it can, with the screen point of its centre in *screenPoint.
+std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screenPoint);
 
 // The canonical summary of a save slot under the current persistent-data
 // folder: its files, whether the backups equal the main files, the record's

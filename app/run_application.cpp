@@ -10,6 +10,7 @@
 #include "foundation/graphs/graph_actions.h"
 #include "foundation/version.h"
 #include "game_ui/audio_controller.h"
+#include "game_ui/interface_scene.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
 #include "platform/bundles/bundle_settings.h"
@@ -104,6 +105,7 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
   MOSK::VARN::RegisterAdventureComponent();
   MOSK::Common::Actions::RegisterGraphActions();
   MOSK::VARN::RegisterContentActions();
+  MOSK::VARN::InstallInterfaceServices();
   RegisterScenes();
   Engine engine;
   // The window's sound device pulls the mixer from its own thread; without

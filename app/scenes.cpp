@@ -7,6 +7,7 @@
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/text/utf.h"
+#include "game_ui/interface_scene.h"
 #include "map/map_tile_manager.h"
 #include "map/nodes.h"
 #include "map/registration.h"
@@ -119,8 +120,9 @@ void BuildStart(ostrel::Scene& scene) {
   MOSK::VARN::BuildStartScene(&scene);
 }
 
-// The game scene receives the adventure's object and nothing else.
-void BuildEmpty(ostrel::Scene&) {}
+// The game scene receives the adventure's object; the interface's board
+// pieces (the highlights' pools) go with it.
+void BuildEmpty(ostrel::Scene& scene) { MOSK::VARN::BuildGameSceneInterface(scene); }
 
 // What a generated or restored tile map needs besides its adventure: the
 // bucket of the catalogue's tiles (found by its tag) and the keeper of the
@@ -169,8 +171,8 @@ void BuildTitlescreen(ostrel::Scene&) {
   title->Menu = Child(root, "StartUpMenu", false);
 }
 
-// The interface is the in-game display's own scene; it registers it when it lands.
-void BuildUI(ostrel::Scene&) {}
+// The interface's root, camera and message popups.
+void BuildUI(ostrel::Scene& scene) { MOSK::VARN::BuildUIScene(scene); }
 
 struct SceneEntry {
   std::string name;

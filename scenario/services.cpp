@@ -16,6 +16,14 @@ bool MessageChoiceItem::HasMetRequirement() const {
   return Requirement != nullptr && Requirement->Value();
 }
 
+bool MessageChoiceItem::IsValid(bool allowNull, std::string& errorMessage) const {
+  if (Event.empty()) {
+    errorMessage = "Null event detected!";
+    return false;
+  }
+  return Localization.IsValid(allowNull, errorMessage);
+}
+
 namespace {
 
 IUIGame* g_ui = nullptr;
@@ -63,7 +71,8 @@ bool ScenarioServices::ShowNormalMessage(IMessagePopup* popup, const std::string
     if (callbackProgress) callbackProgress();
     return true;
   }
-  return popup->ShowNormalMessage(messageText, PopupOptions{}, false, std::move(callbackProgress));
+  // With the continue control: a message the player cannot continue would wait forever.
+  return popup->ShowNormalMessage(messageText, PopupOptions{}, true, std::move(callbackProgress));
 }
 
 bool ScenarioServices::ShowConfirmCancelMessage(IMessagePopup* popup, const std::string& messageText,

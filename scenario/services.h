@@ -24,6 +24,7 @@
 
 namespace ostrel {
 class GameObject;
+class Texture;
 }
 namespace MOSK::Common {
 class CutsceneModel;
@@ -45,17 +46,38 @@ enum class PopupCenterOn : int { Top = 0, Bottom = 1, Center = 2, Porthole = 3, 
 // Where a popup shows; the default (all zero) is the placement every caller of
 // the scenario uses.
 struct PopupOptions {
+  PopupOptions() = default;
+  PopupOptions(bool useWorldPosition, PopupCenterOn pivot, const ostrel::Vector3& worldPosition, int extraSpriteId)
+      : UseWorldPosition(useWorldPosition), Pivot(pivot), WorldPosition(worldPosition), ExtraSpriteId(extraSpriteId) {}
+
   bool UseWorldPosition = false;
   PopupCenterOn Pivot = PopupCenterOn::Top;
   ostrel::Vector3 WorldPosition{};
+  // The numbered banner shown in the popup; 0 or less shows none.
   int ExtraSpriteId = 0;
 };
 
-// The additional lines of the attack message.
+// The additional lines of the attack message: two numbers shown when above 0
+// and the key of an extra line (none when empty).
 struct MessageAdditionalInfo {
+  MessageAdditionalInfo() = default;
+  MessageAdditionalInfo(int data0, int data1, std::string keyExtraText)
+      : Data0(data0), Data1(data1), KeyExtraText(std::move(keyExtraText)) {}
+
   int Data0 = 0;
   int Data1 = 0;
   std::string KeyExtraText;
+};
+
+// The captions of a confirm/cancel question.
+struct ConfirmCancelLocalization {
+  ConfirmCancelLocalization(const std::string& keyConfirm, const std::string& keyCancel)
+      : ConfirmLocalization(keyConfirm), CancelLocalization(keyCancel) {}
+  ConfirmCancelLocalization(::LocalizationPacket confirmLocalization, ::LocalizationPacket cancelLocalization)
+      : ConfirmLocalization(std::move(confirmLocalization)), CancelLocalization(std::move(cancelLocalization)) {}
+
+  ::LocalizationPacket ConfirmLocalization;
+  ::LocalizationPacket CancelLocalization;
 };
 
 // One choice of a multiple-choice message.
@@ -70,6 +92,9 @@ struct MessageChoiceItem {
 
   // True without dependencies; otherwise the requirement's value (false when missing).
   bool HasMetRequirement() const;
+  // An item without an event is invalid ("Null event detected!"); otherwise
+  // its label's packet decides.
+  bool IsValid(bool allowNull, std::string& errorMessage) const;
 };
 
 // A modal message dialog. Each Show refuses (false, with the error "Trying to
@@ -78,7 +103,13 @@ class IMessagePopup {
  public:
   using ProgressDelegate = std::function<void()>;
   using DecisionDelegate = std::function<void(bool)>;
+  // The chosen item; on a cancel, an item without an event (none was chosen).
   using ChoiceSelectedDelegate = std::function<void(const MessageChoiceItem&)>;
+  using ChallengeValueChangedDelegate = std::function<void(int delta)>;
+  using PlayerChoiceDelegate = std::function<void(bool wasSkipped)>;
+  using PlayerChoiceValueChangedDelegate = std::function<void(int playerIndex)>;
+  using HighlightChoiceDelegate = std::function<void(bool wasSkipped)>;
+  using HighlightChoiceValueChangedDelegate = std::function<void(int highlightIndex)>;
 
   virtual ~IMessagePopup() = default;
   virtual bool IsShowingMessage() const = 0;
@@ -95,6 +126,28 @@ class IMessagePopup {
   virtual bool ShowAdditionalInformationMessage(const std::string& messageText, const PopupOptions& placement,
                                                 const MessageAdditionalInfo& info,
                                                 ProgressDelegate callbackProgress) = 0;
+  // A counter from 0 with + and -: every press reports its delta, then the
+  // decision (true on confirm, false on cancel, offered when canCancel).
+  virtual bool ShowChallengeMessage(const std::string& messageText, const PopupOptions& placement, bool canCancel,
+                                    DecisionDelegate callbackChallenge,
+                                    ChallengeValueChangedDelegate callbackValueChanged) = 0;
+  // One portrait per texture given (up to five, one per hero slot; null for an
+  // empty slot): every press reports the portrait's index, then the end
+  // (false on confirm, true on skip, offered when canSkip).
+  virtual bool ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                       const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
+                                       std::function<bool()> canProceedCallback,
+                                       PlayerChoiceDelegate playerChoiceCallback,
+                                       PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
+                                       bool canSkip) = 0;
+  // The board highlights (objects carrying a GameViewHighlight) are the
+  // choices: every tap reports the highlight's index, then the end.
+  virtual bool ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                          const std::vector<ostrel::GameObject*>& highlights,
+                                          std::function<bool()> canProceedCallback,
+                                          HighlightChoiceDelegate highlightChoiceCallback,
+                                          HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
+                                          bool canSkip) = 0;
   // Close(true, null).
   void Close() { Close(true, nullptr); }
   // Drops the callbacks; fades out when tween and showing, else hides at once.
@@ -206,6 +259,10 @@ class ICameraController {
   virtual void SnapCameraTo(const ostrel::Vector3& position, float zoomPercentage) = 0;
   virtual void MoveCameraTo(const ostrel::Vector3& position, float duration = 1.5f,
                             std::optional<float> zoom = std::nullopt) = 0;
+  // The same, calling `finished` once when the move has ended (at once when
+  // the camera cannot move); a move cut short by a new one still calls it.
+  virtual void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom,
+                            std::function<void()> finished) = 0;
 };
 
 // --- Sound cues ---------------------------------------------------------------------------

@@ -77,6 +77,8 @@ TEST(ScenarioServicesTest, FakePopupAnswersFromItsQueueAndRefusesWhileShowing) {
   EXPECT_EQ(got.back(), "B");
 
   ASSERT_TRUE(ScenarioServices::ShowNormalMessage(popup, "N", [&] { got.push_back("continued"); }));
+  // The player can always continue a scenario message.
+  EXPECT_TRUE(popup->lastContinueOffered);
   engine.Tick(0.02f);
   EXPECT_EQ(got.back(), "continued");
 
@@ -107,6 +109,45 @@ TEST(CloudSaveToolsTest, ChecksumIsLowerCaseMd5AndMissingFileRaises) {
   EXPECT_EQ(CloudSaveTools::GetFileChecksum(dir + "/abc"), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_THROW(CloudSaveTools::GetFileChecksum(dir + "/missing"), MOSK::Common::FileNotFoundException);
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST(MessageChoiceItemTest, AnItemWithoutAnEventIsInvalidElseItsLabelDecides) {
+  struct Case {
+    const char* event;
+    const char* key;
+    bool allowNull;
+    bool valid;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"", "", true, false, "Null event detected!"},
+      {"", "ANY_KEY", false, false, "Null event detected!"},
+      {"GO", "", true, true, ""},
+      {"GO", "", false, false, "Empty Key detected!"},
+  };
+  for (const Case& c : cases) {
+    MessageChoiceItem item;
+    item.Event = c.event;
+    item.Localization.Key = c.key;
+    std::string error = "stale";
+    EXPECT_EQ(item.IsValid(c.allowNull, error), c.valid) << c.event << "/" << c.key;
+    EXPECT_EQ(error, c.error) << c.event << "/" << c.key;
+  }
+  // The popup placement's four-field form.
+  const PopupOptions placed(true, PopupCenterOn::Porthole, ostrel::Vector3(1, 2, 3), 7);
+  EXPECT_TRUE(placed.UseWorldPosition);
+  EXPECT_EQ(placed.Pivot, PopupCenterOn::Porthole);
+  EXPECT_EQ(placed.WorldPosition, ostrel::Vector3(1, 2, 3));
+  EXPECT_EQ(placed.ExtraSpriteId, 7);
+  const ConfirmCancelLocalization captions("UI_CONFIRM", "UI_CANCEL");
+  EXPECT_EQ(captions.ConfirmLocalization.Key, "UI_CONFIRM");
+  EXPECT_EQ(captions.CancelLocalization.Key, "UI_CANCEL");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scenario/services_testing.h"
 
 #include <charconv>
+#include <utility>
 
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/game_object.h"
@@ -46,10 +47,11 @@ bool FakeMessagePopup::BeginShow(const std::string& kind, const std::string& tex
   return true;
 }
 
-bool FakeMessagePopup::ShowNormalMessage(const std::string& messageText, const PopupOptions& placement, bool,
-                                         ProgressDelegate callbackProgress) {
+bool FakeMessagePopup::ShowNormalMessage(const std::string& messageText, const PopupOptions& placement,
+                                         bool fullscreenButtonEnabled, ProgressDelegate callbackProgress) {
   if (!BeginShow("normal", messageText)) return false;
   lastPlacement = placement;
+  lastContinueOffered = fullscreenButtonEnabled;
   progress_ = std::move(callbackProgress);
   return true;
 }
@@ -83,10 +85,36 @@ bool FakeMessagePopup::ShowAdditionalInformationMessage(const std::string& messa
   return true;
 }
 
+bool FakeMessagePopup::ShowChallengeMessage(const std::string& messageText, const PopupOptions&, bool,
+                                            DecisionDelegate callbackChallenge, ChallengeValueChangedDelegate) {
+  if (!BeginShow("challenge", messageText)) return false;
+  decision_ = std::move(callbackChallenge);
+  return true;
+}
+
+bool FakeMessagePopup::ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions&,
+                                               const std::vector<std::shared_ptr<ostrel::Texture>>&,
+                                               std::function<bool()>, PlayerChoiceDelegate playerChoiceCallback,
+                                               PlayerChoiceValueChangedDelegate, bool) {
+  if (!BeginShow("players", messageText)) return false;
+  skippable_ = std::move(playerChoiceCallback);
+  return true;
+}
+
+bool FakeMessagePopup::ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions&,
+                                                  const std::vector<ostrel::GameObject*>&, std::function<bool()>,
+                                                  HighlightChoiceDelegate highlightChoiceCallback,
+                                                  HighlightChoiceValueChangedDelegate, bool) {
+  if (!BeginShow("highlights", messageText)) return false;
+  skippable_ = std::move(highlightChoiceCallback);
+  return true;
+}
+
 void FakeMessagePopup::Close(bool, std::function<void()> finishedCallback) {
   progress_ = nullptr;
   decision_ = nullptr;
   choice_ = nullptr;
+  skippable_ = nullptr;
   if (showing_) Note(label + ".close");
   showing_ = false;
   if (finishedCallback) finishedCallback();
@@ -103,6 +131,8 @@ void FakeMessagePopup::Answer(const std::string& answer) {
   auto progress = std::move(progress_);
   auto decision = std::move(decision_);
   auto choice = std::move(choice_);
+  auto skippable = std::move(skippable_);
+  skippable_ = nullptr;
   auto items = std::move(items_);
   auto cancel = std::move(cancel_);
   progress_ = nullptr;
@@ -114,9 +144,11 @@ void FakeMessagePopup::Answer(const std::string& answer) {
     if (decision) decision(true);
   } else if (answer == "confirm") {
     if (decision) decision(true);
+    if (skippable) skippable(false);
     if (progress) progress();
   } else if (answer == "cancel") {
     if (decision) decision(false);
+    if (skippable) skippable(true);
     if (choice && cancel) choice(*cancel);
     if (progress) progress();
   } else if (answer.rfind("choice:", 0) == 0) {
@@ -273,14 +305,26 @@ void FakeCamera::SnapCameraTo(const ostrel::Vector3& position, float zoomPercent
   zoom_ = zoomPercentage;
   Note(label + ".snap");
 }
-void FakeCamera::MoveCameraTo(const ostrel::Vector3& position, float, std::optional<float> zoom) {
+void FakeCamera::MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom) {
+  MoveCameraTo(position, duration, zoom, nullptr);
+}
+void FakeCamera::MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom,
+                              std::function<void()> finished) {
+  if (auto previous = std::exchange(finished_, nullptr)) previous();
   focal_ = position;
   if (zoom) zoom_ = *zoom;
+  lastDuration = duration;
   frames_left_ = moveFrames;
+  finished_ = std::move(finished);
   Note(label + ".move");
+  if (frames_left_ <= 0)
+    if (auto done = std::exchange(finished_, nullptr)) done();
 }
 void FakeCamera::Update() {
-  if (frames_left_ > 0 && --frames_left_ == 0) Note(label + ".arrived");
+  if (frames_left_ > 0 && --frames_left_ == 0) {
+    Note(label + ".arrived");
+    if (auto done = std::exchange(finished_, nullptr)) done();
+  }
 }
 
 // --- Audio --------------------------------------------------------------------------------

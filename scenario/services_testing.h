@@ -30,6 +30,8 @@ class FakeMessagePopup : public ostrel::Behaviour, public IMessagePopup {
   bool visible = true;
   // Where the last normal message was placed.
   PopupOptions lastPlacement;
+  // Whether the last normal message offered its continue control.
+  bool lastContinueOffered = false;
 
   bool IsShowingMessage() const override { return showing_; }
   bool ShowNormalMessage(const std::string& messageText, const PopupOptions& placement, bool fullscreenButtonEnabled,
@@ -45,6 +47,22 @@ class FakeMessagePopup : public ostrel::Behaviour, public IMessagePopup {
   bool ShowAdditionalInformationMessage(const std::string& messageText, const PopupOptions& placement,
                                         const MessageAdditionalInfo& info,
                                         ProgressDelegate callbackProgress) override;
+  // "confirm" and "cancel" end these; the value changes are not scripted.
+  bool ShowChallengeMessage(const std::string& messageText, const PopupOptions& placement, bool canCancel,
+                            DecisionDelegate callbackChallenge,
+                            ChallengeValueChangedDelegate callbackValueChanged) override;
+  // "confirm" ends with false (not skipped), "cancel" with true (skipped).
+  bool ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                               const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
+                               std::function<bool()> canProceedCallback, PlayerChoiceDelegate playerChoiceCallback,
+                               PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
+                               bool canSkip) override;
+  bool ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                  const std::vector<ostrel::GameObject*>& highlights,
+                                  std::function<bool()> canProceedCallback,
+                                  HighlightChoiceDelegate highlightChoiceCallback,
+                                  HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
+                                  bool canSkip) override;
   using IMessagePopup::Close;
   void Close(bool tween, std::function<void()> finishedCallback) override;
   void SetVisibility(bool on) override;
@@ -62,6 +80,7 @@ class FakeMessagePopup : public ostrel::Behaviour, public IMessagePopup {
   ProgressDelegate progress_;
   DecisionDelegate decision_;
   ChoiceSelectedDelegate choice_;
+  std::function<void(bool)> skippable_;
   std::vector<MessageChoiceItem> items_;
   std::optional<MessageChoiceItem> cancel_;
 };
@@ -175,12 +194,17 @@ class FakeCamera : public ostrel::Behaviour, public ICameraController {
   void ForceZoom(float percentage) override;
   void SnapCameraTo(const ostrel::Vector3& position, float zoomPercentage) override;
   void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom) override;
+  // The callback runs when the move's frames have passed (a new move runs the old one's first).
+  void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom,
+                    std::function<void()> finished) override;
   void Update() override;
+  float lastDuration = 0.0f;
 
  private:
   ostrel::Vector3 focal_{};
   float zoom_ = 0.5f;
   int frames_left_ = 0;
+  std::function<void()> finished_;
 };
 
 class FakeAudio : public IScenarioAudio {

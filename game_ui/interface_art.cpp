@@ -1,0 +1,115 @@
+#include "game_ui/interface_art.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/math/rect.h"
+#include "platform/engine/text/format.h"
+
+namespace MOSK::VARN {
+
+namespace {
+
+constexpr int kCell = 32;
+constexpr int kBorder = 6;
+constexpr int kInset = 2;
+constexpr int kColumns = 8;
+
+std::vector<InterfaceArt::Entry> MakeTable() {
+  using C = ostrel::Color32;
+  std::vector<InterfaceArt::Entry> t = {
+      {"Panel", C(38, 42, 58, 255)},
+      {"Frame", C(128, 96, 52, 255)},
+      {"Button", C(52, 108, 172, 255)},
+      {"ButtonPressed", C(34, 74, 126, 255)},
+      {"Button2_Normal", C(70, 142, 88, 255)},
+      {"Button2_Pressed", C(46, 98, 62, 255)},
+      {"Circle", C(236, 236, 236, 255), true},
+      {"HexOutline", C(250, 202, 58, 255)},
+      {"Arrow", C(204, 58, 58, 255)},
+  };
+  // The numbered enemy banners: a ramp from crimson to violet, none equal to another sprite.
+  for (int i = 1; i <= InterfaceArt::kBannerCount; ++i)
+    t.push_back({InterfaceArt::BannerName(i),
+                 C(static_cast<uint8_t>(150 + i * 8), static_cast<uint8_t>(20 + i * 3), static_cast<uint8_t>(210 - i * 12), 255)});
+  return t;
+}
+
+void FillCell(std::vector<ostrel::Color32>& pixels, int width, int column, int row, const InterfaceArt::Entry& e) {
+  const float centre = (kCell - 1) * 0.5f;
+  const float radius = kCell * 0.5f;
+  for (int y = 0; y < kCell; ++y)
+    for (int x = 0; x < kCell; ++x) {
+      ostrel::Color32 c = e.color;
+      if (e.disc) {
+        const float dx = x - centre, dy = y - centre;
+        if (std::sqrt(dx * dx + dy * dy) > radius - 0.5f) c = ostrel::Color32(0, 0, 0, 0);
+      }
+      pixels[static_cast<size_t>((row * kCell + y) * width + column * kCell + x)] = c;
+    }
+}
+
+}  // namespace
+
+const std::vector<InterfaceArt::Entry>& InterfaceArt::Sprites() {
+  static const std::vector<Entry> table = MakeTable();
+  return table;
+}
+
+std::string InterfaceArt::BannerName(int id) {
+  if (id <= 0) return {};
+  return ostrel::Format("Banner{0:D2}", id);
+}
+
+std::shared_ptr<ostrel::ui::UIAtlas> InterfaceArt::Atlas() {
+  static const std::shared_ptr<ostrel::ui::UIAtlas> atlas = [] {
+    const std::vector<Entry>& table = Sprites();
+    const int rows = static_cast<int>((table.size() + kColumns - 1) / kColumns);
+    const int width = kColumns * kCell, height = rows * kCell;
+    std::vector<ostrel::Color32> pixels(static_cast<size_t>(width * height), ostrel::Color32(0, 0, 0, 0));
+    auto made = std::make_shared<ostrel::ui::UIAtlas>("InterfaceArt");
+    for (size_t i = 0; i < table.size(); ++i) {
+      const int column = static_cast<int>(i) % kColumns, row = static_cast<int>(i) / kColumns;
+      // Texture rows run bottom first; atlas rectangles are measured from the top.
+      FillCell(pixels, width, column, rows - 1 - row, table[i]);
+      ostrel::ui::UISpriteData d;
+      d.name = table[i].name;
+      // Inset from the cell's edges, so that filtering never reaches a neighbour's colour.
+      d.x = column * kCell + kInset;
+      d.y = row * kCell + kInset;
+      d.width = d.height = kCell - 2 * kInset;
+      if (!table[i].disc) d.borderLeft = d.borderRight = d.borderTop = d.borderBottom = kBorder;
+      made->AddSprite(d);
+    }
+    auto texture = std::make_shared<ostrel::Texture2D>(width, height, ostrel::TextureFormat::RGBA32, false);
+    texture->SetName("InterfaceArt");
+    texture->SetPixels32(pixels);
+    texture->Apply(false);
+    made->texture = texture;
+    return made;
+  }();
+  return atlas;
+}
+
+ostrel::Color32 InterfaceArt::ColorOf(const std::string& spriteName) {
+  for (const Entry& e : Sprites())
+    if (e.name == spriteName) return e.color;
+  return ostrel::Color32(0, 0, 0, 0);
+}
+
+std::shared_ptr<ostrel::Sprite> InterfaceArt::CircleSprite() {
+  static const std::shared_ptr<ostrel::Sprite> sprite = [] {
+    std::vector<ostrel::Color32> pixels(kCell * kCell);
+    Entry circle = {"Circle", ColorOf("Circle"), true};
+    FillCell(pixels, kCell, 0, 0, circle);
+    auto texture = std::make_shared<ostrel::Texture2D>(kCell, kCell, ostrel::TextureFormat::RGBA32, false);
+    texture->SetName("InterfaceCircle");
+    texture->SetPixels32(pixels);
+    texture->Apply(false);
+    return ostrel::Sprite::Create(texture, ostrel::Rect(0, 0, kCell, kCell), ostrel::Vector2(0.5f, 0.5f),
+                                  static_cast<float>(kCell));
+  }();
+  return sprite;
+}
+
+}  // namespace MOSK::VARN
