@@ -13,6 +13,7 @@
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
+#include "game_ui/ui_game.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
@@ -150,38 +151,6 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
 // --- The scripted interface --------------------------------------------------------------
 
 namespace {
-
-class QuietThreatMeter : public IThreatMeter {
- public:
-  void AddMarker(int) override {}
-  void HighlightMarker(int, bool) override {}
-  void RemoveMarker(int, bool) override {}
-  void Reset() override {}
-  void ResetHighlightMarker() override {}
-  void SetGlobalDarkness(bool) override {}
-  void SetMaxThreat(int) override {}
-  void SetThreat(int, bool) override {}
-};
-
-class QuietRoundVisual : public INewRoundVisual {
- public:
-  void SetPhaseTitle(const std::string&) override {}
-  void Show(bool) override {}
-  void Hide(bool) override {}
-};
-
-class QuietTileCallout : public ITileCallout {
- public:
-  void Load(const TileModel*, const ostrel::Vector3&) override {}
-  void Show() override {}
-  void Hide() override {}
-};
-
-class QuietHeroMenu : public IHeroMenuDialog {
- public:
-  void Load() override {}
-  void PerformLastStand(Hero*, int) override {}
-};
 
 // The key of a shown text: the English string tables of the data folder read
 // backwards. A text that is no table's (a key without a text) is its own key.
@@ -395,15 +364,13 @@ class PopupPlayer {
 
 }  // namespace
 
-// The heads-up display as the scenario sees it until the interface's own
-// root lands: the "UI" scene's main, enemy-activation and game-tutorial
-// popups, answered by clicks, and quiet stand-ins for the rest. It lives for
-// the whole run.
-class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
+// The players of the "UI" scene's main, enemy-activation and game-tutorial
+// popups, which answer the display's messages by clicks.
+class PopupAnswers {
  public:
-  void Setup(std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
-             std::shared_ptr<std::vector<std::string>> problems, std::shared_ptr<std::vector<AnswerTiming>> timings,
-             std::shared_ptr<ostrel::ScriptedInputSource> input) {
+  PopupAnswers(std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
+               std::shared_ptr<std::vector<std::string>> problems, std::shared_ptr<std::vector<AnswerTiming>> timings,
+               std::shared_ptr<ostrel::ScriptedInputSource> input) {
     auto keys = std::make_shared<KeysByText>();
     keys->Load(ostrel::Application::dataPath());
     auto make = [&](const char* name, ostrel::Ref<MessagePopup> InterfacePopups::*field) {
@@ -415,80 +382,29 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
           },
           keys, answers, shown, problems, timings, input);
     };
-    main_ = make("MessageDialog", &InterfacePopups::MessageDialog);
-    enemy_ = make("MessageDialogEnemyActivation", &InterfacePopups::MessageDialogEnemyActivation);
-    tutorial_ = make("MessageDialogTutorialGameScene", &InterfacePopups::MessageDialogTutorialGameScene);
-    ScenarioServices::SetUIGame(this);
+    players_.push_back(make("MessageDialog", &InterfacePopups::MessageDialog));
+    players_.push_back(make("MessageDialogEnemyActivation", &InterfacePopups::MessageDialogEnemyActivation));
+    players_.push_back(make("MessageDialogTutorialGameScene", &InterfacePopups::MessageDialogTutorialGameScene));
   }
-  void OnDestroy() override {
-    if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
-  }
-  void Update() override {
-    const int frame = ostrel::Time::frameCount();
-    for (PopupPlayer* p : Players()) p->Step(frame);
+  void Step(int frame) {
+    for (auto& p : players_) p->Step(frame);
   }
   int UnansweredFrames() const {
     int most = 0;
-    for (const PopupPlayer* p : Players()) most = std::max(most, p->UnansweredFrames());
+    for (const auto& p : players_) most = std::max(most, p->UnansweredFrames());
     return most;
   }
   // The question that waits longest for an answer.
   std::string Unanswered() const {
     const PopupPlayer* longest = nullptr;
-    for (const PopupPlayer* p : Players())
-      if (longest == nullptr || p->UnansweredFrames() > longest->UnansweredFrames()) longest = p;
+    for (const auto& p : players_)
+      if (longest == nullptr || p->UnansweredFrames() > longest->UnansweredFrames()) longest = p.get();
     return longest != nullptr ? longest->Text() : std::string();
   }
 
-  bool CanClickElement(MOSK::Common::UI_Element) const override { return !locked_; }
-  IMessagePopup* MessageDialog() override { return main_->Popup(); }
-  IMessagePopup* MessageDialogEnemyActivation() override { return enemy_->Popup(); }
-  IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_->Popup(); }
-  IThreatMeter* ThreatMeter() override { return &threat_; }
-  INewRoundVisual* RoundVisual() override { return &round_; }
-  ITileCallout* TileCallout() override { return &callout_; }
-  IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu_; }
-  bool IsShowingMessage() const override {
-    for (const PopupPlayer* p : Players())
-      if (p->IsShowingMessage()) return true;
-    return false;
-  }
-  bool IsLocked() const override { return locked_; }
-  void SetIsLocked(bool locked) override { locked_ = locked; }
-  void SetAutoSavingVisible(bool) override {}
-  void SetObjectiveKey(const std::string&) override {}
-  void SetObjectiveText(const std::string&) override {}
-  void AddAdventureRule(const std::string&) override {}
-  void ClearAdventureRules() override {}
-  void AnimateLoreGain(int amount, const std::string& source) override {
-    ostrel::Debug::Log("End-to-end: lore +" + std::to_string(amount) + " (" + source + ")");
-  }
-  void CloseAllMessageDialogs() override {
-    for (PopupPlayer* p : Players())
-      if (p->IsShowingMessage()) p->Popup()->Close(true, nullptr);
-  }
-  void ResetForScene(Scene) override {}
-  void SetInputBlocker(bool) override {}
-  void SetLoadingScreenMessage(const std::string&) override {}
-  ostrel::Routine PlaySceneTransition(bool, bool) override { co_return; }
-  void SetMessageFontSize(const std::string&) override {}
-
  private:
-  std::vector<PopupPlayer*> Players() const {
-    std::vector<PopupPlayer*> out;
-    for (const auto* p : {&main_, &enemy_, &tutorial_})
-      if (*p) out.push_back(p->get());
-    return out;
-  }
-
-  std::unique_ptr<PopupPlayer> main_, enemy_, tutorial_;
-  QuietThreatMeter threat_;
-  QuietRoundVisual round_;
-  QuietTileCallout callout_;
-  QuietHeroMenu heroMenu_;
-  bool locked_ = false;
+  std::vector<std::unique_ptr<PopupPlayer>> players_;
 };
-
 
 // --- Driver ---------------------------------------------------------------------------------
 
@@ -527,19 +443,16 @@ RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames) {
   hooks.beforeStart = [this](ostrel::Engine&) { BeforeStart(); };
   hooks.afterFrame = [this](ostrel::Engine&, int frame) { AfterFrame(frame); };
   hooks.beforeShutdown = [this](ostrel::Engine&) {
-    ui_ = nullptr;
+    players_.reset();
     ostrel::Input::SetSource(nullptr);
   };
   return hooks;
 }
 
 void EndToEndDriver::BeforeStart() {
-  ostrel::GameObject* go = ostrel::GameObject::Create("UI_Game");
-  ostrel::Object::DontDestroyOnLoad(go);
-  ui_ = go->AddComponent<ScriptedUIGame>();
   input_ = std::make_shared<ostrel::ScriptedInputSource>();
   ostrel::Input::SetSource(input_);
-  ui_->Setup(answers_, shown_, problems_, timings_, input_);
+  players_ = std::make_unique<PopupAnswers>(answers_, shown_, problems_, timings_, input_);
 }
 
 EndToEndDriver::Step EndToEndDriver::Failed(const std::string& why) {
@@ -573,8 +486,9 @@ void EndToEndDriver::AfterFrame(int frame) {
     problems_->clear();
     return Fail(problem);
   }
-  if (ui_ != nullptr && ui_->UnansweredFrames() > kUnansweredLimit)
-    return Fail("the question \"" + ui_->Unanswered() + "\" waits for an answer");
+  if (players_) players_->Step(ostrel::Time::frameCount());
+  if (players_ && players_->UnansweredFrames() > kUnansweredLimit)
+    return Fail("the question \"" + players_->Unanswered() + "\" waits for an answer");
   if (maxFrames_ > 0 && frame >= maxFrames_)
     return Fail("the run took more than " + std::to_string(maxFrames_) + " frames");
   // The application is up once its start-up sequence has shown the title menu.
@@ -706,8 +620,31 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     return Failed("no adventure is running");
 
   if (name == "end_round") {
-    gc->EndRound();
-    return Step::Done;
+    // The display's end-round button, clicked; its question shows on the main popup.
+    const int frame = ostrel::Time::frameCount();
+    if (phase == 0) {
+      clickAttempts_ = 0;
+      clickFrame_ = -1;
+    }
+    if (clickFrame_ >= 0) {
+      if (frame < clickFrame_ + 3) return Step::Wait;  // the press and the release are still to come
+      InterfacePopups* popups = InterfacePopups::Current();
+      if (gc->IsEndingRound() || (popups != nullptr && popups->MessageDialog && popups->MessageDialog->IsShowingMessage()))
+        return Step::Done;
+      if (++clickAttempts_ >= 10) return Failed("the end-round button did not answer");
+      clickFrame_ = -1;
+    }
+    UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+    ostrel::GameObject* button = hud != nullptr && hud->ButtonEndRound ? hud->ButtonEndRound->gameObject() : nullptr;
+    if (button == nullptr) return Failed("the display has no end-round button");
+    ostrel::Vector2 at;
+    if (const std::string why = WhyNotClickable(button, &at); !why.empty()) {
+      if (phase > 300) return Failed("the end-round button cannot be clicked: " + why);
+      return Step::Wait;
+    }
+    input_->Click(frame + 1, frame + 2, 0, at);
+    clickFrame_ = frame;
+    return Step::Wait;
   }
 
   if (name == "spawn_group") {

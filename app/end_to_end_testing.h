@@ -9,7 +9,7 @@
 //   answer confirm | cancel | choice:N     queued at once for the next question
 //   new_campaign campaign=<asset> heroes=<asset>,<asset> party=<name>
 //                difficulty=Normal|Hard|Adventure|<n> seed=<n>
-//   end_round                               the heads-up display's end-round button
+//   end_round                               a click on the heads-up display's end-round button
 //   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message
 //   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
 //   load_slot slot=<n>                      the saved-games screen's load
@@ -58,7 +58,7 @@ struct ScriptCommand {
 // command, a missing argument or a malformed value.
 std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view text, std::string* error);
 
-class ScriptedUIGame;
+class PopupAnswers;
 
 // A question's show and the click that answered it, in game seconds.
 struct AnswerTiming {
@@ -120,7 +120,11 @@ class EndToEndDriver {
   std::shared_ptr<std::vector<AnswerTiming>> timings_;
   // The run's input: the driver's clicks.
   std::shared_ptr<ostrel::ScriptedInputSource> input_;
-  ScriptedUIGame* ui_ = nullptr;
+  // The players that answer the popups.
+  std::unique_ptr<PopupAnswers> players_;
+  // The frame of the last click a command made, and how many it made.
+  int clickFrame_ = 0;
+  int clickAttempts_ = 0;
 };
 
 // The click helper: why an object of the interface cannot take a click now

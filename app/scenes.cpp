@@ -294,6 +294,7 @@ void TitleMenu::OnDestroy() {
 
 void TitleMenu::Show() {
   SetOn(Menu, true);
+  if (MOSK::VARN::IUIGame* ui = MOSK::VARN::ScenarioServices::UIGame()) StartCoroutine(ui->PlaySceneTransition(false, false));
   ostrel::Debug::Log("Title menu shown");
 }
 

@@ -84,7 +84,8 @@ class RestAreaScenery : public ostrel::Behaviour, public MOSK::VARN::IRestAreaVi
   void SetRestAreaType(MOSK::VARN::RestAreaTypes type) override;
 };
 
-// The title menu of "Titlescreen": Show switches the menu object on.
+// The title menu of "Titlescreen": Show switches the menu object on and
+// uncovers the screen, which start-up leaves covered.
 class TitleMenu : public ostrel::Behaviour, public MOSK::VARN::IStartUpMenu {
  public:
   ostrel::Ref<ostrel::GameObject> Menu;

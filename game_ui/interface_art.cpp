@@ -27,6 +27,7 @@ std::vector<InterfaceArt::Entry> MakeTable() {
       {"Circle", C(236, 236, 236, 255), true},
       {"HexOutline", C(250, 202, 58, 255)},
       {"Arrow", C(204, 58, 58, 255)},
+      {"Black", C(0, 0, 0, 255)},
   };
   // The numbered enemy banners: a ramp from crimson to violet, none equal to another sprite.
   for (int i = 1; i <= InterfaceArt::kBannerCount; ++i)

@@ -4,12 +4,14 @@
 
 #include "content/ui_localization_packet.h"
 #include "foundation/widgets/widget_variants.h"
+#include "platform/widgets/event_delegate.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/game_view_highlight.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/menu_views.h"
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
+#include "game_ui/ui_game.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
@@ -210,6 +212,103 @@ MessageButtonController* BuildAnswerArea(GameObject* popup, ui::UISprite* backgr
   return c;
 }
 
+// A panel of its own at a depth, under parent.
+GameObject* Panel(GameObject* parent, const std::string& name, int depth, bool active = false) {
+  GameObject* go = Child(parent, name);
+  go->AddComponent<ui::UIPanel>()->SetDepth(depth);
+  go->SetActive(active);
+  return go;
+}
+
+// A button of the display: its sprite, collider, the gated toolkit button with
+// its element, and a localized caption. The click runs `onClick` on the display.
+Common::MOSK_UIButton* HudButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w,
+                                 int h, const std::string& captionKey, UI_Element element,
+                                 void (UI_Game::*onClick)()) {
+  GameObject* go = Child(parent, name, at);
+  Sprite(go, "Button", depth, w, h);
+  ui::UITools::AddWidgetCollider(go);
+  auto* button = go->AddComponent<Common::MOSK_UIButton>();
+  button->Id = element;
+  button->hover = ostrel::Color::white;
+  button->pressed = ostrel::Color(0.85f, 0.85f, 0.85f, 1.0f);
+  button->duration = 0.0f;
+  ui::UILabel* label = Label(go, "Caption", depth + 1, w - 16, h - 12, 22);
+  // The caption's height follows its text, so that it stays centred on the button.
+  label->SetOverflowMethod(ui::UILabel::Overflow::ResizeHeight);
+  label->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization(captionKey);
+  ui::EventDelegate::Add(button->onClick, [onClick] {
+    if (UI_Game::IsInitialized()) (UI_Game::Instance()->*onClick)();
+  });
+  return button;
+}
+
+// The full-screen black cover of scene moves, over everything, and the input
+// blocker just under it.
+void BuildCover(GameObject* root, UI_Game* hud) {
+  GameObject* cover = Panel(root, "SceneTransitioner", 100, true);
+  GameObject* black = Child(cover, "Black");
+  auto* sprite = Sprite(black, "Black", 0, 4096, 4096);
+  sprite->SetAlpha(0.0f);
+  auto* fade = black->AddComponent<ui::TweenAlpha>();
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  fade->duration = UI_Game::kTransitionSeconds;
+  fade->SetEnabled(false);
+  hud->SceneTransitioner = fade;
+
+  GameObject* blocker = Panel(root, "InputBlocker", 90);
+  auto* area = blocker->AddComponent<ui::UIWidget>();
+  area->SetDimensions(4096, 4096);
+  ui::UITools::AddWidgetCollider(blocker);
+  hud->InputBlocker = blocker;
+}
+
+// The in-game display: end round, menu, provoke, the objective, the rules and the lore gain.
+void BuildGamePanel(GameObject* shared, UI_Game* hud) {
+  GameObject* game = Panel(shared, "PanelGame", 5);
+  hud->PanelGame = game;
+  hud->ButtonEndRound = HudButton(game, "ButtonEndRound", Vector3(520, -310, 0), 2, 200, 64, "UI_END_ROUND",
+                                  UI_Element::EndRoundButton, &UI_Game::OnEndRoundButtonClicked);
+  hud->ButtonMenu = HudButton(game, "ButtonMenu", Vector3(570, 320, 0), 2, 120, 52, "UI_MENU",
+                              UI_Element::OptionsButton, &UI_Game::OnMenuButtonClicked);
+  hud->ButtonProvoke = HudButton(game, "ButtonProvoke", Vector3(300, -310, 0), 2, 200, 64, "UI_PROVOKE",
+                                 UI_Element::ProvokeButton, &UI_Game::OnProvokeButtonClicked);
+
+  GameObject* objective = Child(game, "Objective", Vector3(0, 320, 0));
+  Sprite(objective, "Panel", 1, 560, 48);
+  ui::UILabel* objectiveLabel = Label(objective, "LabelObjective", 2, 540, 40, 22);
+  hud->LabelObjective = objectiveLabel->gameObject()->AddComponent<UILocalizationPacket>();
+
+  GameObject* rules = Child(game, "TableAdventureRules", Vector3(-520, 250, 0));
+  auto* table = rules->AddComponent<ui::UITable>();
+  hud->TableAdventureRules = table;
+  for (int i = 0; i < 4; ++i) {
+    ui::UILabel* rule = Label(rules, "Rule_" + std::to_string(i), 2, 220, 30, 18);
+    rule->SetAlignment(ui::UILabel::Alignment::Left);
+    hud->LabelAdventureRules.emplace_back(rule);
+  }
+
+  ui::UILabel* lore = Label(game, "LoreGain", 6, 300, 48, 34, Vector3(0, 120, 0));
+  lore->gameObject()->SetActive(false);
+  hud->LabelLoreGain = lore;
+  GameObject* detail = Panel(game, "LoreDetailWindow", 7);
+  detail->transform()->SetLocalPosition(Vector3(0, 40, 0));
+  Sprite(detail, "Panel", 0, 420, 120);
+  hud->LabelLoreDetail = Label(detail, "LabelLoreDetail", 1, 400, 100, 20);
+  hud->LoreDetailWindow = detail;
+
+  hud->CameraControlsNotification =
+      HudButton(game, "CameraControlsNotification", Vector3(-420, -250, 0), 2, 400, 44, "UI_CAMERA_CONTROLS",
+                UI_Element::Invalid, &UI_Game::OnCameraControlsNotificationClicked)
+          ->gameObject();
+
+  GameObject* saving = Child(game, "LabelAutoSaving", Vector3(-520, -320, 0));
+  Label(saving, "Text", 3, 220, 30, 18)->SetText("...");
+  saving->SetActive(false);
+  hud->LabelAutoSaving = saving;
+}
+
 }  // namespace
 
 MessagePopup* BuildMessagePopup(GameObject* parent, const std::string& name, int panelDepth,
@@ -300,6 +399,23 @@ void BuildUIScene(ostrel::Scene&) {
   popups->MessageDialogTutorialRestScene = BuildMessagePopup(root, "MessageDialogTutorialRestScene", 24);
   popups->MessageDialogTutorialTitlesceen = BuildMessagePopup(root, "MessageDialogTutorialTitlesceen", 24);
   popups->MessageDialogInterrupt = BuildMessagePopup(root, "MessageDialogInterrupt", 30);
+
+  auto* hud = root->AddComponent<UI_Game>();
+  hud->PanelTitlescreen = Panel(root, "PanelTitlescreen", 1);
+  GameObject* shared = Panel(root, "PanelSharedGameWorldmap", 2);
+  hud->PanelSharedGameWorldmap = shared;
+  hud->PanelRestScene = Panel(shared, "PanelRestScene", 3);
+  hud->PanelMapScene = Panel(shared, "PanelMapScene", 3);
+  BuildGamePanel(shared, hud);
+  GameObject* loading = Panel(root, "PanelLoadingScreen", 80);
+  Sprite(Child(loading, "Background"), "Black", 0, 4096, 4096);
+  hud->LabelLoadingScreenMessage =
+      Label(loading, "LabelLoadingScreenMessage", 1, 900, 48, 26, Vector3(0, -280, 0))
+          ->gameObject()
+          ->AddComponent<UILocalizationPacket>();
+  hud->PanelLoadingScreen = loading;
+  hud->PanelCutscene = Panel(root, "PanelCutscene", 60);
+  BuildCover(root, hud);
 }
 
 void BuildGameSceneInterface(ostrel::Scene&) { GameViewHighlightManager::Build(nullptr); }

@@ -35,6 +35,13 @@ void MOSK_UIButton::SetState(State state, bool immediate) {
   UIButton::SetState(state, immediate);
 }
 
+void MOSK_UIButton::OnClick() {
+  IUIGameServices* game = Id != UI_Element::Invalid ? InGameInterface::UIGame() : nullptr;
+  if (game != nullptr && !game->CanClickElement(Id)) return;
+  if (game != nullptr && isEnabled()) game->OnElementClicked(Id);
+  UIButton::OnClick();
+}
+
 // ---------------------------------------------------------------- scroll view
 
 void MOSK_UIScrollView::Awake() {

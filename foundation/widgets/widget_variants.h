@@ -30,6 +30,8 @@ class MOSK_UIButton : public ostrel::ui::UIButton {
  public:
   UI_Element Id = UI_Element::Invalid;
   void SetState(State state, bool immediate) override;
+  // Refused while the gate says no; an accepted click is reported to the display.
+  void OnClick() override;
 
  private:
   bool reported_missing_gate_ = false;

@@ -33,8 +33,43 @@ using State = UIButtonColor::State;
 class FakeHud : public IUIGameServices {
  public:
   std::set<UI_Element> locked;
+  std::vector<UI_Element> clicked;
   bool CanClickElement(UI_Element e) const override { return locked.count(e) == 0; }
+  void OnElementClicked(UI_Element e) override { clicked.push_back(e); }
 };
+
+TEST(MoskButtonTest, AGatedButtonRefusesItsClickAndAnAcceptedOneIsReported) {
+  Engine engine;
+  FakeHud hud;
+  InGameInterface::SetUIGame(&hud);
+  hud.locked = {UI_Element::EndRoundButton};
+  struct Case {
+    UI_Element id;
+    bool enabled;
+    bool runs;
+    std::vector<UI_Element> reported;
+  } cases[] = {
+      {UI_Element::Invalid, true, true, {}},
+      {UI_Element::MapButton, true, true, {UI_Element::MapButton}},
+      {UI_Element::EndRoundButton, true, false, {}},
+      {UI_Element::MapButton, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    hud.clicked.clear();
+    GameObject* go = GameObject::Create("button");
+    go->AddComponent<UIWidget>();
+    UITools::AddWidgetCollider(go);
+    auto* b = go->AddComponent<MOSK_UIButton>();
+    b->Id = c.id;
+    int runs = 0;
+    ostrel::ui::EventDelegate::Add(b->onClick, [&runs] { ++runs; });
+    b->SetIsEnabled(c.enabled);
+    b->OnClick();
+    EXPECT_EQ(runs, c.runs ? 1 : 0) << static_cast<int>(c.id);
+    EXPECT_EQ(hud.clicked, c.reported) << static_cast<int>(c.id);
+  }
+  InGameInterface::SetUIGame(nullptr);
+}
 
 TEST(MoskButtonTest, GatedElementsShowNeitherHoverNorPressed) {
   Engine engine;

@@ -1,0 +1,208 @@
+// The heads-up display in a real window (scripts/test runs these under
+// xvfb-run): the game panel drawn from the interface art over a running game
+// scene, and its buttons clicked by device events through the event system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game_ui/interface_art.h"
+#include "game_ui/interface_scene.h"
+#include "game_ui/message_popup.h"
+#include "game_ui/ui_game.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/scene.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/io/file.h"
+#include "platform/engine/io/player_prefs_testing.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/world/texture.h"
+#include "platform/widgets/localization.h"
+#include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_sprite.h"
+#include "platform/widgets/ui_widget.h"
+#include "scenario/game_scene_testing.h"
+#include "scenario/level_loader.h"
+
+#ifdef VARN_HAS_WINDOW_BACKEND
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include "platform/render/window_backend.h"
+#endif
+
+namespace MOSK::VARN {
+namespace {
+
+#ifdef VARN_HAS_WINDOW_BACKEND
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr float kFrame = 0.02f;
+
+struct Px {
+  int x, y;  // from the window's top-left
+};
+
+bool Near(const ostrel::Color32& a, const ostrel::Color32& b, int tolerance = 3) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string Str(const ostrel::Color32& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+class HudWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ostrel::render::WindowBackend::DisplayAvailable())
+      GTEST_SKIP() << "No display: these tests open a real window (scripts/test runs them under xvfb-run)";
+    ostrel::Screen::ResetForTests();
+    ostrel::Input::ResetForTests();
+    ostrel::render::WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.software = true;
+    options.openAudio = false;
+    options.x = 0;
+    options.y = 0;
+    std::string error;
+    ASSERT_TRUE(backend.Open(options, &error)) << error;
+    auto table = ostrel::File::ReadAllText(std::string(VARN_SOURCE_ROOT) + "/data/localization/Main/Main_en.csv");
+    ASSERT_TRUE(table.has_value());
+    ostrel::ui::Localization::LoadCSV(*table);
+    ostrel::ui::Localization::SetLanguage("English");
+    game = std::make_unique<testing::GameSceneFixture>();
+    game->MakeAdventure(game->MakeAdventureModel(), nullptr);
+    LevelLoaderScenes::SetCurrent(Scene::Game);
+    BuildUIScene(*ostrel::SceneManager::GetActiveScene());
+    Frame(2);
+    hud = UI_Game::Instance();
+    ASSERT_NE(hud, nullptr);
+    hud->ResetForScene(Scene::Game);
+    Frame(2);
+    captures = std::filesystem::temp_directory_path() / ("varn_hud_window_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(captures);
+  }
+  void TearDown() override {
+    LevelLoaderScenes::SetCurrent(Scene::Titlescreen);
+    ostrel::ui::Localization::Reset();
+    if (!backend.isOpen()) return;
+    backend.Close();
+    ostrel::Input::ResetForTests();
+    ostrel::ui::UICamera::ResetState();
+    ostrel::Screen::ResetForTests();
+    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
+      std::cerr << "captures kept in " << captures << "\n";
+    else
+      std::filesystem::remove_all(captures);
+  }
+
+  void Frame(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      backend.PumpEvents(game->engine);
+      game->engine.Tick(kFrame);
+      backend.Present();
+    }
+  }
+
+  Px Centre(ostrel::GameObject* go) {
+    auto* camera = hud->GetComponent<ostrel::Camera>();
+    const ostrel::Vector3 s = camera->WorldToScreenPoint(go->transform()->position());
+    return {static_cast<int>(std::lround(s.x)), kHeight - 1 - static_cast<int>(std::lround(s.y))};
+  }
+  ostrel::Color32 PixelAt(Px p) {
+    auto frame = backend.ReadPixels();
+    if (!frame) return {};
+    const auto px = frame->GetPixels32();
+    return px[static_cast<size_t>(kHeight - 1 - p.y) * kWidth + static_cast<size_t>(p.x)];
+  }
+  void Capture(const std::string& name) { EXPECT_TRUE(backend.CaptureToPng((captures / (name + ".png")).string())); }
+
+  void Push(SDL_Event e) {
+    e.common.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  void Click(Px p) {
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = p.x;
+    move.motion.y = p.y;
+    Push(move);
+    Frame();
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = p.x;
+    down.button.y = p.y;
+    Push(down);
+    Frame();
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    Push(up);
+    Frame();
+  }
+
+  ostrel::testing::TemporaryPlayerPrefs prefs;
+  std::unique_ptr<testing::GameSceneFixture> game;
+  ostrel::render::WindowBackend backend;
+  UI_Game* hud = nullptr;
+  std::filesystem::path captures;
+};
+
+TEST_F(HudWindowTest, TheEndRoundButtonIsDrawnAndItsClickAsksTheQuestionUnlessGated) {
+  ostrel::GameObject* button = hud->ButtonEndRound->gameObject();
+  const Px at = Centre(button);
+  // A point of the button beside its caption.
+  const Px edge{at.x - 90, at.y};
+  Capture("hud_game_panel");
+  EXPECT_TRUE(Near(PixelAt(edge), InterfaceArt::ColorOf("Button"))) << Str(PixelAt(edge));
+  MessagePopup* main = InterfacePopups::Current()->MessageDialog.get();
+
+  // A tutorial that forces the enemy bar keeps the button from taking the click.
+  hud->AddForcedElement(UI_Element::EnemyBar);
+  Click(at);
+  Frame(5);
+  EXPECT_FALSE(main->IsShowingMessage());
+  hud->ClearForcedElements();
+
+  Click(at);
+  Frame(20);
+  Capture("hud_end_round_question");
+  EXPECT_TRUE(main->IsShowingMessage());
+  EXPECT_EQ(UI_Game::LastTutorialClicked, UI_Element::EndRoundButton);
+  // The question is drawn: its background beside the text, in the panel colour.
+  const Px popup = Centre(main->gameObject());
+  const Px beside{popup.x - 380, popup.y};
+  EXPECT_TRUE(Near(PixelAt(beside), InterfaceArt::ColorOf("Panel"))) << Str(PixelAt(beside));
+  // And it is answered by a click on its confirm button.
+  Click(Centre(main->transform()->Find("Buttons/ButtonConfirm")->gameObject()));
+  Frame(20);
+  EXPECT_TRUE(game->controller->IsEndingRound());
+}
+
+TEST_F(HudWindowTest, TheSceneCoverDrawsBlackOverTheDisplay) {
+  hud->CoverSceneTransitionAtOnce();
+  Frame(2);
+  const Px at = Centre(hud->ButtonEndRound->gameObject());
+  Capture("hud_covered");
+  EXPECT_TRUE(Near(PixelAt({at.x - 90, at.y}), ostrel::Color32(0, 0, 0, 255))) << Str(PixelAt({at.x - 90, at.y}));
+  hud->StartCoroutine(hud->PlaySceneTransition(false, false));
+  Frame(40);
+  EXPECT_TRUE(Near(PixelAt({at.x - 90, at.y}), InterfaceArt::ColorOf("Button"))) << Str(PixelAt({at.x - 90, at.y}));
+}
+
+#else
+
+TEST(HudWindowTest, NeedsTheWindowBackend) { GTEST_SKIP() << "Built without the window backend"; }
+
+#endif
+
+}  // namespace
+}  // namespace MOSK::VARN

@@ -1,0 +1,427 @@
+#include "game_ui/ui_game.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "content/ui_localization_packet.h"
+#include "foundation/moskdebug.h"
+#include "foundation/moskplayerprefs.h"
+#include "game_ui/interface_scene.h"
+#include "game_ui/message_popup.h"
+#include "platform/engine/core/debug.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/time.h"
+#include "platform/widgets/localization.h"
+#include "platform/widgets/tweens.h"
+#include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_panel.h"
+#include "platform/widgets/ui_table.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
+#include "scenario/level_loader.h"
+
+namespace MOSK::VARN {
+
+namespace {
+
+void SetOn(const ostrel::Ref<ostrel::GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+
+void AddUnique(std::vector<UI_Element>& list, UI_Element e) {
+  if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
+}
+
+void Remove(std::vector<UI_Element>& list, UI_Element e) { list.erase(std::remove(list.begin(), list.end(), e), list.end()); }
+
+}  // namespace
+
+// --- Life ----------------------------------------------------------------------------------
+
+bool UI_Game::IsValid() { return IsInitialized() && Instance()->Popups() != nullptr; }
+
+void UI_Game::StartGameObject(ostrel::GameObject* go, bool keepActive) {
+  if (go == nullptr || go->activeInHierarchy()) return;
+  go->SetActive(true);
+  if (!keepActive) go->SetActive(false);
+}
+
+void UI_Game::Initialize() {
+  ostrel::Object::DontDestroyOnLoad(gameObject());
+  _forcedUIElements.reserve(8);
+  _lockedUIElements.reserve(8);
+  _listsMade = true;
+  if (InterfacePopups* popups = Popups(); popups != nullptr && popups->MessageDialog)
+    StartGameObject(popups->MessageDialog->gameObject(), false);
+  _isLocked = false;
+  MessagePopup::SetTopJudge([](const MessagePopup* popup) {
+    return UI_Game::IsInitialized() ? UI_Game::Instance()->IsTopMessagePopup(popup) : true;
+  });
+  ScenarioServices::SetUIGame(this);
+  MapServices::SetHud(&_mapHud);
+  StartupServices::SetInterface(&_startup);
+  ResetForScene(LevelLoaderScenes::LaunchScene());
+}
+
+void UI_Game::Shutdown() {
+  if (!IsRegisteredCopy()) {
+    // A second "UI" scene's root goes with its whole object.
+    ostrel::Object::Destroy(gameObject());
+    return;
+  }
+  if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
+  if (MapServices::Hud() == &_mapHud) MapServices::SetHud(nullptr);
+  StartupServices::SetInterface(nullptr);
+  MessagePopup::SetTopJudge(nullptr);
+}
+
+InterfacePopups* UI_Game::Popups() const {
+  InterfacePopups* popups = GetComponent<InterfacePopups>();
+  return popups != nullptr ? popups : InterfacePopups::Current();
+}
+
+// --- Element gate -------------------------------------------------------------------------------
+
+bool UI_Game::IsForcedElement(UI_Element element) const {
+  return _listsMade && std::find(_forcedUIElements.begin(), _forcedUIElements.end(), element) != _forcedUIElements.end();
+}
+
+void UI_Game::AddForcedElement(UI_Element element) {
+  if (_listsMade) AddUnique(_forcedUIElements, element);
+}
+void UI_Game::RemoveForcedElement(UI_Element element) {
+  if (_listsMade) Remove(_forcedUIElements, element);
+}
+void UI_Game::ClearForcedElements() { _forcedUIElements.clear(); }
+void UI_Game::AddLockedElement(UI_Element element) {
+  if (_listsMade) AddUnique(_lockedUIElements, element);
+}
+void UI_Game::RemoveLockedElement(UI_Element element) {
+  if (_listsMade) Remove(_lockedUIElements, element);
+}
+void UI_Game::ClearLockedElements() { _lockedUIElements.clear(); }
+
+bool UI_Game::CanClickElement(UI_Element element) const {
+  if (_isLocked) return false;
+  if (!_forcedUIElements.empty() && !IsForcedElement(element)) return false;
+  if (std::find(_lockedUIElements.begin(), _lockedUIElements.end(), element) != _lockedUIElements.end()) return false;
+  return true;
+}
+
+void UI_Game::OnElementClicked(UI_Element element) {
+  if (element != UI_Element::Invalid) LastTutorialClicked = element;
+}
+
+// --- Messages -----------------------------------------------------------------------------------
+
+bool UI_Game::Showing(const MessagePopup* popup) { return popup != nullptr && popup->gameObject()->activeInHierarchy(); }
+
+bool UI_Game::IsShowingMessage() const {
+  if (IsSpawnRandomAnimating) return true;
+  InterfacePopups* p = Popups();
+  if (p == nullptr) return false;
+  return Showing(p->MessageDialog.get()) || Showing(p->MessageDialogEnemyActivation.get()) ||
+         Showing(p->MessageDialogTutorialGameScene.get());
+}
+
+bool UI_Game::IsShowingTutorialMessage() const {
+  InterfacePopups* p = Popups();
+  return p != nullptr && Showing(p->MessageDialogTutorialGameScene.get());
+}
+
+bool UI_Game::IsTopMessagePopup(const MessagePopup* popup) const {
+  if (popup == nullptr) return false;
+  if (LevelLoaderScenes::CurrentScene() != Scene::Game) return true;
+  InterfacePopups* p = Popups();
+  if (p == nullptr) return true;
+  const bool interrupt = Showing(p->MessageDialogInterrupt.get());
+  if (popup == p->MessageDialog.get()) return !Showing(p->MessageDialogTutorialGameScene.get()) && !interrupt;
+  if (popup == p->MessageDialogTutorialGameScene.get()) return !interrupt;
+  return true;
+}
+
+IMessagePopup* UI_Game::MessageDialog() {
+  InterfacePopups* p = Popups();
+  return p != nullptr ? p->MessageDialog.get() : nullptr;
+}
+IMessagePopup* UI_Game::MessageDialogEnemyActivation() {
+  InterfacePopups* p = Popups();
+  return p != nullptr ? p->MessageDialogEnemyActivation.get() : nullptr;
+}
+IMessagePopup* UI_Game::MessageDialogTutorialGameScene() {
+  InterfacePopups* p = Popups();
+  return p != nullptr ? p->MessageDialogTutorialGameScene.get() : nullptr;
+}
+
+void UI_Game::CloseAllMessageDialogs() {
+  InterfacePopups* p = Popups();
+  if (p == nullptr) return;
+  for (const auto* field : {&p->MessageDialog, &p->MessageDialogTutorialGameScene, &p->MessageDialogInterrupt,
+                            &p->MessageDialogEnemyActivation})
+    if (*field && (*field)->IsShowingMessage()) (*field)->Close(true, nullptr);
+}
+
+int UI_Game::FontSizeFor(const std::string& size) {
+  if (size == "Small") return 24;
+  if (size == "Default") return 27;
+  if (size == "Large") return 30;
+  ostrel::Debug::Log("Invalid font size: " + size);
+  return 24;
+}
+
+void UI_Game::SetMessageFontSize(const std::string& fontsize) {
+  const int points = FontSizeFor(fontsize);
+  InterfacePopups* p = Popups();
+  if (p == nullptr) return;
+  for (const auto* field : {&p->MessageDialog, &p->MessageDialogEnemyActivation, &p->MessageDialogTutorialGameScene,
+                            &p->MessageDialogTutorialRestScene, &p->MessageDialogTutorialTitlesceen,
+                            &p->MessageDialogInterrupt})
+    if (*field) (*field)->SetTextSize(points);
+}
+
+// --- Screens ------------------------------------------------------------------------------------
+
+void UI_Game::ResetForScene(Scene scene) {
+  gameObject()->SetActive(true);
+  if (InterfacePopups* p = Popups()) {
+    for (const auto* field : {&p->MessageDialog, &p->MessageDialogTutorialGameScene, &p->MessageDialogInterrupt})
+      if (*field) (*field)->Close(false, nullptr);
+  }
+  HideMenus(false);
+  for (const auto* go : {&PanelGame, &PanelRestScene, &PanelMapScene, &PanelTitlescreen, &PanelSharedGameWorldmap,
+                         &PanelLoadingScreen, &PanelCutscene, &ScrollBarZoom, &CameraControlsNotification})
+    SetOn(*go, false);
+  SetOn(LabelAutoSaving, false);
+  _threat.ResetHighlightMarker();
+  _round.Hide(false);
+  if (LoreDetailWindow) {
+    if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(0.0f);
+    LoreDetailWindow->SetActive(false);
+  }
+  ClearAdventureRules();
+  ClearForcedElements();
+  ClearLockedElements();
+  _loreTweening = false;
+  _showLoreDetail = false;
+  if (LabelLoreGain) LabelLoreGain->gameObject()->SetActive(false);
+
+  switch (scene) {
+    case Scene::Titlescreen:
+      SetOn(PanelTitlescreen, true);
+      break;
+    case Scene::Rest:
+      SetOn(PanelSharedGameWorldmap, true);
+      SetOn(PanelRestScene, true);
+      break;
+    case Scene::Game:
+      SetOn(PanelSharedGameWorldmap, true);
+      SetOn(PanelGame, true);
+      SetOn(ScrollBarZoom, Common::MOSKPlayerPrefs::GetBool(kShowZoomBarPref, false));
+      SetOn(CameraControlsNotification, !Common::MOSKPlayerPrefs::GetBool(kCameraControlsPref, false));
+      break;
+    case Scene::Cutscene:
+      SetOn(PanelCutscene, true);
+      break;
+    case Scene::Loading:
+      SetOn(PanelLoadingScreen, true);
+      break;
+    case Scene::MapRoom:
+      SetOn(PanelSharedGameWorldmap, true);
+      SetOn(PanelMapScene, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void UI_Game::SetInputBlocker(bool on) { SetOn(InputBlocker, on); }
+
+void UI_Game::SetLoadingScreenMessage(const std::string& key) {
+  if (LabelLoadingScreenMessage) LabelLoadingScreenMessage->UpdateLocalization(key);
+}
+
+void UI_Game::SetAutoSavingVisible(bool visible) { SetOn(LabelAutoSaving, visible); }
+
+void UI_Game::SetObjectiveKey(const std::string& key) {
+  if (LabelObjective) LabelObjective->UpdateLocalization(key);
+}
+
+void UI_Game::SetObjectiveText(const std::string& text) {
+  if (LabelObjective) LabelObjective->UpdateText(text);
+}
+
+void UI_Game::SetPanelLoadingScreenActive(bool on) { SetOn(PanelLoadingScreen, on); }
+void UI_Game::SetPanelGameActive(bool on) { SetOn(PanelGame, on); }
+
+void UI_Game::SetSceneTransitionerValue(float value) {
+  if (!SceneTransitioner) return;
+  SceneTransitioner->SetEnabled(false);
+  SceneTransitioner->SetTweenFactor(value);
+  SceneTransitioner->Sample(value, true);
+}
+
+void UI_Game::SetSceneTransitionerPanelAlpha(float alpha) {
+  if (!SceneTransitioner) return;
+  if (auto* panel = SceneTransitioner->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(alpha);
+}
+
+void UI_Game::CoverSceneTransitionAtOnce() {
+  SetSceneTransitionerPanelAlpha(1.0f);
+  SetSceneTransitionerValue(1.0f);
+}
+
+ostrel::Routine UI_Game::PlaySceneTransition(bool forward, bool reset) {
+  ostrel::Ref<ostrel::ui::TweenAlpha> tween = SceneTransitioner;
+  if (!tween) co_return;
+  if (reset) tween->SetTweenFactor(forward ? 0.0f : 1.0f);
+  tween->Play(forward);
+  const float end = forward ? 1.0f : 0.0f;
+  while (tween && tween->tweenFactor() != end) co_await ostrel::NextFrame{};
+}
+
+// --- Pages, rules and lore ----------------------------------------------------------------------
+
+void UI_Game::HideMenus(bool) { _currentPage = GamePageType::None; }
+
+void UI_Game::SetMenuPageVisibility(bool visible) {
+  _currentPage = GamePageType::None;
+  if (visible) _currentPage = GamePageType::Menu;
+}
+
+void UI_Game::SetCityPageVisibility(bool visible) {
+  HideMenus(false);
+  _currentPage = visible ? GamePageType::City : GamePageType::None;
+}
+
+void UI_Game::AddAdventureRule(const std::string& resolvedText) {
+  for (const auto& label : LabelAdventureRules)
+    if (label && label->text().empty()) {
+      label->SetText(resolvedText);
+      break;
+    }
+  if (TableAdventureRules) TableAdventureRules->SetRepositionNow(true);
+}
+
+void UI_Game::ClearAdventureRules() {
+  for (const auto& label : LabelAdventureRules)
+    if (label) label->SetText("");
+  if (TableAdventureRules) TableAdventureRules->SetRepositionNow(true);
+}
+
+std::string UI_Game::LoreText(int amount) {
+  const std::string sign = amount >= 0 ? "+" : "";
+  if (ostrel::ui::Localization::Exists("UI_LORE_GAIN"))
+    return ostrel::ui::Localization::Format("UI_LORE_GAIN", sign, amount);
+  return sign + std::to_string(amount);
+}
+
+std::string UI_Game::LoreLine(int amount, const std::string& source) const {
+  std::string line = LoreText(amount);
+  if (!source.empty()) line += " (" + ostrel::ui::Localization::Get(source) + ")";
+  return line;
+}
+
+void UI_Game::AnimateLoreGain(int loreAmount, const std::string& gainedSource) {
+  if (!gainedSource.empty()) _showLoreDetail = true;
+  if (!_loreTweening) {
+    _loreTweening = true;
+    _loreTotal = loreAmount;
+    if (LabelLoreGain) LabelLoreGain->SetText(LoreText(_loreTotal));
+    if (LabelLoreDetail) LabelLoreDetail->SetText(LoreLine(loreAmount, gainedSource));
+    StartCoroutine(CoroutineAnimateGained(loreAmount));
+    return;
+  }
+  // A gain during the animation joins it: the total is kept here, not read back from the label.
+  _loreTotal += loreAmount;
+  if (LabelLoreGain) LabelLoreGain->SetText(LoreText(_loreTotal));
+  if (LabelLoreDetail) LabelLoreDetail->SetText(LabelLoreDetail->text() + "\n" + LoreLine(loreAmount, gainedSource));
+}
+
+ostrel::Routine UI_Game::CoroutineAnimateGained(int amount) {
+  if (ScenarioServices::Audio() != nullptr) ScenarioServices::Audio()->PlayFx("LoreGain", 0.0f);
+  if (LabelLoreGain) {
+    LabelLoreGain->gameObject()->SetActive(true);
+    LabelLoreGain->SetColor(amount < 0 ? ostrel::Color(0.85f, 0.2f, 0.2f, 1.0f) : ostrel::Color(1.0f, 0.85f, 0.3f, 1.0f));
+  }
+  co_await ostrel::WaitForSeconds(kLoreFloatSeconds);
+  if (_showLoreDetail && LoreDetailWindow) {
+    LoreDetailWindow->SetActive(true);
+    if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(1.0f);
+  }
+  if (LabelLoreGain) LabelLoreGain->gameObject()->SetActive(false);
+  _loreTweening = false;
+  _showLoreDetail = false;
+}
+
+// --- Buttons ------------------------------------------------------------------------------------
+
+void UI_Game::OnEndRoundButtonClicked() {
+  GameController* gc = GameController::Current();
+  if (IsShowingMessage() || gc == nullptr) return;
+  gc->EndRound();
+  if (ScenarioServices::Audio() != nullptr) ScenarioServices::Audio()->PlayFx("UIHighlight", 0.0f);
+}
+
+void UI_Game::OnMenuButtonClicked() {
+  if (IsShowingMessage() || LevelLoaderScenes::IsLoading()) return;
+  // The page's own buttons close it; the button while it shows only records that none is open.
+  SetMenuPageVisibility(_currentPage != GamePageType::Menu);
+}
+
+void UI_Game::OnProvokeButtonClicked() {
+  GameController* gc = GameController::Current();
+  Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+  if (adventure == nullptr) return;
+  const bool was = adventure->IsProvokeMode;
+  adventure->IsProvokeMode = !was;
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) {
+    if (was)
+      audio->PlayDefaultWindowClose();
+    else
+      audio->PlayFx("UIProvoke", 0.0f);
+  }
+}
+
+void UI_Game::OnCameraControlsNotificationClicked() {
+  SetOn(CameraControlsNotification, false);
+  Common::MOSKPlayerPrefs::SetBool(kCameraControlsPref, true);
+}
+
+bool UI_Game::CanProvoke() const {
+  GameController* gc = GameController::Current();
+  if (gc == nullptr || gc->IsEnemyBarLocked()) return false;
+  Adventure* adventure = gc->CurrentAdventure();
+  if (adventure == nullptr || adventure->IsEnemyAttacking() || adventure->ActivatingEnemy() != nullptr) return false;
+  if (IsShowingMessage()) return false;
+  if (adventure->IsProvokeMode) return true;
+  return !adventure->EnemiesInPlay.empty();
+}
+
+void UI_Game::Update() {
+  if (LevelLoaderScenes::CurrentScene() == Scene::Game && ButtonProvoke) ButtonProvoke->SetIsEnabled(CanProvoke());
+}
+
+// --- The other libraries' views -----------------------------------------------------------------
+
+void UI_Game::MapHud::SetLoadingScreenMessage(const std::string& key) {
+  if (UI_Game::IsInitialized()) UI_Game::Instance()->SetLoadingScreenMessage(key);
+}
+
+bool UI_Game::MapHud::IsShowingMessage() const {
+  return UI_Game::IsInitialized() && UI_Game::Instance()->IsShowingMessage();
+}
+
+void UI_Game::StartupInterface::SetMessageFontSize(const std::string& fontSize) {
+  if (UI_Game::IsInitialized()) UI_Game::Instance()->SetMessageFontSize(fontSize);
+}
+
+void UI_Game::StartupInterface::SetSceneTransitionerValue(float value) {
+  if (UI_Game::IsInitialized()) UI_Game::Instance()->SetSceneTransitionerValue(value);
+}
+
+void UI_Game::StartupInterface::SetSceneTransitionerPanelAlpha(float alpha) {
+  if (UI_Game::IsInitialized()) UI_Game::Instance()->SetSceneTransitionerPanelAlpha(alpha);
+}
+
+}  // namespace MOSK::VARN
