@@ -12,6 +12,7 @@
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/ui_game.h"
+#include "game_ui/ui_threat_meter.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
@@ -185,6 +186,27 @@ TEST_F(HudWindowTest, TheEndRoundButtonIsDrawnAndItsClickAsksTheQuestionUnlessGa
   Click(Centre(main->transform()->Find("Buttons/ButtonConfirm")->gameObject()));
   Frame(20);
   EXPECT_TRUE(game->controller->IsEndingRound());
+}
+
+TEST_F(HudWindowTest, TheThreatFillAndAMarkerFollowTheThreat) {
+  UIThreatMeter* meter = hud->ThreatMeterWidget.get();
+  ASSERT_NE(meter, nullptr);
+  meter->SetMaxThreat(18);
+  meter->AddMarker(6);
+  Frame(2);
+  ostrel::GameObject* marker = meter->GetMarker(6)->Widget->gameObject();
+  const Px m = Centre(marker);
+  EXPECT_TRUE(Near(PixelAt({m.x - 8, m.y}), UIThreatMeter::kYellowColor)) << Str(PixelAt({m.x - 8, m.y}));
+  // The game controller hands the adventure's threat to the meter each frame.
+  game->vars->SetAdventureThreat(9);
+  Frame(40);
+  Capture("hud_threat_9_of_18");
+  // The fill's edge at half the track (the end cap on it): fill left of it, the open track right.
+  const Px start = Centre(meter->gameObject());
+  const Px half{start.x + 297, start.y};
+  EXPECT_TRUE(Near(PixelAt({half.x - 8, half.y}), InterfaceArt::ColorOf("ThreatFill"))) << Str(PixelAt({half.x - 8, half.y}));
+  EXPECT_FALSE(Near(PixelAt({half.x + 8, half.y}), InterfaceArt::ColorOf("ThreatFill"))) << Str(PixelAt({half.x + 8, half.y}));
+  EXPECT_TRUE(Near(PixelAt({m.x - 8, m.y}), UIThreatMeter::kRedColor)) << Str(PixelAt({m.x - 8, m.y}));
 }
 
 TEST_F(HudWindowTest, TheSceneCoverDrawsBlackOverTheDisplay) {

@@ -28,6 +28,9 @@ std::vector<InterfaceArt::Entry> MakeTable() {
       {"HexOutline", C(250, 202, 58, 255)},
       {"Arrow", C(204, 58, 58, 255)},
       {"Black", C(0, 0, 0, 255)},
+      {"ThreatFill", C(168, 64, 200, 255)},
+      // White, so that a tint shows its colour exactly.
+      {"Marker", C(255, 255, 255, 255), true},
   };
   // The numbered enemy banners: a ramp from crimson to violet, none equal to another sprite.
   for (int i = 1; i <= InterfaceArt::kBannerCount; ++i)

@@ -1,6 +1,7 @@
 #include "game_ui/interface_scene.h"
 
 #include <string>
+#include <tuple>
 
 #include "content/ui_localization_packet.h"
 #include "foundation/widgets/widget_variants.h"
@@ -12,6 +13,7 @@
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/ui_game.h"
+#include "game_ui/ui_threat_meter.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
@@ -264,6 +266,50 @@ void BuildCover(GameObject* root, UI_Game* hud) {
   hud->InputBlocker = blocker;
 }
 
+// The threat track at the top left: a frame with an open middle around the
+// fill, which grows from the track's left end, and eight hidden markers.
+void BuildThreatMeter(GameObject* game, UI_Game* hud) {
+  GameObject* go = Child(game, "ThreatMeter", Vector3(-600, 250, 0));
+  auto* meter = go->AddComponent<UIThreatMeter>();
+  constexpr int kLength = static_cast<int>(UIThreatMeter::kTrackLength);
+  for (const auto& [name, at, w, h] : {std::tuple{"FrameTop", Vector3(kLength / 2.0f, 14, 0), kLength + 8, 4},
+                                       std::tuple{"FrameBottom", Vector3(kLength / 2.0f, -14, 0), kLength + 8, 4},
+                                       std::tuple{"FrameLeft", Vector3(-2, 0, 0), 4, 32},
+                                       std::tuple{"FrameRight", Vector3(kLength + 2.0f, 0, 0), 4, 32}})
+    Sprite(Child(go, name, at), "Frame", 1, w, h);
+  GameObject* fill = Child(go, "LevelMeter");
+  ui::UISprite* fillSprite = Sprite(fill, "ThreatFill", 2, 2, 24);
+  fillSprite->SetPivot(ui::Pivot::Left);
+  fillSprite->SetEnabled(false);
+  meter->LevelMeter = fillSprite;
+  GameObject* cap = Child(go, "ThreatMeterCapFX");
+  Sprite(cap, "HexOutline", 3, 6, 28);
+  cap->SetActive(false);
+  meter->ThreatMeterCapFX = cap;
+  meter->ThreatValue = Label(go, "ThreatValue", 4, 120, 30, 20, Vector3(kLength / 2.0f, -34, 0));
+  for (int i = 0; i < 8; ++i) {
+    GameObject* marker = Child(go, "Marker_" + std::to_string(i), Vector3(0, 26, 0));
+    ui::UISprite* sprite = Sprite(marker, "Marker", 5, 24, 24);
+    sprite->SetColor(ostrel::Color(UIThreatMeter::kYellowColor));
+    ui::UITools::AddWidgetCollider(marker);
+    ui::UILabel* number = Label(marker, "Label", 6, 22, 20, 14);
+    number->SetColor(ostrel::Color::black);
+    marker->SetActive(false);
+    meter->Markers.emplace_back(sprite);
+  }
+  GameObject* ring = Child(go, "MarkerHighlight");
+  Sprite(ring, "HexOutline", 4, 32, 32);
+  ring->SetActive(false);
+  meter->MarkerHighlight = ring;
+  GameObject* dark = Child(go, "DarknessParent");
+  ui::UISprite* shade = Sprite(dark, "Black", 7, kLength, 24);
+  shade->SetAlpha(0.5f);
+  dark->transform()->SetLocalPosition(Vector3(kLength / 2.0f, 0, 0));
+  dark->SetActive(false);
+  meter->DarknessParent = dark;
+  hud->ThreatMeterWidget = meter;
+}
+
 // The in-game display: end round, menu, provoke, the objective, the rules and the lore gain.
 void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   GameObject* game = Panel(shared, "PanelGame", 5);
@@ -302,6 +348,8 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
       HudButton(game, "CameraControlsNotification", Vector3(-420, -250, 0), 2, 400, 44, "UI_CAMERA_CONTROLS",
                 UI_Element::Invalid, &UI_Game::OnCameraControlsNotificationClicked)
           ->gameObject();
+
+  BuildThreatMeter(game, hud);
 
   GameObject* saving = Child(game, "LabelAutoSaving", Vector3(-520, -320, 0));
   Label(saving, "Text", 3, 220, 30, 18)->SetText("...");

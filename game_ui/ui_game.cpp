@@ -8,6 +8,7 @@
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
+#include "game_ui/ui_threat_meter.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
@@ -141,6 +142,11 @@ bool UI_Game::IsTopMessagePopup(const MessagePopup* popup) const {
   return true;
 }
 
+IThreatMeter* UI_Game::ThreatMeter() {
+  if (ThreatMeterWidget) return ThreatMeterWidget.get();
+  return &_threat;
+}
+
 IMessagePopup* UI_Game::MessageDialog() {
   InterfacePopups* p = Popups();
   return p != nullptr ? p->MessageDialog.get() : nullptr;
@@ -193,7 +199,7 @@ void UI_Game::ResetForScene(Scene scene) {
                          &PanelLoadingScreen, &PanelCutscene, &ScrollBarZoom, &CameraControlsNotification})
     SetOn(*go, false);
   SetOn(LabelAutoSaving, false);
-  _threat.ResetHighlightMarker();
+  ThreatMeter()->ResetHighlightMarker();
   _round.Hide(false);
   if (LoreDetailWindow) {
     if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(0.0f);

@@ -31,6 +31,7 @@ namespace MOSK::VARN {
 
 class InterfacePopups;
 class MessagePopup;
+class UIThreatMeter;
 class UILocalizationPacket;
 
 using Common::UI_Element;
@@ -84,6 +85,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<ostrel::ui::UILabel> LabelLoreGain;
   ostrel::Ref<ostrel::GameObject> LoreDetailWindow;
   ostrel::Ref<ostrel::ui::UILabel> LabelLoreDetail;
+  ostrel::Ref<UIThreatMeter> ThreatMeterWidget;
   // True while the random spawn animates: IsShowingMessage answers true.
   bool IsSpawnRandomAnimating = false;
 
@@ -130,7 +132,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   IMessagePopup* MessageDialog() override;
   IMessagePopup* MessageDialogEnemyActivation() override;
   IMessagePopup* MessageDialogTutorialGameScene() override;
-  IThreatMeter* ThreatMeter() override { return &_threat; }
+  IThreatMeter* ThreatMeter() override;
   INewRoundVisual* RoundVisual() override { return &_round; }
   ITileCallout* TileCallout() override { return &_callout; }
   IHeroMenuDialog* HeroMenuDialog() override { return &_heroMenu; }

@@ -1,0 +1,185 @@
+#include "game_ui/ui_threat_meter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/moskdebug.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
+#include "platform/widgets/localization.h"
+#include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_sprite.h"
+#include "platform/widgets/ui_widget.h"
+
+namespace MOSK::VARN {
+
+using Common::MOSKDebug;
+
+float UIThreatMeter::GetPercentage(int threat, int maxThreat) {
+  if (maxThreat <= 0) return 1.0f;
+  return std::clamp(static_cast<float>(threat) / static_cast<float>(maxThreat), 0.0f, 1.0f);
+}
+
+int UIThreatMeter::Rounded(float shown) { return static_cast<int>(std::nearbyint(shown)); }
+
+const UIThreatMeter::ThreatMarker* UIThreatMeter::GetMarker(int threat) const {
+  for (const ThreatMarker& m : _activeMarkers)
+    if (m.ThreatAmount == threat) return &m;
+  return nullptr;
+}
+
+void UIThreatMeter::Place(const ThreatMarker& marker) {
+  if (!marker.Widget) return;
+  ostrel::Transform* t = marker.Widget->transform();
+  const ostrel::Vector3 p = t->localPosition();
+  t->SetLocalPosition(ostrel::Vector3(GetXPositionOnTracker(GetPercentage(marker.ThreatAmount, _maxThreat)), p.y, p.z));
+}
+
+void UIThreatMeter::AddMarker(int threat) {
+  for (ThreatMarker& m : _activeMarkers)
+    if (m.ThreatAmount == threat) {
+      ++m.Events;
+      return;
+    }
+  if (Markers.empty()) {
+    MOSKDebug::LogError("Insufficient number of threat markers");
+    return;
+  }
+  ThreatMarker marker;
+  marker.ThreatAmount = threat;
+  marker.Events = 1;
+  marker.Widget = Markers.front();
+  Markers.erase(Markers.begin());
+  marker.Label = marker.Widget->GetComponentInChildren<ostrel::ui::UILabel>(true);
+  marker._widgetDepth = marker.Widget->depth();
+  marker._labelDepth = marker.Label ? marker.Label->depth() : 0;
+  Place(marker);
+  marker.Widget->gameObject()->SetActive(true);
+  if (marker.Label) marker.Label->SetText(std::to_string(threat));
+  _activeMarkers.push_back(marker);
+}
+
+void UIThreatMeter::Free(ThreatMarker& marker) {
+  marker.ThreatAmount = 0;
+  marker.Events = 0;
+  if (marker.Widget) {
+    marker.Widget->SetDepth(marker._widgetDepth);
+    marker.Widget->gameObject()->SetActive(false);
+    if (std::find(Markers.begin(), Markers.end(), marker.Widget) == Markers.end()) Markers.push_back(marker.Widget);
+  }
+  if (marker.Label) marker.Label->SetDepth(marker._labelDepth);
+}
+
+void UIThreatMeter::RemoveMarker(int threat, bool) {
+  auto it = std::find_if(_activeMarkers.begin(), _activeMarkers.end(),
+                         [threat](const ThreatMarker& m) { return m.ThreatAmount == threat; });
+  if (it == _activeMarkers.end()) return;
+  if (--it->Events > 0) return;
+  Free(*it);
+  _activeMarkers.erase(it);
+}
+
+void UIThreatMeter::HighlightMarker(int threat, bool) {
+  ResetHighlightMarker();
+  for (ThreatMarker& m : _activeMarkers)
+    if (m.ThreatAmount == threat && m.Widget) {
+      if (MarkerHighlight) {
+        MarkerHighlight->transform()->SetPosition(m.Widget->transform()->position());
+        MarkerHighlight->SetActive(true);
+      }
+      m.Widget->SetDepth(m.Widget->depth() + 30);
+      if (m.Label) m.Label->SetDepth(m.Label->depth() + 30);
+      return;
+    }
+}
+
+void UIThreatMeter::ResetHighlightMarker() {
+  if (MarkerHighlight) MarkerHighlight->SetActive(false);
+  for (ThreatMarker& m : _activeMarkers) {
+    if (m.Widget) m.Widget->SetDepth(m._widgetDepth);
+    if (m.Label) m.Label->SetDepth(m._labelDepth);
+  }
+}
+
+void UIThreatMeter::Reset() {
+  for (const auto& w : Markers)
+    if (w) w->gameObject()->SetActive(false);
+  for (ThreatMarker& m : _activeMarkers) {
+    Free(m);
+    if (m.Widget) m.Widget->SetColor(ostrel::Color::white);
+  }
+  _activeMarkers.clear();
+  _targetThreat = 0;
+  SetFillPercentage(0.0f);
+  SetThreatLabel(0, _maxThreat);
+  if (ThreatMeterCapFX) ThreatMeterCapFX->SetActive(false);
+}
+
+void UIThreatMeter::SetGlobalDarkness(bool on) {
+  if (DarknessParent && DarknessParent->activeSelf() != on) DarknessParent->SetActive(on);
+}
+
+void UIThreatMeter::SetMaxThreat(int maxThreat) {
+  if (maxThreat <= 0) {
+    MOSKDebug::LogError("The threat limit must be at least 1, not " + std::to_string(maxThreat));
+    maxThreat = 1;
+  }
+  _maxThreat = maxThreat;
+  SetFillPercentage(std::clamp(_curThreat / static_cast<float>(_maxThreat), 0.0f, 1.0f));
+  SetThreatLabel(Rounded(_curThreat), _maxThreat);
+}
+
+void UIThreatMeter::SetThreat(int threat, bool instant) {
+  if (threat == _targetThreat) return;
+  _targetThreat = threat;
+  if (instant) {
+    _curThreat = static_cast<float>(threat);
+    SetFillPercentage(GetPercentage(threat, _maxThreat));
+    SetThreatLabel(threat, _maxThreat);
+    return;
+  }
+  if (IScenarioAudio* audio = ScenarioServices::Audio()) audio->PlayFx("ThreatIncrease", 0.0f);
+}
+
+void UIThreatMeter::UpdateMarkerPositions() {
+  for (const ThreatMarker& m : _activeMarkers) Place(m);
+}
+
+void UIThreatMeter::LateUpdate() {
+  const float target = static_cast<float>(_targetThreat);
+  if (_curThreat == target) return;
+  const float step = kFillRate * ostrel::Time::deltaTime();
+  if (_curThreat < target) {
+    _curThreat = std::min(target, _curThreat + step);
+    for (ThreatMarker& m : _activeMarkers)
+      if (m.Widget && static_cast<float>(m.ThreatAmount) <= _curThreat) m.Widget->SetColor(kRedColor);
+  } else {
+    _curThreat = std::max(target, _curThreat - step);
+    for (ThreatMarker& m : _activeMarkers)
+      if (m.Widget && static_cast<float>(m.ThreatAmount) > _curThreat) m.Widget->SetColor(kYellowColor);
+  }
+  SetFillPercentage(std::clamp(_curThreat / static_cast<float>(_maxThreat), 0.0f, 1.0f));
+  SetThreatLabel(Rounded(_curThreat), _maxThreat);
+}
+
+void UIThreatMeter::SetFillPercentage(float percentage) {
+  if (LevelMeter) LevelMeter->SetWidth(std::max(2, static_cast<int>(std::lround(GetXPositionOnTracker(percentage)))));
+  if (LevelMeter) LevelMeter->SetEnabled(percentage > 0.0f);
+  if (ThreatMeterCapFX) {
+    ThreatMeterCapFX->SetActive(_curThreat > 0.0f);
+    ostrel::Transform* t = ThreatMeterCapFX->transform();
+    const ostrel::Vector3 p = t->localPosition();
+    t->SetLocalPosition(ostrel::Vector3(GetXPositionOnTracker(percentage), p.y, p.z));
+  }
+}
+
+void UIThreatMeter::SetThreatLabel(int cur, int max) {
+  if (!ThreatValue) return;
+  if (ostrel::ui::Localization::Exists("UI_THREAT_VALUE_FORMATTED"))
+    ThreatValue->SetText(ostrel::ui::Localization::Format("UI_THREAT_VALUE_FORMATTED", std::to_string(cur), std::to_string(max)));
+  else
+    ThreatValue->SetText(std::to_string(cur) + " / " + std::to_string(max));
+}
+
+}  // namespace MOSK::VARN

@@ -1,0 +1,84 @@
+#pragma once
+// The threat track of the heads-up display: the fill of the shown threat
+// against the limit, running 15 points a second towards the adventure's
+// threat, and one marker per pending threat event threshold, red once the
+// shown threat has reached it.
+
+#include <vector>
+
+#include "platform/engine/core/component.h"
+#include "platform/engine/core/object.h"
+#include "platform/engine/math/color.h"
+#include "scenario/services.h"
+
+namespace ostrel::ui {
+class UILabel;
+class UISprite;
+class UIWidget;
+}  // namespace ostrel::ui
+
+namespace MOSK::VARN {
+
+class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
+ public:
+  static constexpr float kFillRate = 15.0f;
+  static constexpr float kTrackLength = 594.0f;
+  static inline const ostrel::Color32 kYellowColor = ostrel::Color32(255, 207, 8, 255);
+  static inline const ostrel::Color32 kRedColor = ostrel::Color32(191, 28, 28, 255);
+
+  struct ThreatMarker {
+    int ThreatAmount = 0;
+    // Threat events sharing the threshold: the marker goes with the last of them.
+    int Events = 0;
+    ostrel::Ref<ostrel::ui::UIWidget> Widget;
+    ostrel::Ref<ostrel::ui::UILabel> Label;
+    int _widgetDepth = 0;
+    int _labelDepth = 0;
+  };
+
+  // Parts (the "UI" scene's builder sets them).
+  ostrel::Ref<ostrel::ui::UISprite> LevelMeter;
+  std::vector<ostrel::Ref<ostrel::ui::UIWidget>> Markers;
+  ostrel::Ref<ostrel::GameObject> MarkerHighlight;
+  ostrel::Ref<ostrel::ui::UILabel> ThreatValue;
+  ostrel::Ref<ostrel::GameObject> ThreatMeterCapFX;
+  ostrel::Ref<ostrel::GameObject> DarknessParent;
+
+  // --- IThreatMeter
+  void AddMarker(int threat) override;
+  void HighlightMarker(int threat, bool showFX) override;
+  void RemoveMarker(int threat, bool tween) override;
+  void Reset() override;
+  void ResetHighlightMarker() override;
+  void SetGlobalDarkness(bool on) override;
+  void SetMaxThreat(int maxThreat) override;
+  void SetThreat(int threat, bool instant) override;
+  void UpdateMarkerPositions();
+
+  const ThreatMarker* GetMarker(int threat) const;
+  float ShownThreat() const { return _curThreat; }
+  int TargetThreat() const { return _targetThreat; }
+  int MaxThreat() const { return _maxThreat; }
+  const std::vector<ThreatMarker>& ActiveMarkers() const { return _activeMarkers; }
+
+  static float GetPercentage(int threat, int maxThreat);
+  static float GetXPositionOnTracker(float percentage) { return percentage * kTrackLength; }
+  // The shown value as the label writes it: rounded, halves to even.
+  static int Rounded(float shown);
+
+ protected:
+  void LateUpdate() override;
+
+ private:
+  void SetFillPercentage(float percentage);
+  void SetThreatLabel(int cur, int max);
+  void Place(const ThreatMarker& marker);
+  void Free(ThreatMarker& marker);
+
+  std::vector<ThreatMarker> _activeMarkers;
+  float _curThreat = 0.0f;
+  int _targetThreat = 0;
+  int _maxThreat = 1;
+};
+
+}  // namespace MOSK::VARN
