@@ -258,6 +258,58 @@ TEST_F(UIGameTest, TheEndRoundButtonAsksToEndTheRoundWhenTheGateAndTheMessagesAl
   }
 }
 
+TEST_F(UIGameTest, ProvokeIsOfferedForGroupsInPlayAndAlwaysToTurnItOff) {
+  Adventure* adventure = game.MakeAdventure(game.MakeAdventureModel(), nullptr);
+  hud->ResetForScene(Scene::Game);
+  EnemyModel* wolf = game.MakeEnemy("Wolf");
+  struct Case {
+    const char* name;
+    bool provokeMode, group, message, barLocked;
+    bool can;
+  } cases[] = {
+      {"nothing in play", false, false, false, false, false},
+      {"a group in play", false, true, false, false, true},
+      {"provoke mode without a group", true, false, false, false, true},
+      {"a message shows", true, true, true, false, false},
+      {"the bar is locked", false, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    adventure->IsProvokeMode = c.provokeMode;
+    adventure->EnemiesInPlay.clear();
+    if (c.group) adventure->EnemiesInPlay.emplace_back(game.MakeGroup(wolf, 2));
+    hud->IsSpawnRandomAnimating = c.message;
+    game.controller->SetIsEnemyBarLocked(c.barLocked);
+    EXPECT_EQ(hud->CanProvoke(), c.can) << c.name;
+    // The button follows it each frame.
+    game.engine.Tick(0.02f);
+    EXPECT_EQ(hud->ButtonProvoke->isEnabled(), c.can) << c.name;
+  }
+  hud->IsSpawnRandomAnimating = false;
+  game.controller->SetIsEnemyBarLocked(false);
+  // The button toggles the mode.
+  adventure->IsProvokeMode = false;
+  hud->OnProvokeButtonClicked();
+  EXPECT_TRUE(adventure->IsProvokeMode);
+  hud->OnProvokeButtonClicked();
+  EXPECT_FALSE(adventure->IsProvokeMode);
+}
+
+TEST_F(UIGameTest, TheMenuButtonWhileThePageShowsRecordsNone) {
+  hud->ResetForScene(Scene::Game);
+  hud->OnMenuButtonClicked();
+  EXPECT_EQ(hud->CurrentPage(), GamePageType::Menu);
+  hud->OnMenuButtonClicked();
+  EXPECT_EQ(hud->CurrentPage(), GamePageType::None);
+  hud->SetCityPageVisibility(true);
+  EXPECT_EQ(hud->CurrentPage(), GamePageType::City);
+  // Not while a message shows.
+  hud->SetCityPageVisibility(false);
+  hud->IsSpawnRandomAnimating = true;
+  hud->OnMenuButtonClicked();
+  EXPECT_EQ(hud->CurrentPage(), GamePageType::None);
+  hud->IsSpawnRandomAnimating = false;
+}
+
 TEST_F(UIGameTest, TheSceneCoverPlaysBothWays) {
   auto* black = hud->SceneTransitioner->GetComponent<ostrel::ui::UIWidget>();
   ASSERT_NE(black, nullptr);
