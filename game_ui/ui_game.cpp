@@ -72,7 +72,7 @@ void UI_Game::Shutdown() {
     return;
   }
   if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
-  if (MapServices::Hud() == &_mapHud) MapServices::SetHud(nullptr);
+  MapServices::SetHud(nullptr);
   StartupServices::SetInterface(nullptr);
   MessagePopup::SetTopJudge(nullptr);
 }
