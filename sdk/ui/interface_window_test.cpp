@@ -18,6 +18,7 @@
 #include "sdk/ui/interface_window_testing.h"
 #include "sdk/ui/navigation.h"
 #include "sdk/ui/responsive_popup.h"
+#include "sdk/ui/table_view.h"
 #include "sdk/ui/toasts.h"
 
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -250,6 +251,96 @@ TEST_F(InterfaceWindow, AFixedSizePopUpFollowsTheRuleInBothOrientations) {
     EXPECT_EQ(scaler->referenceResolution(), Vector2(1280, 1920));
     Capture(c.file);
   }
+}
+
+class LabelCell : public TableViewCell {
+ public:
+  ostrel::Ref<ostrel::canvas::Text> label;
+};
+
+// 200 rows of 40 units, striped, each labelled "Row n".
+class Rows : public ITableViewDataSource {
+ public:
+  int GetNumberOfCellsInTableView(TableView&) override { return 200; }
+  float GetHeightForCellIndexInTableView(TableView&, int) override { return 40.0f; }
+  TableViewCell* GetCellForIndexInTableView(TableView& table, int index) override {
+    auto* cell = static_cast<LabelCell*>(table.GetReusableCell("Row"));
+    if (cell == nullptr) {
+      ostrel::GameObject* go = ostrel::GameObject::Create("Cell");
+      RectTransform::Of(go);
+      go->AddComponent<ostrel::canvas::Image>();
+      cell = go->AddComponent<LabelCell>();
+      cell->_reuseIdentifier = "Row";
+      RectTransform* text = ostrel::canvas::testing::AddRect(go, "Label", Vector2(0, 0));
+      text->SetAnchors(Vector2(0, 0), Vector2(1, 1));
+      text->SetSizeDelta(Vector2(-20, 0));
+      auto* label = text->gameObject()->AddComponent<ostrel::canvas::Text>();
+      label->SetFontSize(24);
+      label->SetColor(ostrel::Color::black);
+      label->SetAlignment(ostrel::canvas::TextAnchor::MiddleLeft);
+      label->raycastTarget = false;
+      cell->label = label;
+    }
+    cell->GetComponent<ostrel::canvas::Image>()->SetColor(index % 2 == 0 ? ostrel::Color(0.85f, 0.88f, 0.95f, 1)
+                                                                         : ostrel::Color(0.7f, 0.75f, 0.85f, 1));
+    cell->label->SetText("Row " + std::to_string(index));
+    return cell;
+  }
+};
+
+TEST_F(InterfaceWindow, TheTableScrollsByWheelAndDragAndShowsTheRowsScrolledTo) {
+  ostrel::GameObject* root = ostrel::GameObject::Create("Canvas");
+  RectTransform::Of(root);
+  root->AddComponent<ostrel::canvas::Canvas>()->SetSortingOrder(Palette::kHubSortOrder);
+  RectTransform* view = ostrel::canvas::testing::AddRect(root, "Table", Vector2(400, 300));
+  ostrel::GameObject* go = view->gameObject();
+  go->SetActive(false);
+  go->AddComponent<ostrel::canvas::Image>()->SetColor(ostrel::Color(0.1f, 0.1f, 0.12f, 1));
+  go->AddComponent<ostrel::canvas::Mask>();
+  auto* scroll = go->AddComponent<ostrel::canvas::ScrollRect>();
+  scroll->horizontal = false;
+  scroll->movementType = ostrel::canvas::ScrollRect::MovementType::Clamped;
+  scroll->inertia = false;
+  scroll->scrollSensitivity = 40.0f;
+  RectTransform* content = ostrel::canvas::testing::AddRect(go, "Content", Vector2(0, 0));
+  auto* group = content->gameObject()->AddComponent<ostrel::canvas::VerticalLayoutGroup>();
+  group->SetChildControlHeight(true);
+  group->SetChildControlWidth(true);
+  group->SetChildForceExpandHeight(false);
+  scroll->content = content;
+  auto* table = go->AddComponent<TableView>();
+  go->SetActive(true);
+  Rows rows;
+  table->SetDataSource(&rows);
+  Frame(3);
+  const Box box = BoxOf(*view);
+  auto topLabel = [&] {
+    TableViewCell* cell = table->GetCellAtIndex(table->IndexFirstCellVisible());
+    return cell != nullptr ? static_cast<LabelCell*>(cell)->label->text() : std::string("none");
+  };
+  EXPECT_EQ(topLabel(), "Row 0");
+  // The first row's stripe at the view's top.
+  EXPECT_TRUE(Near(Pixel(box.right - 5, box.top + 5), Color32(ostrel::Color(0.85f, 0.88f, 0.95f, 1))));
+
+  Wheel(box.centerX(), box.centerY(), -3);  // three notches down
+  Frame(2);
+  EXPECT_GT(table->ScrollY(), 0.0f);
+  const float afterWheel = table->ScrollY();
+
+  // A drag upward longer than the view.
+  Drag(box.centerX(), box.bottom - 5, box.centerX(), box.top - 150, 20);
+  Frame(3);
+  const float dragged = table->ScrollY() - afterWheel;
+  EXPECT_GT(dragged, 300.0f);
+  const int expected = static_cast<int>(table->ScrollY() / 40.0f);
+  EXPECT_EQ(table->IndexFirstCellVisible(), expected);
+  EXPECT_EQ(topLabel(), "Row " + std::to_string(expected));
+  int dark = 0;
+  for (int x = box.left + 10; x < box.left + 120; ++x)
+    for (int y = box.top; y < box.top + 80; ++y)
+      if (Pixel(x, y).r < 90) ++dark;
+  EXPECT_GT(dark, 20);  // the labels' glyphs
+  Capture("table.png");
 }
 
 }  // namespace

@@ -136,6 +136,7 @@ void InterfaceWindowTest::Wheel(int x, int y, int notches) {
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;
   e.wheel.y = notches;
+  e.wheel.preciseY = static_cast<float>(notches);
   Push(e);
   Frame();
 }
