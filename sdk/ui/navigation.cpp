@@ -95,10 +95,21 @@ Vector2 Focusable::ViewportPosition() const {
     auto* canvasRect = canvas->GetComponent<ostrel::canvas::RectTransform>();
     if (canvasRect == nullptr) return Vector2::zero;
     rect->SyncTransform();
-    const ostrel::Bounds b = ostrel::canvas::RectTransformUtility::CalculateRelativeRectTransformBounds(*canvasRect, *rect);
+    // The rect's centre in the canvas's space, one transform step at a time
+    // up to the canvas (moves test every candidate: no matrices).
+    const ostrel::Rect own = rect->rect();
+    ostrel::Vector3 p(own.x + own.width * 0.5f, own.y + own.height * 0.5f, 0.0f);
+    const ostrel::Transform* stop = canvasRect->transform();
+    for (const ostrel::Transform* t = transform(); t != nullptr && t != stop; t = t->parent()) {
+      const ostrel::Vector3 s = t->localScale();
+      p = ostrel::Vector3(p.x * s.x, p.y * s.y, p.z * s.z);
+      const ostrel::Quaternion q = t->localRotation();
+      if (q != ostrel::Quaternion::identity) p = q * p;
+      p = p + t->localPosition();
+    }
     const ostrel::Rect area = canvasRect->rect();
     if (area.width <= 0.0f || area.height <= 0.0f) return Vector2::zero;
-    return Vector2(b.center.x / area.width + 0.5f, b.center.y / area.height + 0.5f);
+    return Vector2(p.x / area.width + 0.5f, p.y / area.height + 0.5f);
   }
   ostrel::Camera* camera = canvas != nullptr && canvas->worldCamera() != nullptr ? canvas->worldCamera()
                                                                                 : ostrel::Camera::main();
