@@ -8,6 +8,7 @@
 #include "sdk/core/kelv_logger.h"
 #include "sdk/core/kelv_tester.h"
 #include "sdk/core/sdk_services_testing.h"
+#include "sdk/ui/alert.h"
 #include "sdk/ui/interface_palette.h"
 #include "sdk/ui/interface_testing.h"
 
@@ -160,6 +161,32 @@ TEST(ToastsWithoutSkinTest, NoSkinMeansOneWarningAndNoToast) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("Warning ", 0), 0u);
   EXPECT_EQ(ToasterController::Instance(), nullptr);
+}
+
+TEST_F(ToastsTest, AnUnknownOrEmptyTemplatePathIsAnIncompleteTemplate) {
+  struct Case {
+    const char* path;
+    const char* debug;
+  };
+  for (const Case c : {Case{"KelvConnect/NoSuchToast", "template incomplete: \"KelvConnect/NoSuchToast\" is missing"},
+                       Case{"", ""}}) {
+    SCOPED_TRACE(c.path);
+    Foundation::Testing::LogRecorder log;
+    shell_.shell->InterfaceSkin->toasterPrefab = c.path;
+    EXPECT_EQ(Toast(Anchor::TopLeft), nullptr);
+    EXPECT_EQ(ToasterController::Instance(), nullptr);
+    const auto lines = log.Module("ToasterController");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Warning ", 0), 0u);
+    if (*c.debug != '\0') {
+      EXPECT_TRUE(log.Contains(c.debug));
+    }
+  }
+  // The alert reads its own path the same way.
+  shell_.shell->InterfaceSkin->alertControllerPrefab = "KelvConnect/NoSuchAlert";
+  Foundation::Testing::LogRecorder log;
+  EXPECT_EQ(AlertController::InstantiateAlertController("T", "M"), nullptr);
+  EXPECT_TRUE(log.Contains("template incomplete: \"KelvConnect/NoSuchAlert\" is missing"));
 }
 
 TEST_F(ToastsTest, ATesterErrorInADebugBuildGivesOneToastAtTheTopLeft) {
