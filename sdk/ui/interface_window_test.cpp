@@ -170,6 +170,7 @@ TEST_F(InterfaceWindow, TabShiftTabReturnTypingEscapeAndAClickOnAModalLayer) {
   KeyUp(SDLK_LSHIFT);
   Frame();
   EXPECT_EQ(tinted(), "wTw");
+  Capture("navigation-focus.png");
 
   Press(SDLK_TAB);
   Press(SDLK_TAB);  // the field
