@@ -244,3 +244,43 @@ TEST_F(ModifiersTest, ScalerSafeAreaAndTheDeveloperShortcut) {
 
 }  // namespace
 }  // namespace KelvaneNet::UserInterface
+
+namespace KelvaneNet::UserInterface {
+namespace {
+
+std::shared_ptr<ostrel::TextAsset> Xliff(const std::string& name, const std::string& language) {
+  const std::string xml = "<?xml version=\"1.0\"?><xliff version=\"1.2\"><file source-language=\"en-US\" "
+                          "target-language=\"" + language + "\" datatype=\"plaintext\" original=\"x\"><body>"
+                          "</body></file></xliff>";
+  return std::make_shared<ostrel::TextAsset>(name, std::vector<uint8_t>(xml.begin(), xml.end()));
+}
+
+TEST_F(ModifiersTest, TheShortcutsFunctionKeysPickTheLanguageFilesInOrder) {
+  auto* localization = shell_.shell->LocalizationManager();
+  ASSERT_NE(localization, nullptr);
+  localization->xliffFiles = {Xliff("en", "en-US"), Xliff("fr", "fr-FR"), Xliff("en2", "en-US")};
+  auto* switcher = ostrel::GameObject::Create("Switcher")->AddComponent<InterfaceSwitcher>();
+  EXPECT_EQ(switcher->_languages, (std::vector<Foundation::Localization::Language>{
+                                      Foundation::Localization::Language::en_US, Foundation::Localization::Language::fr_FR}));
+  struct Case {
+    ostrel::KeyCode key;
+    bool asksFrench;  // French is not among the shell's languages: asking for it is logged
+  };
+  using K = ostrel::KeyCode;
+  for (const Case& c : {Case{K::F1, false}, Case{K::F2, true}, Case{K::F9, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    Foundation::Testing::LogRecorder log;
+    const int f = nextFrame();
+    input->AtFrame(f, ostrel::InputEvent::KeyDownEvent(K::LeftControl));
+    input->AtFrame(f, ostrel::InputEvent::KeyDownEvent(K::LeftAlt));
+    input->KeyPress(f + 1, f + 2, c.key);
+    input->AtFrame(f + 3, ostrel::InputEvent::KeyUpEvent(K::LeftControl));
+    input->AtFrame(f + 3, ostrel::InputEvent::KeyUpEvent(K::LeftAlt));
+    engine.TickFrames(4, 0.02f);
+    EXPECT_EQ(log.Contains("fr_FR is not part of supported languages"), c.asksFrench);
+    EXPECT_TRUE(log.Contains("Save language preference: en_US"));
+  }
+}
+
+}  // namespace
+}  // namespace KelvaneNet::UserInterface
