@@ -1,5 +1,6 @@
 #include "sdk/ui/interface_window_testing.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

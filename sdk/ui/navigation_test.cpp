@@ -305,3 +305,24 @@ TEST_F(NavigationTest, KeysTabToAFieldReturnOpensItAndTypingFillsIt) {
 
 }  // namespace
 }  // namespace KelvaneNet::UserInterface
+
+namespace KelvaneNet::UserInterface {
+namespace {
+
+TEST_F(NavigationTest, AMoveWithNowhereToGoBouncesTheControlAndSettles) {
+  FocusableLayer* layer = Layer("Single");
+  Focusable* only = Button(layer, "Only", {0, 0}, true);
+  Frame();
+  shell_.manager->MoveFocus(Direction::Next);
+  ASSERT_EQ(FocusName(), "Only");
+  shell_.manager->MoveFocus(Direction::Right);  // nothing to the right
+  EXPECT_NEAR(only->transform()->localScale().x, 1.1f, 1e-4f);
+  Frame(0.1f);
+  shell_.manager->MoveFocus(Direction::Left);  // a second bounce restarts the first
+  EXPECT_NEAR(only->transform()->localScale().x, 1.1f, 1e-4f);
+  for (int i = 0; i < 10; ++i) Frame(0.05f);
+  EXPECT_NEAR(only->transform()->localScale().x, 1.0f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace KelvaneNet::UserInterface
