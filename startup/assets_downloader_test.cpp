@@ -13,6 +13,7 @@
 #include "platform/engine/io/file.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/web/web_request.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_label.h"
 #include "startup/startup_testing.h"
 #include "startup/ui_startup_process.h"
@@ -383,6 +384,40 @@ TEST_F(DownloadPassTest, AnUnusableVersionGetsNoServerPassAndNoCachedManifest) {
   EXPECT_TRUE(File::Exists(Path::Combine(env.writable(), "manifest.json")));
   ostrel::Application::SetDataPath(previous);
   Common::Version::ResetForTests();
+}
+
+// The cause a message names: a full disk before everything, a shipped file is
+// the installation's, a connection error is being offline, the rest the server's.
+TEST(StartupProblemTest, CausesAndTheOneNamed) {
+  struct Case {
+    bool shipped;
+    bool connection;
+    const char* error;
+    StartupProblem cause;
+  };
+  const Case cases[] = {
+      {false, false, "HTTP 500", StartupProblem::ServerError},
+      {false, true, "Request timeout", StartupProblem::Offline},
+      {true, false, "SHA-256 ab where the manifest says cd", StartupProblem::DamagedInstallation},
+      {true, true, "Cannot read the file", StartupProblem::DamagedInstallation},
+      {false, false, "Cannot write the download file: No space left on device", StartupProblem::OutOfSpace},
+      {true, false, "Cannot store: Disk quota exceeded", StartupProblem::OutOfSpace},
+      {false, true, "Cannot write the download file: File too large", StartupProblem::OutOfSpace},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClassifyFetchFailure(c.shipped, c.connection, c.error), c.cause) << c.error;
+  EXPECT_EQ(Worse(StartupProblem::Offline, StartupProblem::DamagedInstallation), StartupProblem::DamagedInstallation);
+  EXPECT_EQ(Worse(StartupProblem::OutOfSpace, StartupProblem::ServerError), StartupProblem::OutOfSpace);
+  EXPECT_EQ(Worse(StartupProblem::None, StartupProblem::Offline), StartupProblem::Offline);
+  // Every cause has its key and a text; the English one stands in before the tables load.
+  for (StartupProblem p : {StartupProblem::Offline, StartupProblem::ServerError, StartupProblem::DamagedInstallation,
+                           StartupProblem::OutOfSpace}) {
+    EXPECT_NE(std::string(StartupProblemKey(p)), "");
+    EXPECT_NE(StartupProblemText(p), "");
+  }
+  ostrel::ui::Localization::Set("STARTUP_PROBLEM_SERVER", "translated");
+  EXPECT_EQ(StartupProblemText(StartupProblem::ServerError), "translated");
+  ostrel::ui::Localization::Reset();
 }
 
 // ---------------------------------------------------------------------------
