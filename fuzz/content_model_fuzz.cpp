@@ -6,7 +6,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   varn::fuzz::QuietLog();
-  MOSK::VARN::RegisterContentTypes();
+  // Loading a folder registers the content types and their file loader;
+  // this one does not exist, so nothing else happens.
+  (void)MOSK::VARN::ContentSet::Load("fuzz-no-such-folder");
   return 0;
 }
 
