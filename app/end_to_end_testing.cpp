@@ -24,6 +24,7 @@
 #include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/services.h"
+#include "scenario/ui_element_gate.h"
 #include "startup/persistent_game_object.h"
 
 namespace varn::testing {
@@ -151,6 +152,7 @@ class QuietThreatMeter : public IThreatMeter {
   void SetGlobalDarkness(bool) override {}
   void SetMaxThreat(int) override {}
   void SetThreat(int, bool) override {}
+  void UpdateMarkerPositions() override {}
 };
 
 class QuietRoundVisual : public INewRoundVisual {
@@ -237,6 +239,32 @@ class ScriptedDialog : public IMessagePopup {
                                         ProgressDelegate progress) override {
     if (!Begin(Kind::Normal, "information", text)) return false;
     progress_ = std::move(progress);
+    return true;
+  }
+  // The scripted player accepts a challenge unchanged and skips a selection.
+  bool ShowChallengeMessage(const std::string& text, const PopupOptions&, bool, DecisionDelegate challenge,
+                            ChallengeValueChangedDelegate) override {
+    if (!Begin(Kind::Normal, "challenge", text)) return false;
+    progress_ = [challenge] {
+      if (challenge) challenge(true);
+    };
+    return true;
+  }
+  bool ShowPlayerSelectMessage(const std::string& text, const PopupOptions&, const PlayerTextures&, CanProceedDelegate,
+                               PlayerChoiceDelegate choice, PlayerChoiceValueChangedDelegate, bool) override {
+    if (!Begin(Kind::Normal, "heroes", text)) return false;
+    progress_ = [choice] {
+      if (choice) choice(true);
+    };
+    return true;
+  }
+  bool ShowHighlightSelectMessage(const std::string& text, const PopupOptions&,
+                                  const std::vector<ostrel::Ref<ostrel::GameObject>>&, CanProceedDelegate,
+                                  HighlightChoiceDelegate choice, HighlightChoiceValueChangedDelegate, bool) override {
+    if (!Begin(Kind::Normal, "highlights", text)) return false;
+    progress_ = [choice] {
+      if (choice) choice(true);
+    };
     return true;
   }
   using IMessagePopup::Close;
@@ -373,7 +401,18 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
     return longest != nullptr ? longest->Text() : std::string();
   }
 
-  bool CanClickElement(MOSK::Common::UI_Element) const override { return !locked_; }
+  bool CanClickElement(MOSK::Common::UI_Element element) const override { return gate_.CanClickElement(element); }
+  void OnElementClicked(MOSK::Common::UI_Element element) override { gate_.OnElementClicked(element); }
+  IMessagePopup* MessageDialogTutorialRestScene() override { return nullptr; }
+  void AddForcedElement(MOSK::Common::UI_Element e) override { gate_.AddForcedElement(e); }
+  void RemoveForcedElement(MOSK::Common::UI_Element e) override { gate_.RemoveForcedElement(e); }
+  void ClearForcedElements() override { gate_.ClearForcedElements(); }
+  void AddLockedElement(MOSK::Common::UI_Element e) override { gate_.AddLockedElement(e); }
+  void RemoveLockedElement(MOSK::Common::UI_Element e) override { gate_.RemoveLockedElement(e); }
+  MOSK::Common::UI_Element LastTutorialClicked() const override { return gate_.LastTutorialClicked(); }
+  void SetLastTutorialClicked(MOSK::Common::UI_Element e) override { gate_.SetLastTutorialClicked(e); }
+  bool IsLoreTweening() const override { return false; }
+  void SetCityPageVisibility(bool) override {}
   IMessagePopup* MessageDialog() override { return main_.get(); }
   IMessagePopup* MessageDialogEnemyActivation() override { return enemy_.get(); }
   IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_.get(); }
@@ -386,8 +425,8 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
       if (d != nullptr && d->IsShowingMessage()) return true;
     return false;
   }
-  bool IsLocked() const override { return locked_; }
-  void SetIsLocked(bool locked) override { locked_ = locked; }
+  bool IsLocked() const override { return gate_.IsLocked(); }
+  void SetIsLocked(bool locked) override { gate_.SetIsLocked(locked); }
   void SetAutoSavingVisible(bool) override {}
   void SetObjectiveKey(const std::string&) override {}
   void SetObjectiveText(const std::string&) override {}
@@ -419,7 +458,7 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
   QuietRoundVisual round_;
   QuietTileCallout callout_;
   QuietHeroMenu heroMenu_;
-  bool locked_ = false;
+  UIElementGate gate_;
 };
 
 // --- Driver ---------------------------------------------------------------------------------
