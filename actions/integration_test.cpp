@@ -46,12 +46,23 @@ TEST(ActionsIntegrationTest, SpawnAndHealOnTheFixtureMap) {
   std::vector<std::string> trace;
   for (const std::string& line : f.Calls())
     if (line.rfind("message.", 0) == 0 || line.rfind("menu.", 0) == 0) trace.push_back(line);
+  for (const auto& g : map.adventure->EnemiesInPlay)
+    if (g)
+      trace.push_back("group " + g->gameObject()->name() + " figures " + std::to_string(g->UnitStartCount()) +
+                      " banner " + std::to_string(g->UniqueTokenId()) + " bonuses " + std::to_string(g->BonusCount()));
   const std::vector<std::string> pinned = {
       "message.normal UI_JOURNEY_CONTINUES", "message.answer continue",  // the message
       "message.normal UI_JOURNEY_CONTINUES", "message.answer continue",  // the spawning's intro
-      "menu.create SpawnedGroup_Enemy_Wolf",  "message.normal UI_SPAWN_GROUP_FORMAT",
-      "message.answer continue",
+      "menu.create SpawnedGroup_Enemy_GoblinScout", "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
+      "menu.create SpawnedGroup_Enemy_GoblinScout", "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
+      "menu.create SpawnedGroup_Enemy_Wolf",        "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
+      // In the order they entered play: an elite takes an elite banner; a plain group of a kind
+      // without another plain group in play shows none.
+      "group SpawnedGroup_Enemy_GoblinScout figures 1 banner 0 bonuses 1",
+      "group SpawnedGroup_Enemy_GoblinScout figures 2 banner -1 bonuses 0",
+      "group SpawnedGroup_Enemy_Wolf figures 2 banner -1 bonuses 0",
   };
+
   EXPECT_EQ(trace, pinned);
   EXPECT_EQ(graph->fsm()->ActiveStateName(), "Busy");
   for (const auto& g : map.adventure->EnemiesInPlay) {
