@@ -328,3 +328,50 @@ TEST_F(MessageActionsTest, AuthoringChecks) {
 
 }  // namespace
 }  // namespace MOSK::VARN::Actions
+
+namespace MOSK::VARN::Actions {
+namespace {
+
+TEST_F(MessageActionsTest, WithoutAnInterfaceQuestionsAnswerThemselves) {
+  ScenarioServices::SetUIGame(nullptr);
+  ScenarioServices::ResetWarnings();
+  ActionServices::ResetWarnings();
+  struct Row {
+    const char* what;
+    std::string action;
+    const char* state;
+  };
+  const std::vector<Row> rows = {
+      {"a message counts as read", Action("DisplayMessage", R"({"Message": {"Key": "M"}})"), "Done"},
+      {"a question as cancelled", Action("DisplayMessageCancelConfirm", R"({"Message": {"Key": "M"}})"), "CANCEL"},
+      {"a challenge as accepted with its sum unchanged",
+       Action("DisplayMessageChallenge", R"({"Message": {"Key": "M"}, "Sum": {"var": "Sum"},
+              "ResultPairs": [{"Sum": {"value": 2}, "Event": "A"}, {"Sum": {"value": 9}, "Event": "B"}]})"),
+       "B"},
+      {"a hero pick as skipped",
+       Action("DisplayMessagePlayerChoice", R"({"Message": {"Key": "M"}, "CanSkip": {"value": true}, "SkipEvent": "SKIP"})"),
+       "SKIP"},
+      {"a highlight pick as skipped", Action("DisplayMessageSelectHighlight", R"({"Message": {"Key": "M"}, "HighlightIndex": {"var": "Sum"}})"),
+       "Done"},
+  };
+  for (const Row& r : rows) {
+    Fsm* fsm = Start(Graph(r.action, R"([{"name": "Sum", "type": "int", "value": 5}])"));
+    EXPECT_EQ(fsm->ActiveStateName(), r.state) << r.what;
+    if (std::string(r.what).find("challenge") != std::string::npos)
+      EXPECT_EQ(fsm->variables().Find<int>("Sum")->Value(), 5) << r.what;
+  }
+  EXPECT_EQ(f.Logged("MessagePopup is not registered"), 1) << "one warning for all of them";
+}
+
+TEST_F(MessageActionsTest, RevealWithoutASourceNodeStillShowsTheMessage) {
+  f.ui->main()->answers = {"continue"};
+  Fsm* fsm = Start(Graph(Action("DisplayMessageAndReveal", R"({"Message": {"Key": "LOOK"}})")));
+  f.Frames(2);
+  EXPECT_EQ(f.Logged("Reveal Node With Message is missing a source node."), 1);
+  EXPECT_EQ(fsm->ActiveStateName(), "Done");
+  const auto shown = Shown();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "message.normal LOOK"), shown.end());
+}
+
+}  // namespace
+}  // namespace MOSK::VARN::Actions
