@@ -184,6 +184,32 @@ TEST_F(EnemyGroupActionsTest, SmallGroupActions) {
   EXPECT_EQ(Run<EnemyGroupActivate>([&](auto&) {}), "Done");
 }
 
+TEST_F(EnemyGroupActionsTest, ActivateFinishesWhenTheActivationEndsOrItsGroupGoes) {
+  // Without an activation to choose the activation ends at once.
+  EnemyGroup* plain = InPlay(orc, 1, "Plain");
+  EXPECT_EQ(Run<EnemyGroupActivate>([&](auto& a) { a.Group = Of(plain); }, 3), "Done");
+  EXPECT_EQ(f.Logged("Unable to select enemy activation!"), 1);
+
+  // With one, the activation waits on its dialog; the group goes meanwhile.
+  orc->Activations.emplace_back(f.MakeActivation(1, 1, 3, {{1, 1, 0}}));
+  EnemyGroup* g = InPlay(orc, 1, "Doomed");
+  auto fsm = std::make_unique<Fsm>();
+  auto* run = fsm->AddState("Run");
+  auto* action = run->AddAction<EnemyGroupActivate>();
+  action->Reset();
+  action->Group = Of(g);
+  run->AddTransition("FINISHED", "Done");
+  fsm->AddState("Done");
+  fsm->SetStartState("Run");
+  FsmComponent* c = testing::RunGraph("Graph", std::move(fsm));
+  objects.push_back(c->gameObject());
+  f.Frames(4);
+  ASSERT_EQ(c->fsm()->ActiveStateName(), "Run") << "the activation is still being shown";
+  ostrel::Object::DestroyImmediate(g->gameObject());
+  f.Frames(2);
+  EXPECT_EQ(c->fsm()->ActiveStateName(), "Done");
+}
+
 TEST_F(EnemyGroupActionsTest, Reserves) {
   adventure->CurrentReservedEliteBannerIdList = {Adventure::EliteBannerIds()[0], Adventure::EliteBannerIds()[1]};
   for (int id : adventure->CurrentReservedEliteBannerIdList) adventure->ReserveUniqueId(id, true);
