@@ -5,6 +5,7 @@
 #include "actions/registration.h"
 #include "actions/services_testing.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/core/transform.h"
 #include "platform/engine/world/texture.h"
 #include "map/services.h"
 #include "map/services_testing.h"
@@ -371,6 +372,51 @@ TEST_F(MessageActionsTest, RevealWithoutASourceNodeStillShowsTheMessage) {
   EXPECT_EQ(fsm->ActiveStateName(), "Done");
   const auto shown = Shown();
   EXPECT_NE(std::find(shown.begin(), shown.end(), "message.normal LOOK"), shown.end());
+}
+
+}  // namespace
+}  // namespace MOSK::VARN::Actions
+
+namespace MOSK::VARN::Actions {
+namespace {
+
+TEST_F(MessageActionsTest, ThePopupAndThePlacement) {
+  // In the rest scene a tutorial message uses the rest scene's tutorial popup.
+  LevelLoaderScenes::SetCurrent(Scene::Rest);
+  Start(Graph(Action("DisplayTutorialMessage", R"({"Message": {"Key": "REST"}})")));
+  EXPECT_TRUE(f.ui->tutorialRest()->IsShowingMessage());
+  EXPECT_FALSE(f.ui->tutorial()->IsShowingMessage());
+  f.ui->CloseAllMessageDialogs();
+
+  // An override picks the popup in any scene.
+  Start(Graph(Action("DisplayMessage", R"({"Message": {"Key": "OVER"}, "OverridePopupDialog": true, "PopupOverride": 8})")));
+  EXPECT_TRUE(f.ui->tutorial()->IsShowingMessage());
+  f.ui->CloseAllMessageDialogs();
+
+  // A source object places the popup in the world; without one it sits on the screen.
+  LevelLoaderScenes::SetCurrent(Scene::Game);
+  ostrel::GameObject* source = ostrel::GameObject::Create("Source");
+  objects.push_back(source);
+  source->transform()->SetPosition({3, 4, 0});
+  auto fsm = testing::GraphFromJson(Graph(Action("DisplayMessage",
+      R"({"Message": {"Key": "HERE"}, "MessageLocation": 3, "MessageSource": {"var": "Source"}})"),
+      R"([{"name": "Source", "type": "gameObject"}])"));
+  fsm->variables().Find<ostrel::Ref<ostrel::GameObject>>("Source")->SetValue(source);
+  FsmComponent* c = testing::RunGraph("Graph", std::move(fsm));
+  objects.push_back(c->gameObject());
+  f.Frames(1);
+  c->fsm()->Event("GO");
+  const PopupOptions& world = f.ui->main()->lastPlacement;
+  EXPECT_TRUE(world.UseWorldPosition);
+  EXPECT_EQ(world.WorldPosition, ostrel::Vector3(3, 4, 0));
+  EXPECT_EQ(world.Pivot, PopupCenterOn::Porthole);
+  EXPECT_EQ(world.ExtraSpriteId, -1);
+  f.ui->CloseAllMessageDialogs();
+  Start(Graph(Action("DisplayMessage", R"({"Message": {"Key": "SCREEN"}, "MessageLocation": 1})")));
+  const PopupOptions& screen = f.ui->main()->lastPlacement;
+  EXPECT_FALSE(screen.UseWorldPosition);
+  EXPECT_EQ(screen.Pivot, PopupCenterOn::Bottom);
+  EXPECT_EQ(screen.ExtraSpriteId, -1);
 }
 
 }  // namespace
