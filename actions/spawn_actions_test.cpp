@@ -243,6 +243,32 @@ TEST_F(SpawnTest, RevealedGroupsNeverShareOrTouchSpacesWhileEdgeSpacesRemain) {
   }
 }
 
+TEST_F(SpawnTest, FreeEnemiesCannotKeepTheDrawGoingForEver) {
+  ASSERT_TRUE(map.Built());
+  FlatEnemies(0, 100000);  // bad content: nothing costs anything, nothing runs out
+  f.vars->SetAdventureThreat(1000);
+  SpawnRandomEnemyGroups spawn;
+  spawn.Points = 5;
+  ostrel::Random::InitState(2);
+  spawn.SelectGroups();
+  EXPECT_EQ(f.Logged("SpawnRandomEnemyGroups: stopped after 200 passes"), 1);
+  EXPECT_LE(adventure->PendingEnemiesToAdd.size(), 201u);
+  for (const auto& g : adventure->PendingEnemiesToAdd)
+    if (g) objects.push_back(g->gameObject());
+  adventure->PendingEnemiesToAdd.clear();
+  adventure->EnemiesInPlay.clear();
+
+  VARN::SpawnEnemyGroupsFromSpawnPoints points;
+  points.SpawnPoints = {Point(MakeSpawnPoint("Free", {}))};
+  points.SpawnPointsEnemyPoints = {5};
+  points.Spawn();
+  EXPECT_EQ(f.Logged("SpawnEnemyGroupsFromSpawnPoints: stopped after 200 passes"), 1);
+  for (const auto& g : adventure->PendingEnemiesToAdd)
+    if (g) objects.push_back(g->gameObject());
+  adventure->PendingEnemiesToAdd.clear();
+  adventure->EnemiesInPlay.clear();
+}
+
 TEST_F(SpawnTest, BannersGoInTheOrderOfThePendingList) {
   ASSERT_TRUE(map.Built());
   FlatEnemies(1);
