@@ -358,8 +358,9 @@ TEST_F(MessageActionsTest, WithoutAnInterfaceQuestionsAnswerThemselves) {
   for (const Row& r : rows) {
     Fsm* fsm = Start(Graph(r.action, R"([{"name": "Sum", "type": "int", "value": 5}])"));
     EXPECT_EQ(fsm->ActiveStateName(), r.state) << r.what;
-    if (std::string(r.what).find("challenge") != std::string::npos)
+    if (std::string(r.what).find("challenge") != std::string::npos) {
       EXPECT_EQ(fsm->variables().Find<int>("Sum")->Value(), 5) << r.what;
+    }
   }
   EXPECT_EQ(f.Logged("MessagePopup is not registered"), 1) << "one warning for all of them";
 }
