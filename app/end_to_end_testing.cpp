@@ -34,6 +34,7 @@
 #include "scenario/save_load_utility.h"
 #include "scenario/save_records.h"
 #include "scenario/services.h"
+#include "scenario/ui_element_gate.h"
 #include "startup/persistent_game_object.h"
 
 namespace varn::testing {
@@ -161,6 +162,7 @@ class QuietThreatMeter : public IThreatMeter {
   void SetGlobalDarkness(bool) override {}
   void SetMaxThreat(int) override {}
   void SetThreat(int, bool) override {}
+  void UpdateMarkerPositions() override {}
 };
 
 class QuietRoundVisual : public INewRoundVisual {
@@ -440,7 +442,7 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
     return longest != nullptr ? longest->Text() : std::string();
   }
 
-  bool CanClickElement(MOSK::Common::UI_Element) const override { return !locked_; }
+  bool CanClickElement(MOSK::Common::UI_Element element) const override { return gate_.CanClickElement(element); }
   IMessagePopup* MessageDialog() override { return main_->Popup(); }
   IMessagePopup* MessageDialogEnemyActivation() override { return enemy_->Popup(); }
   IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_->Popup(); }
@@ -448,13 +450,23 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
   INewRoundVisual* RoundVisual() override { return &round_; }
   ITileCallout* TileCallout() override { return &callout_; }
   IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu_; }
+  IMessagePopup* MessageDialogTutorialRestScene() override { return nullptr; }
+  void AddForcedElement(MOSK::Common::UI_Element e) override { gate_.AddForcedElement(e); }
+  void RemoveForcedElement(MOSK::Common::UI_Element e) override { gate_.RemoveForcedElement(e); }
+  void ClearForcedElements() override { gate_.ClearForcedElements(); }
+  void AddLockedElement(MOSK::Common::UI_Element e) override { gate_.AddLockedElement(e); }
+  void RemoveLockedElement(MOSK::Common::UI_Element e) override { gate_.RemoveLockedElement(e); }
+  MOSK::Common::UI_Element LastTutorialClicked() const override { return gate_.LastTutorialClicked(); }
+  void SetLastTutorialClicked(MOSK::Common::UI_Element e) override { gate_.SetLastTutorialClicked(e); }
+  bool IsLoreTweening() const override { return false; }
+  void SetCityPageVisibility(bool) override {}
   bool IsShowingMessage() const override {
     for (const PopupPlayer* p : Players())
       if (p->IsShowingMessage()) return true;
     return false;
   }
-  bool IsLocked() const override { return locked_; }
-  void SetIsLocked(bool locked) override { locked_ = locked; }
+  bool IsLocked() const override { return gate_.IsLocked(); }
+  void SetIsLocked(bool locked) override { gate_.SetIsLocked(locked); }
   void SetAutoSavingVisible(bool) override {}
   void SetObjectiveKey(const std::string&) override {}
   void SetObjectiveText(const std::string&) override {}
@@ -486,7 +498,7 @@ class ScriptedUIGame : public ostrel::Behaviour, public IUIGame {
   QuietRoundVisual round_;
   QuietTileCallout callout_;
   QuietHeroMenu heroMenu_;
-  bool locked_ = false;
+  UIElementGate gate_;
 };
 
 
