@@ -51,7 +51,6 @@ std::string ReadText(const std::filesystem::path& path) {
 // These lines, exactly, are the start-up's known state; any other error fails.
 bool KnownShellLine(const std::string& line) {
   static const std::vector<std::string> known = {
-      "[Error][SdkServices] No SDK interface services are installed",
       "[Error][CoreApplication] Missing AvatarManager component",
       "[Error][CoreApplication] Missing CommunityHubLauncher component",
       "[Error][CoreApplication] NetworkParameters must be set for CoreApplication to work",

@@ -22,7 +22,11 @@
 #include "scenario/startup_services.h"
 #include "platform/engine/io/json_utility.h"
 #include "platform/graphs/fsm_component.h"
+#include "platform/canvas/event_system.h"
+#include "platform/engine/world/input.h"
 #include "sdk/core/core_application.h"
+#include "sdk/ui/interface_services.h"
+#include "sdk/ui/navigation.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
 
@@ -94,6 +98,13 @@ void BuildStart(ostrel::Scene& scene) {
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
     KelvaneNet::Foundation::BuildCoreApplication(shell);
+  }
+  // The canvas dispatcher of the SDK's pop-ups, which outlive scenes; after
+  // the shell, so the navigation's upkeep runs before the dispatcher's frame.
+  if (ostrel::FindObjectsOfType<ostrel::canvas::EventSystem>(true).empty()) {
+    ostrel::GameObject* events = ostrel::GameObject::Create("EventSystem");
+    ostrel::Object::DontDestroyOnLoad(events);
+    events->AddComponent<ostrel::canvas::EventSystem>();
   }
   // The round flow and the board's token manager outlive adventures too.
   if (!MOSK::VARN::GameController::IsInitialized()) {
@@ -214,6 +225,11 @@ const std::vector<std::string>& SceneNames() {
 
 void RegisterScenes() {
   ostrel::ObjectTemplate::RegisterResourceLoader();
+  // The SDK interface's services before the shell is built, and the input
+  // map its navigation reads (the default map plus Tab, Shift, Previous,
+  // Next and Edit).
+  KelvaneNet::UserInterface::InstallSdkInterfaceServices();
+  ostrel::Input::SetAxes(KelvaneNet::UserInterface::NavigationInputAxes());
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
   MOSK::VARN::Battleboard::RegisterBattleboardComponents();

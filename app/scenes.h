@@ -25,7 +25,8 @@ std::string BattleboardTemplatePath(const std::string& sceneName);
 
 // Registers every scene by name (an already registered one is kept, so a
 // later subsystem can register its own first) and the components the scene
-// templates name. Safe to call again.
+// templates name; installs the SDK interface's services and the input map of
+// its navigation. Safe to call again.
 void RegisterScenes();
 // The names RegisterScenes registers, "Start" first.
 const std::vector<std::string>& SceneNames();

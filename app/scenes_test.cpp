@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@
 #include "scenario/level_loader.h"
 #include "scenario/scene_capture.h"
 #include "scenario/save_load_utility.h"
+#include "platform/canvas/event_system.h"
+#include "platform/engine/world/input.h"
+#include "sdk/ui/navigation.h"
 #include "startup/persistent_game_object.h"
 
 namespace varn {
@@ -523,6 +527,21 @@ TEST_F(ScenesTest, ARetriedStartKeepsOneOfEachLongLivedObject) {
       ASSERT_NE(token, nullptr);
       EXPECT_NE(token->GetComponent<ostrel::MeshRenderer>(), nullptr);
       pool->Pool->Return(token);
+    }
+    // The SDK shell's navigation reads the default input, under a root layer,
+    // and one dispatcher outlives the reload.
+    auto* navigation = ostrel::FindObjectOfType<KelvaneNet::UserInterface::UINavigationManager>();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_NE(dynamic_cast<KelvaneNet::UserInterface::DefaultUINavigationInput*>(navigation->navigationInput.get()),
+              nullptr);
+    EXPECT_NE(navigation->GetComponent<KelvaneNet::UserInterface::FocusableLayer>(), nullptr);
+    const auto dispatchers = ostrel::FindObjectsOfType<ostrel::canvas::EventSystem>(true);
+    ASSERT_EQ(dispatchers.size(), 1u);
+    EXPECT_EQ(dispatchers[0]->gameObject()->scene(), LevelLoader::Instance()->gameObject()->scene());
+    for (const char* button : {"Tab", "Shift", "Previous", "Next", "Edit", "Submit", "Horizontal"}) {
+      const auto& axes = ostrel::Input::axes();
+      EXPECT_TRUE(std::any_of(axes.begin(), axes.end(), [&](const ostrel::InputAxis& a) { return a.name == button; }))
+          << button;
     }
     EXPECT_EQ(MapServices::Saves(), &SaveGameMapServices::Instance());
     EXPECT_EQ(MapServices::Saves()->GetSaveGamesDir(), SaveLoadUtility::GetSaveGamesDir());

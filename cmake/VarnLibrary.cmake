@@ -1,13 +1,17 @@
 # varn_library(<name> [DEPS <targets>...] [PUBLIC_LIBS <libs>...] [EXCLUDE <files>...]
-#              [SUBDIRS <folders>...] [TEST_PROPERTIES <property> <value> ...])
+#              [SUBDIRS <folders>...] [TEST_PROPERTIES <property> <value> ...]
+#              [DISPLAY_TESTS <test files>...])
 #
 # One library per folder: every .cpp beside the CMakeLists.txt that is not a
 # test becomes part of the library; every *_test.cpp becomes its own test
 # program linked against the library, so that one broken test file never
 # hides the others. SUBDIRS adds the sources and tests of sub-folders to the
 # same library (a folder split by concern that still links as one).
+# DISPLAY_TESTS names the test files that open windows: they take the
+# "display" resource lock (windows on one display take each other's focus),
+# so the folder's other tests still run in parallel.
 function(varn_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE;SUBDIRS;TEST_PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE;SUBDIRS;TEST_PROPERTIES;DISPLAY_TESTS" ${ARGN})
   set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(subdir IN LISTS ARG_SUBDIRS)
     list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${subdir})
@@ -57,9 +61,14 @@ function(varn_library name)
     if(test_support)
       target_link_libraries(${test_target} PRIVATE ${name}_testing)
     endif()
+    set(test_properties ${ARG_TEST_PROPERTIES})
+    get_filename_component(test_file ${test_source} NAME)
+    if(test_file IN_LIST ARG_DISPLAY_TESTS)
+      list(APPEND test_properties RESOURCE_LOCK display)
+    endif()
     gtest_discover_tests(${test_target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "VARN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}" ${ARG_TEST_PROPERTIES})
+      PROPERTIES ENVIRONMENT "VARN_SOURCE_ROOT=${PROJECT_SOURCE_DIR}" ${test_properties})
   endforeach()
 endfunction()

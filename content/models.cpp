@@ -56,17 +56,19 @@ CutsceneModel* CampaignModel::GetCutscene(int id) const {
   return nullptr;
 }
 
+// Empty entries of the authored list are skipped.
 int CampaignModel::GetFirstAdventureID() const {
-  if (Adventures.empty() || !Adventures.front()) return -1;
-  return Adventures.front()->Id();
+  for (const auto& adventure : Adventures)
+    if (adventure) return adventure->Id();
+  return -1;
 }
 
 int CampaignModel::GetNextAdventureId(int lastCompletedAdventureId) const {
   for (size_t i = 0; i < Adventures.size(); ++i) {
-    if (Adventures[i] && Adventures[i]->Id() == lastCompletedAdventureId) {
-      if (i + 1 >= Adventures.size() || !Adventures[i + 1]) return -1;
-      return Adventures[i + 1]->Id();
-    }
+    if (!Adventures[i] || Adventures[i]->Id() != lastCompletedAdventureId) continue;
+    for (size_t next = i + 1; next < Adventures.size(); ++next)
+      if (Adventures[next]) return Adventures[next]->Id();
+    return -1;
   }
   return -1;
 }

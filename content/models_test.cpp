@@ -201,6 +201,13 @@ TEST(ModelsTest, FiltersAndCampaignOrder) {
   EXPECT_EQ(campaign->GetNextAdventureId(10), 20);
   EXPECT_EQ(campaign->GetNextAdventureId(20), -1);  // the last one
   EXPECT_EQ(campaign->GetNextAdventureId(99), -1);  // not in the campaign
+  // Empty entries are skipped.
+  campaign->Adventures = {nullptr, a1.get(), nullptr, nullptr, a2.get(), nullptr};
+  const std::pair<int, int> next[] = {{10, 20}, {20, -1}, {99, -1}};
+  EXPECT_EQ(campaign->GetFirstAdventureID(), 10);
+  for (const auto& [after, expected] : next) EXPECT_EQ(campaign->GetNextAdventureId(after), expected) << after;
+  campaign->Adventures = {nullptr, nullptr};
+  EXPECT_EQ(campaign->GetFirstAdventureID(), -1);
   EXPECT_FALSE(campaign->IsQuestLauncher());
 }
 

@@ -228,7 +228,7 @@ ProductModel* UserCollectionManager::GetProduct(int productId, bool ownedOnly) {
   return FindById(View(ownedOnly).products, productId);
 }
 
-const UserCollectionManager::List<ProductModel>& UserCollectionManager::GetProducts(bool ownedOnly, bool includeDLCs) {
+UserCollectionManager::List<ProductModel> UserCollectionManager::GetProducts(bool ownedOnly, bool includeDLCs) {
   return includeDLCs ? View(ownedOnly).products : View(ownedOnly).productsWithoutDLC;
 }
 

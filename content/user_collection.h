@@ -87,7 +87,8 @@ class UserCollectionManager {
   static ProductModel* GetProduct(int productId, bool ownedOnly);
   // With DLCs the view's own list; without, the view's products in order
   // leaving out DLC products. Read-only either way.
-  static const List<ProductModel>& GetProducts(bool ownedOnly, bool includeDLCs);
+  // A new list, independent of later changes to the collection.
+  static List<ProductModel> GetProducts(bool ownedOnly, bool includeDLCs);
   static const List<ItemModel>& GetItems(bool ownedOnly);
   static ItemModel* GetItem(int itemId, bool ownedOnly);
   // Summed quantity over the owned products; 0 when no owned product has it.

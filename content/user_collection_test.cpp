@@ -126,6 +126,13 @@ TEST_F(UserCollectionTest, ProductAndCampaignLists) {
   EXPECT_EQ(UCM::GetProducts(true, true).size(), 1u);
   EXPECT_EQ(UCM::GetProducts(false, false).size(), 2u);
   EXPECT_EQ(UCM::GetProducts(false, true).size(), 3u);
+  // The lists are the caller's: a later change of the collection leaves them be.
+  const auto& owned = UCM::GetProducts(true, true);
+  const auto ownedBefore = owned;
+  UCM::ResetOwnedCollection(true);
+  ASSERT_NE(UCM::GetProducts(true, true), ownedBefore);  // the collection did change
+  EXPECT_EQ(owned, ownedBefore);
+  UCM::AddToUserCollection(Product("4_DLC"));
 
   auto withoutLauncher = UCM::GetCampaigns(false, true);
   ASSERT_EQ(withoutLauncher.size(), 1u);

@@ -177,7 +177,7 @@ TEST_F(HudWindowTest, TheEndRoundButtonIsDrawnAndItsClickAsksTheQuestionUnlessGa
   Frame(20);
   Capture("hud_end_round_question");
   EXPECT_TRUE(main->IsShowingMessage());
-  EXPECT_EQ(UI_Game::LastTutorialClicked, UI_Element::EndRoundButton);
+  EXPECT_EQ(hud->LastTutorialClicked(), UI_Element::EndRoundButton);
   // The question is drawn: its background beside the text, in the panel colour.
   const Px popup = Centre(main->gameObject());
   const Px beside{popup.x - 380, popup.y};

@@ -111,7 +111,7 @@ bool UI_Game::CanClickElement(UI_Element element) const {
 }
 
 void UI_Game::OnElementClicked(UI_Element element) {
-  if (element != UI_Element::Invalid) LastTutorialClicked = element;
+  if (element != UI_Element::Invalid) s_lastTutorialClicked = element;
 }
 
 // --- Messages -----------------------------------------------------------------------------------
@@ -154,6 +154,10 @@ IMessagePopup* UI_Game::MessageDialog() {
 IMessagePopup* UI_Game::MessageDialogEnemyActivation() {
   InterfacePopups* p = Popups();
   return p != nullptr ? p->MessageDialogEnemyActivation.get() : nullptr;
+}
+IMessagePopup* UI_Game::MessageDialogTutorialRestScene() {
+  InterfacePopups* p = Popups();
+  return p != nullptr ? p->MessageDialogTutorialRestScene.get() : nullptr;
 }
 IMessagePopup* UI_Game::MessageDialogTutorialGameScene() {
   InterfacePopups* p = Popups();

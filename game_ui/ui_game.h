@@ -58,8 +58,6 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   // Seconds the lore gain floats.
   static constexpr float kLoreFloatSeconds = 1.5f;
 
-  // The element the last accepted click went to; tutorial waits read and reset it.
-  static inline UI_Element LastTutorialClicked = UI_Element::Invalid;
 
   // Panels of the screens (the builder of the "UI" scene sets them; any may be empty).
   ostrel::Ref<ostrel::GameObject> PanelTitlescreen;
@@ -97,14 +95,17 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
 
   // --- Element gate
   bool IsForcedElement(UI_Element element) const;
-  void AddForcedElement(UI_Element element);
-  void RemoveForcedElement(UI_Element element);
-  void ClearForcedElements();
-  void AddLockedElement(UI_Element element);
-  void RemoveLockedElement(UI_Element element);
+  void AddForcedElement(UI_Element element) override;
+  void RemoveForcedElement(UI_Element element) override;
+  void ClearForcedElements() override;
+  void AddLockedElement(UI_Element element) override;
+  void RemoveLockedElement(UI_Element element) override;
   void ClearLockedElements();
   bool CanClickElement(UI_Element element) const override;
   void OnElementClicked(UI_Element element) override;
+  // The element the last accepted click went to; tutorial waits read and reset it.
+  UI_Element LastTutorialClicked() const override { return s_lastTutorialClicked; }
+  void SetLastTutorialClicked(UI_Element element) override { s_lastTutorialClicked = element; }
 
   // --- Messages
   bool IsShowingTutorialMessage() const;
@@ -115,9 +116,9 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   // --- Pages
   GamePageType CurrentPage() const { return _currentPage; }
   void SetMenuPageVisibility(bool visible);
-  void SetCityPageVisibility(bool visible);
+  void SetCityPageVisibility(bool visible) override;
   void HideMenus(bool tween);
-  bool IsLoreTweening() const { return _loreTweening; }
+  bool IsLoreTweening() const override { return _loreTweening; }
   // The running lore total the floating text shows.
   int LoreTotal() const { return _loreTotal; }
 
@@ -132,6 +133,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   IMessagePopup* MessageDialog() override;
   IMessagePopup* MessageDialogEnemyActivation() override;
   IMessagePopup* MessageDialogTutorialGameScene() override;
+  IMessagePopup* MessageDialogTutorialRestScene() override;
   IThreatMeter* ThreatMeter() override;
   INewRoundVisual* RoundVisual() override { return &_round; }
   ITileCallout* TileCallout() override { return &_callout; }
@@ -176,6 +178,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
     void SetGlobalDarkness(bool) override {}
     void SetMaxThreat(int) override {}
     void SetThreat(int, bool) override {}
+    void UpdateMarkerPositions() override {}
   };
   class HeldRoundVisual : public INewRoundVisual {
    public:
@@ -216,6 +219,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   static std::string LoreText(int amount);
   std::string LoreLine(int amount, const std::string& source) const;
 
+  static inline UI_Element s_lastTutorialClicked = UI_Element::Invalid;
   std::vector<UI_Element> _forcedUIElements;
   std::vector<UI_Element> _lockedUIElements;
   bool _listsMade = false;

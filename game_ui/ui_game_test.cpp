@@ -248,12 +248,12 @@ TEST_F(UIGameTest, TheEndRoundButtonAsksToEndTheRoundWhenTheGateAndTheMessagesAl
     hud->ResetForScene(Scene::Game);
     for (E e : c.forced) hud->AddForcedElement(e);
     hud->IsSpawnRandomAnimating = c.message;
-    UI_Game::LastTutorialClicked = E::Invalid;
+    hud->SetLastTutorialClicked(E::Invalid);
     button->OnClick();
     game.engine.Tick(0.02f);
     // The round's end starts with its question on the main popup.
     EXPECT_EQ(popups->MessageDialog->IsShowingMessage(), c.ends) << c.name;
-    EXPECT_EQ(UI_Game::LastTutorialClicked, c.forced.empty() ? E::EndRoundButton : E::Invalid) << c.name;
+    EXPECT_EQ(hud->LastTutorialClicked(), c.forced.empty() ? E::EndRoundButton : E::Invalid) << c.name;
     hud->IsSpawnRandomAnimating = false;
   }
 }

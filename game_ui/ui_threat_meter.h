@@ -53,7 +53,7 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
   void SetGlobalDarkness(bool on) override;
   void SetMaxThreat(int maxThreat) override;
   void SetThreat(int threat, bool instant) override;
-  void UpdateMarkerPositions();
+  void UpdateMarkerPositions() override;
 
   const ThreatMarker* GetMarker(int threat) const;
   float ShownThreat() const { return _curThreat; }

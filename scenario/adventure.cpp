@@ -598,7 +598,7 @@ ostrel::Routine Adventure::CoroutineDisplayActivationChoice(EnemyGroup* group, E
   }
   if (!self) co_return;
   if (_wasActivationInterrupted) {
-    ostrel::Routine interruption = CoroutineInterruption(group, chosenActivation);
+    ostrel::Routine interruption = CoroutineInterruption(held.get(), chosenActivation);
     co_await std::move(interruption);
     co_return;
   }
@@ -672,7 +672,7 @@ ostrel::Routine Adventure::CoroutineDisplaySecondaryActivation(EnemyGroup* group
   }
   if (!self) co_return;
   if (_wasActivationInterrupted) {
-    ostrel::Routine interruption = CoroutineInterruption(group, chosenActivation);
+    ostrel::Routine interruption = CoroutineInterruption(held.get(), chosenActivation);
     co_await std::move(interruption);
     co_return;
   }

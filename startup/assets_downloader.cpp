@@ -8,6 +8,7 @@
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
 #include "foundation/version.h"
+#include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/text/format.h"
@@ -59,9 +60,42 @@ std::string AssetsDownloader::DownloadSizeText(std::int64_t bytes) {
   return std::to_string(static_cast<long long>(ostrel::RoundHalfToEven(megabytes)));
 }
 
+namespace {
+
+std::optional<Manifest> ParseQuietly(const std::string& text) { return Manifest::Parse(text); }
+
+// A manifest file of a bundle folder, or nothing (logged when it is there but unusable).
+std::optional<Manifest> ManifestFile(const std::string& folder) {
+  if (folder.empty()) return std::nullopt;
+  const std::string path = ostrel::Path::Combine(folder, BundleSettings::ManifestFileName());
+  if (!ostrel::File::Exists(path)) return std::nullopt;
+  const auto size = ostrel::File::Size(path);
+  if (!size || *size > WebRequestBundleDownloader::kMaxManifestBytes) {
+    MOSKDebug::LogError("The manifest " + path + " is unreadable or too large");
+    return std::nullopt;
+  }
+  std::string why;
+  auto manifest = Manifest::Parse(ostrel::File::ReadAllText(path).value_or(""), &why);
+  if (!manifest) MOSKDebug::LogError("The manifest " + path + " is unusable: " + why);
+  return manifest;
+}
+
+}  // namespace
+
+std::optional<Manifest> AssetsDownloader::CachedManifest() {
+  const std::string key = CachedManifestKey();
+  if (key.empty() || !MOSKPlayerPrefs::HasKey(key)) return std::nullopt;
+  std::string why;
+  auto manifest = Manifest::Parse(MOSKPlayerPrefs::GetString(key, ""), &why);
+  if (!manifest) MOSKDebug::LogError("The cached manifest of this version is unusable and is ignored: " + why);
+  return manifest;
+}
+
 void AssetsDownloader::SetCachedJSONForManifest(const Manifest& manifest) {
   const std::string key = CachedManifestKey();
-  if (key.empty() || MOSKPlayerPrefs::HasKey(key)) return;
+  if (key.empty()) return;
+  // Written once; only a value that does not parse is replaced.
+  if (MOSKPlayerPrefs::HasKey(key) && ParseQuietly(MOSKPlayerPrefs::GetString(key, ""))) return;
   MOSKPlayerPrefs::SetString(key, manifest.ToJson());
 }
 
@@ -72,20 +106,28 @@ std::string AssetsDownloader::GetServerAssetBundlesPath(bool isStreamingAssets) 
   return serverUrl() + "/varn/prod/" + GetPlatformName() + "/" + Common::Version::RawVersion() + "/";
 }
 
-void AssetsDownloader::FailPass() {
+void AssetsDownloader::FailPass(StartupProblem problem) {
   _failed = true;
-  if (auto* screen = LoadingScreen()) {
-    screen->ShowNoConnectionFailPopup();
-  } else {
-    MOSKDebug::LogError("No connection and no cached asset bundles: start-up cannot go on");
-  }
+  _problem = problem;
+  MOSKDebug::LogError(std::string("No usable asset-bundle manifest (") + StartupProblemName(problem) +
+                      "): start-up cannot go on");
+  if (auto* screen = LoadingScreen()) screen->ShowNoConnectionFailPopup(problem);
   ostrel::Behaviour* owner = routineOwner ? routineOwner.get() : this;
   owner->StopAllCoroutines();
+}
+
+void AssetsDownloader::GoOnWithout(StartupProblem problem, const std::string& what) {
+  _problem = Worse(_problem, problem);
+  MOSKDebug::LogError(what + " (" + StartupProblemName(problem) + "): the start goes on with the bundles at hand");
+  if (auto* screen = LoadingScreen()) screen->ShowProblemNotice(problem);
 }
 
 ostrel::Routine AssetsDownloader::CoroutineDownloadAssetBundles(bool isStreamingAssets) {
   DownloadingFlag downloading(_isDownloading);
   _failed = false;
+  _problem = StartupProblem::None;
+  // Partial files of an interrupted pass are of no use.
+  ostrel::bundles::BundleCache::ClearStaging();
   const std::string version = Common::Version::RawVersion();
   if (!isStreamingAssets && !UsableVersion(version)) {
     MOSKDebug::LogError("The application version \"" + version + "\" is unusable: no asset bundles from the server");
@@ -103,33 +145,43 @@ ostrel::Routine AssetsDownloader::CoroutineDownloadAssetBundles(bool isStreaming
   }
 
   std::optional<Manifest> manifest;
-  std::string downloadedText;  // committed once its bundles are in
+  std::string downloadedText;  // committed and remembered once its bundles are in
+  // Why no manifest came from the location (None when one did, or none was asked for).
+  StartupProblem fetchProblem = StartupProblem::None;
   const bool online = isStreamingAssets || ostrel::NetworkStatus::Reachability() != ostrel::NetworkReachability::NotReachable;
   if (downloader && online) {
     auto result = std::make_shared<BundleOperationResult<DownloadedManifest>>();
     auto fetch = downloader->DownloadManifest(manifestName, true, result);
     co_await std::move(fetch);
     if (!result->ok()) {
-      if (result->error.find("403") != std::string::npos || result->error.find("404") != std::string::npos)
+      const bool missing =
+          result->error.find("403") != std::string::npos || result->error.find("404") != std::string::npos;
+      if (missing)
         MOSKDebug::LogError(isStreamingAssets ? "No Assetbundles found in StreamingAssets folder"
                                               : "Assetbundles are missing from the server!");
       MOSKDebug::LogError(result->error);
+      // Nothing shipped is a build without shipped bundles, not a damage.
+      if (!(isStreamingAssets && missing))
+        fetchProblem = ClassifyFetchFailure(isStreamingAssets, result->connectionError, result->error);
     } else {
       manifest = result->value->manifest;
       downloadedText = result->value->text;
-      SetCachedJSONForManifest(*manifest);
     }
+  } else if (!isStreamingAssets) {
+    fetchProblem = StartupProblem::Offline;
   }
 
   if (!manifest) {
-    if (isStreamingAssets) co_return;
-    const std::string key = CachedManifestKey();
-    const std::string cached = key.empty() ? "" : MOSKPlayerPrefs::GetString(key, "");
-    std::string why;
-    if (!cached.empty()) manifest = Manifest::Parse(cached, &why);
+    if (isStreamingAssets) {
+      if (fetchProblem != StartupProblem::None) GoOnWithout(fetchProblem, "The shipped manifest is unusable");
+      co_return;
+    }
+    // The remembered manifest, else the one in use, else the shipped one.
+    manifest = CachedManifest();
+    if (!manifest) manifest = ManifestFile(BundleSettings::WritableFolder());
+    if (!manifest) manifest = ManifestFile(BundleSettings::ReadOnlyFolder());
     if (!manifest) {
-      if (!cached.empty()) MOSKDebug::LogError("The cached manifest is unusable: " + why);
-      FailPass();
+      FailPass(fetchProblem == StartupProblem::None ? StartupProblem::Offline : fetchProblem);
       co_return;
     }
   }
@@ -142,13 +194,16 @@ ostrel::Routine AssetsDownloader::CoroutineDownloadAssetBundles(bool isStreaming
   co_await std::move(walk);
   if (listResult->ok()) list = *listResult->value;
   if (list.empty()) {
-    if (!downloadedText.empty()) WebRequestBundleDownloader::CommitManifest(manifestName, downloadedText);
+    if (!downloadedText.empty()) {
+      WebRequestBundleDownloader::CommitManifest(manifestName, downloadedText);
+      SetCachedJSONForManifest(*manifest);
+    }
     co_return;
   }
-  if (!downloader) {
-    // Offline with bundles missing from the cache.
-    MOSKDebug::LogError("Asset bundles are missing and the bundle server cannot be reached");
-    FailPass();
+  if (!downloader || !online) {
+    // Bundles are missing and the location cannot be reached.
+    GoOnWithout(fetchProblem == StartupProblem::None ? StartupProblem::Offline : fetchProblem,
+                std::to_string(list.size()) + " asset bundles are missing and cannot be fetched");
     co_return;
   }
 
@@ -172,12 +227,24 @@ ostrel::Routine AssetsDownloader::CoroutineDownloadAssetBundles(bool isStreaming
   auto download = downloader->DownloadBundles(list, onProgress, result);
   co_await std::move(download);
   if (!result->ok()) {
-    MOSKDebug::LogError("Asset bundle download failed: " + result->error);
-    FailPass();
+    // The old writable manifest stays and nothing is remembered, so the next
+    // start tries these bundles again.
+    StartupProblem problem = StartupProblem::None;
+    for (const BundleFailure& failure : result->failures) {
+      const StartupProblem cause = ClassifyFetchFailure(isStreamingAssets, failure.connectionError, failure.error);
+      MOSKDebug::LogError("Asset bundle " + failure.info.file + " was not installed (" + StartupProblemName(cause) +
+                          "): " + failure.error);
+      problem = Worse(problem, cause);
+    }
+    if (problem == StartupProblem::None) problem = isStreamingAssets ? StartupProblem::DamagedInstallation : StartupProblem::ServerError;
+    GoOnWithout(problem, "Asset bundle download failed: " + result->error);
     co_return;
   }
   if (auto* s = LoadingScreen()) s->UpdateLoadingPercentageText(totalMB, totalMB);
-  if (!downloadedText.empty()) WebRequestBundleDownloader::CommitManifest(manifestName, downloadedText);
+  if (!downloadedText.empty()) {
+    WebRequestBundleDownloader::CommitManifest(manifestName, downloadedText);
+    SetCachedJSONForManifest(*manifest);
+  }
 }
 
 }  // namespace MOSK::VARN

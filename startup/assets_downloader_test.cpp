@@ -9,9 +9,11 @@
 #include "platform/engine/core/application.h"
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
+#include "platform/bundles/resource_service.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/web/web_request.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_label.h"
 #include "startup/startup_testing.h"
 #include "startup/ui_startup_process.h"
@@ -121,14 +123,18 @@ TEST_F(DownloadPassTest, GoodBundleInstallsAndTheOldManifestIsKeptAsBak) {
 struct FailureCase {
   const char* name;
   std::function<void(TestResponse&, const std::string& body)> answer;
+  StartupProblem cause;
 };
 
 class DownloadFailureTest : public DownloadPassTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(DownloadFailureTest, LeavesCacheAndManifestAndStopsTheStart) {
+// A bundle that does not install counts as done: the start goes on with the
+// cache as it was, the old writable manifest and nothing remembered, and the
+// loading screen names the cause.
+TEST_P(DownloadFailureTest, LeavesCacheAndManifestAndGoesOnNamingTheCause) {
   BundleServer server;
   const TestBundle bundle = Table("en", "KEY,English\nA," + std::string(20000, 'x') + "\n");
-  server.Offer({bundle});
+  server.Offer({bundle, Table("fr", "KEY,French\nA,b\n")});
   ostrel::bundles::BundleInfo info;
   const auto bytes = ostrel::bundles::testing::PackTestBundle(bundle, &info);
   const std::string body(bytes.begin(), bytes.end());
@@ -145,13 +151,22 @@ TEST_P(DownloadFailureTest, LeavesCacheAndManifestAndStopsTheStart) {
 
   ostrel::LogCapture log;
   ASSERT_TRUE(RunPass(false));
-  EXPECT_TRUE(downloader->Failed());
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_EQ(downloader->Problem(), GetParam().cause);
+  // The French bundle came in; the rest is as it was.
+  ostrel::bundles::BundleInfo french;
+  ostrel::bundles::testing::PackTestBundle(Table("fr", "KEY,French\nA,b\n"), &french);
+  EXPECT_TRUE(BundleCache::IsCached(french));
+  BundleCache::Evict(french);
   EXPECT_EQ(Snapshot(env.writable()), before);
-  EXPECT_TRUE(screen->NoInternetPopup->activeSelf());
-  EXPECT_TRUE(sentinelStopped());
-  EXPECT_EQ(engine.routineCount(), 0u);
+  EXPECT_FALSE(Common::MOSKPlayerPrefs::HasKey(AssetsDownloader::CachedManifestKey()));
+  EXPECT_FALSE(screen->NoInternetPopup->activeSelf());
+  ASSERT_TRUE(screen->ProblemNotice->activeSelf());
+  EXPECT_EQ(screen->ProblemNoticeText->text(), StartupProblemText(GetParam().cause));
+  EXPECT_FALSE(sentinelStopped());
   EXPECT_EQ(percentage().find("(100%)"), std::string::npos) << percentage();
-  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "Asset bundle download failed"));
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "Asset bundle " + info.file + " was not installed (" +
+                                                       StartupProblemName(GetParam().cause) + ")"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,21 +176,109 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TestResponse& r, const std::string& body) {
                       r.body = body;
                       r.body[r.body.size() / 2] ^= 1;
-                    }},
-        FailureCase{"TruncatedBody", [](TestResponse& r, const std::string& body) { r.body = body.substr(0, 1000); }},
-        FailureCase{"NotFound", [](TestResponse& r, const std::string&) { r.status = 404; }},
-        FailureCase{"ServerError", [](TestResponse& r, const std::string&) { r.status = 500; }},
+                    },
+                    StartupProblem::ServerError},
+        FailureCase{"TruncatedBody", [](TestResponse& r, const std::string& body) { r.body = body.substr(0, 1000); },
+                    StartupProblem::ServerError},
+        FailureCase{"EndlessBody", [](TestResponse& r, const std::string&) { r.endless = true; },
+                    StartupProblem::ServerError},
+        FailureCase{"NotFound", [](TestResponse& r, const std::string&) { r.status = 404; }, StartupProblem::ServerError},
+        FailureCase{"ServerError", [](TestResponse& r, const std::string&) { r.status = 500; },
+                    StartupProblem::ServerError},
         FailureCase{"DroppedConnection",
                     [](TestResponse& r, const std::string& body) {
                       r.body = body;
                       r.dropConnection = true;
-                    }},
+                    },
+                    StartupProblem::Offline},
         FailureCase{"TimeOut",
                     [](TestResponse& r, const std::string& body) {
                       r.body = body;
                       r.delaySeconds = 3;
-                    }}),
+                    },
+                    StartupProblem::Offline}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Endless answers are cut off near their bound: the manifest at 16 MB, a
+// bundle at its declared size; neither memory nor the disk takes more.
+TEST_F(DownloadPassTest, EndlessManifestIsCutOffAtItsBound) {
+  BundleServer server;
+  server.Offer({Table("en", "KEY,English\n")});
+  server.Override("manifest.json", [](const TestRequest&, TestResponse& r) { r.endless = true; });
+  ostrel::LogCapture log;
+  ASSERT_TRUE(RunPass(false));
+  EXPECT_TRUE(downloader->Failed());  // nothing else to go by on a first start
+  EXPECT_EQ(downloader->Problem(), StartupProblem::ServerError);
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "limit of 16777216 bytes"));
+  EXPECT_LT(server.server().EndlessBytesSent(), 64u << 20);
+  EXPECT_TRUE(screen->NoInternetPopup->activeSelf());
+  EXPECT_EQ(screen->NoInternetText->text(), StartupProblemText(StartupProblem::ServerError));
+}
+
+TEST_F(DownloadPassTest, ARedirectToHttpIsRefused) {
+  ostrel::TestWebServer plain;
+  plain.On("GET", "*", ostrel::TestWebServer::Respond(200, R"({"bundles": []})"));
+  BundleServer server;
+  server.Offer({Table("en", "KEY,English\n")});
+  const std::string away = plain.baseUrl() + "/manifest.json";
+  server.Override("manifest.json", [away](const TestRequest&, TestResponse& r) {
+    r.status = 302;
+    r.SetHeader("Location", away);
+  });
+  ostrel::LogCapture log;
+  ASSERT_TRUE(RunPass(false));
+  EXPECT_EQ(plain.RequestCount(), 0u);
+  EXPECT_TRUE(downloader->Failed());
+  EXPECT_EQ(downloader->Problem(), StartupProblem::ServerError);
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "not https was refused"));
+}
+
+TEST_F(DownloadPassTest, AStagingFileOfAnInterruptedPassIsRemoved) {
+  BundleServer server;
+  server.Offer({Table("en", "KEY,English\n")});
+  ostrel::Directory::CreateDirectory(BundleCache::StagingFolder());
+  const std::string planted = Path::Combine(BundleCache::StagingFolder(), "0123-99-1.part-abcdef");
+  File::WriteAllText(planted, std::string(100000, 'p'));
+  ASSERT_TRUE(RunPass(false));
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_FALSE(File::Exists(planted));
+}
+
+// A same-size damaged copy in the cache is found when it is opened, evicted,
+// and fetched again by the next pass.
+TEST_F(DownloadPassTest, ADamagedCachedBundleIsEvictedAndFetchedAgain) {
+  BundleServer server;
+  const std::string manifestText = server.Offer({Table("en", "KEY,English\nA,a\n")});
+  ASSERT_TRUE(RunPass(false));
+  const auto info = ostrel::bundles::Manifest::Parse(manifestText)->bundles()[0];
+  ASSERT_TRUE(BundleCache::IsCached(info));
+  auto bytes = *File::ReadAllBytes(BundleCache::PathFor(info));
+  bytes[bytes.size() / 3] ^= 0x20;
+  File::WriteAllBytes(BundleCache::PathFor(info), bytes);
+  ASSERT_TRUE(BundleCache::IsCached(info));  // same size
+
+  ostrel::LogCapture log;
+  auto service = ostrel::bundles::ResourceService::Create(env.writable(), true);
+  ASSERT_TRUE(service);
+  EXPECT_FALSE(service->LoadBundlesNow({info.name})->ok());
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Warning, "the cached copy is evicted"));
+  EXPECT_FALSE(BundleCache::IsCached(info));
+
+  auto bundleRequests = [&] {
+    size_t n = 0;
+    for (const auto& request : server.server().Requests())
+      if (request.path.find(info.file) != std::string::npos) ++n;
+    return n;
+  };
+  const size_t before = bundleRequests();
+  ASSERT_TRUE(RunPass(false));
+  EXPECT_FALSE(downloader->Failed());
+  EXPECT_EQ(bundleRequests(), before + 1);
+  auto reopened = service->LoadBundlesNow({info.name});
+  ASSERT_TRUE(reopened->ok()) << reopened->error();
+  EXPECT_EQ(reopened->bundles()[0]->GetAsset<ostrel::TextAsset>("Localization/Main/Main_en.bytes")->text(),
+            "KEY,English\nA,a\n");
+}
 
 TEST_F(DownloadPassTest, PlainHttpIsRefusedWithoutTheTestSetting) {
   ostrel::TestWebServer plain;
@@ -281,6 +384,40 @@ TEST_F(DownloadPassTest, AnUnusableVersionGetsNoServerPassAndNoCachedManifest) {
   EXPECT_TRUE(File::Exists(Path::Combine(env.writable(), "manifest.json")));
   ostrel::Application::SetDataPath(previous);
   Common::Version::ResetForTests();
+}
+
+// The cause a message names: a full disk before everything, a shipped file is
+// the installation's, a connection error is being offline, the rest the server's.
+TEST(StartupProblemTest, CausesAndTheOneNamed) {
+  struct Case {
+    bool shipped;
+    bool connection;
+    const char* error;
+    StartupProblem cause;
+  };
+  const Case cases[] = {
+      {false, false, "HTTP 500", StartupProblem::ServerError},
+      {false, true, "Request timeout", StartupProblem::Offline},
+      {true, false, "SHA-256 ab where the manifest says cd", StartupProblem::DamagedInstallation},
+      {true, true, "Cannot read the file", StartupProblem::DamagedInstallation},
+      {false, false, "Cannot write the download file: No space left on device", StartupProblem::OutOfSpace},
+      {true, false, "Cannot store: Disk quota exceeded", StartupProblem::OutOfSpace},
+      {false, true, "Cannot write the download file: File too large", StartupProblem::OutOfSpace},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClassifyFetchFailure(c.shipped, c.connection, c.error), c.cause) << c.error;
+  EXPECT_EQ(Worse(StartupProblem::Offline, StartupProblem::DamagedInstallation), StartupProblem::DamagedInstallation);
+  EXPECT_EQ(Worse(StartupProblem::OutOfSpace, StartupProblem::ServerError), StartupProblem::OutOfSpace);
+  EXPECT_EQ(Worse(StartupProblem::None, StartupProblem::Offline), StartupProblem::Offline);
+  // Every cause has its key and a text; the English one stands in before the tables load.
+  for (StartupProblem p : {StartupProblem::Offline, StartupProblem::ServerError, StartupProblem::DamagedInstallation,
+                           StartupProblem::OutOfSpace}) {
+    EXPECT_NE(std::string(StartupProblemKey(p)), "");
+    EXPECT_NE(StartupProblemText(p), "");
+  }
+  ostrel::ui::Localization::Set("STARTUP_PROBLEM_SERVER", "translated");
+  EXPECT_EQ(StartupProblemText(StartupProblem::ServerError), "translated");
+  ostrel::ui::Localization::Reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -267,8 +267,9 @@ ostrel::Routine PersistentGameObject::CoroutineStart() {
     MOSKDebug::LogError("The application object has no AssetsDownloader");
   } else {
     downloader->routineOwner = ostrel::Ref<ostrel::Behaviour>(this);
-    const std::string key = AssetsDownloader::CachedManifestKey();
-    if (key.empty() || !MOSKPlayerPrefs::HasKey(key)) {
+    // A remembered manifest that does not parse counts as none: the shipped
+    // pass runs again and replaces it.
+    if (!AssetsDownloader::CachedManifest()) {
       ostrel::Debug::Log("First start of this version: caching the shipped asset bundles");
       if (!ostrel::bundles::BundleCache::Clear()) MOSKDebug::LogError("Cache could not be cleared properly.");
       auto shipped = downloader->CoroutineDownloadAssetBundles(true);

@@ -114,6 +114,19 @@ class StartupSequenceTest : public ::testing::Test {
       popups.push_back(screen->AdditionalDownloadText->text());
       screen->AdditionalDownloadProceedClicked();
     }
+    if (screen->ProblemNotice->activeSelf() &&
+        (notices.empty() || notices.back() != screen->ProblemNoticeText->text()))
+      notices.push_back(screen->ProblemNoticeText->text());
+  }
+
+  // The application object goes, as when the program ends; Boot starts anew.
+  void Restart() {
+    if (app()) ostrel::Object::Destroy(app()->gameObject());
+    engine.Tick(1.0f / 60.0f);
+    ASSERT_FALSE(app());
+    statuses.clear();
+    popups.clear();
+    notices.clear();
   }
 
   PersistentGameObject* app() {
@@ -130,6 +143,7 @@ class StartupSequenceTest : public ::testing::Test {
   std::vector<std::shared_ptr<CampaignModel>> campaigns;
   std::vector<std::string> statuses;
   std::vector<std::string> popups;
+  std::vector<std::string> notices;
 };
 
 TEST_F(StartupSequenceTest, FirstStartInEnglishReachesTheTitleMenu) {
@@ -281,6 +295,59 @@ TEST_F(StartupSequenceTest, NoManifestAnywhereStopsAndRetryLeavesOneApplicationO
   EXPECT_EQ(ostrel::FindObjectsOfType<AssetLoader>(true).size(), 2u);
   EXPECT_LE(ostrel::FindObjectsOfType<UIStartupProcess>(true).size(), 1u);
   EXPECT_TRUE(services.Called("ShowTitleMenu"));
+}
+
+// A remembered manifest that does not parse is logged and counts as none:
+// the shipped pass runs again and the value is replaced by a good one.
+TEST_F(StartupSequenceTest, AnUnusableRememberedManifestRunsTheShippedPassAgain) {
+  const auto manifest = ostrel::bundles::testing::WriteBundleFolder(env.shipped(), ShippedSet());
+  const std::string key = AssetsDownloader::CachedManifestKey();
+  for (const char* value : {"not json", "", R"({"bundles": 3})", R"({"bundles": [{"name": "x"}]})"}) {
+    SCOPED_TRACE(value);
+    Restart();
+    MOSKPlayerPrefs::SetString(key, value);
+    ostrel::LogCapture log;
+    ASSERT_TRUE(Boot());
+    ASSERT_TRUE(app()->IsLoaded());
+    EXPECT_TRUE(log.Contains(LogType::Error, "The cached manifest of this version is unusable"));
+    EXPECT_TRUE(SawStatus("Caching Provided Assets..."));
+    EXPECT_EQ(MOSKPlayerPrefs::GetString(key), manifest.ToJson());
+    EXPECT_EQ(Localization::Get("HELLO"), "Hello");
+    EXPECT_TRUE(notices.empty());
+  }
+}
+
+// One damaged shipped bundle: the start goes on without it and says so, and
+// nothing is remembered, so that the next start caches the shipped set again.
+TEST_F(StartupSequenceTest, ADamagedShippedBundleDoesNotStopTheStartAndTheNextStartRepairs) {
+  const auto manifest = ostrel::bundles::testing::WriteBundleFolder(env.shipped(), ShippedSet());
+  const std::string damaged = ostrel::Path::Combine(env.shipped(), manifest.Find("localization/main/en")->file);
+  auto bytes = *ostrel::File::ReadAllBytes(damaged);
+  bytes[bytes.size() / 2] ^= 1;
+  ostrel::File::WriteAllBytes(damaged, bytes);
+  const std::string key = AssetsDownloader::CachedManifestKey();
+
+  ostrel::LogCapture log;
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(app()->IsLoaded());
+  EXPECT_TRUE(services.Called("ShowTitleMenu"));
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back(), StartupProblemText(StartupProblem::DamagedInstallation));
+  EXPECT_TRUE(log.Contains(LogType::Error, "was not installed (damaged installation)"));
+  EXPECT_FALSE(MOSKPlayerPrefs::HasKey(key));
+  EXPECT_EQ(Localization::Get("HELLO"), "HELLO");  // its table is the damaged one
+  EXPECT_EQ(Localization::Get("DEMO_TITLE"), "Demo");
+
+  // Repaired (reinstalled): the next start caches the shipped set again.
+  ostrel::bundles::testing::WriteBundleFolder(env.shipped(), ShippedSet());
+  Restart();
+  Localization::Reset();
+  ASSERT_TRUE(Boot());
+  ASSERT_TRUE(app()->IsLoaded());
+  EXPECT_TRUE(SawStatus("Caching Provided Assets..."));
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(MOSKPlayerPrefs::GetString(key), manifest.ToJson());
+  EXPECT_EQ(Localization::Get("HELLO"), "Hello");
 }
 
 TEST_F(StartupSequenceTest, InputDelayAndJustStarted) {

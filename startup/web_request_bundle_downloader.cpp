@@ -82,17 +82,17 @@ ostrel::Routine WebRequestBundleDownloader::DownloadManifest(
     co_return;
   }
   auto request = BundleSettings::NewRequest(url, BundleSettings::AttemptTimeouts().front());
+  // An endless answer is cut off as soon as it passes the bound.
+  request->maxBodySize = kMaxManifestBytes;
   auto op = request->SendWebRequest();
   co_await op;
   if (request->result() == ostrel::WebRequest::Result::ProtocolError) {
     result->error = std::to_string(request->responseCode()) + " " + request->error();
   } else if (request->result() != ostrel::WebRequest::Result::Success) {
     result->error = request->error();
+    result->connectionError = request->result() == ostrel::WebRequest::Result::ConnectionError;
   } else {
-    // A bound before the text is copied and parsed.
-    if (request->downloadHandler().data().size() > (16u << 20)) {
-      result->error = "the manifest is larger than 16 MB";
-    } else {
+    {
       DownloadedManifest downloaded;
       downloaded.text = request->downloadHandler().text();
       std::string why;
@@ -206,27 +206,32 @@ ostrel::Routine WebRequestBundleDownloader::DownloadBundles(std::vector<BundleIn
             task = startTask(again, task.attempt + 1);
             break;
           }
-          result->error = "AssetBundle " + info.file + " could not be downloaded after " +
-                          std::to_string(timeouts.size()) + " attempts: " + task.fetch->error();
+          result->failures.push_back({info,
+                                      "could not be downloaded after " + std::to_string(timeouts.size()) +
+                                          " attempts: " + task.fetch->error(),
+                                      true});
+          tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
           break;
         }
         case BundleFetch::Outcome::Failed:
-          result->error = "AssetBundle " + info.file + " failed: " + task.fetch->error();
+          // Done with it: the start goes on without it (its size is not
+          // counted, so a pass with a failure never shows 100 %).
+          result->failures.push_back({info, task.fetch->error(), false});
+          tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
           break;
       }
-      if (!result->error.empty()) break;
-    }
-    if (!result->error.empty()) {
-      for (Task& task : tasks) task.fetch->Abort();
-      tasks.clear();
-      result->done = true;
-      co_return;
     }
     progress.SetCompletedSize(completed + inFlight);
     if (onProgress) onProgress(progress);
     if (tasks.empty() && next >= toFetch.size()) break;
     co_await ostrel::NextFrame{};
   }
-  result->value = true;
+  if (result->failures.empty()) {
+    result->value = true;
+  } else {
+    result->error = std::to_string(result->failures.size()) + " of " + std::to_string(bundles.size()) +
+                    " asset bundles were not installed; the first: " + result->failures.front().info.file + ": " +
+                    result->failures.front().error;
+  }
   result->done = true;
 }

@@ -5,8 +5,10 @@
 // text. Bundles are installed only when their size and SHA-256 match the
 // manifest; a connection error or time-out is retried with the attempt
 // time-outs of the bundle settings (10, 15, 20 s), then fails; any other
-// failure fails at once. A failed download leaves the cache as it was apart
-// from bundles already verified.
+// failure fails that bundle at once. A bundle that fails does not stop the
+// others: the result lists it, and the cache keeps what was verified.
+// Bodies are bounded while they arrive: the manifest by 16 MB, a bundle by
+// its declared size.
 
 #include <cstdint>
 #include <functional>
@@ -19,11 +21,20 @@
 #include "platform/engine/core/routine.h"
 #include "startup/download_progress.h"
 
+// A bundle that was not installed, and why.
+struct BundleFailure {
+  ostrel::bundles::BundleInfo info;
+  std::string error;
+  bool connectionError = false;  // the attempts ran out on connection errors
+};
+
 template <class T>
 struct BundleOperationResult {
   bool done = false;
   std::optional<T> value;
   std::string error;  // empty unless failed
+  bool connectionError = false;  // the error is the connection's (no answer)
+  std::vector<BundleFailure> failures;  // DownloadBundles: each bundle not installed
   bool ok() const { return done && value.has_value() && error.empty(); }
 };
 
@@ -34,6 +45,8 @@ struct DownloadedManifest {
 
 class WebRequestBundleDownloader {
  public:
+  static constexpr std::uint64_t kMaxManifestBytes = 16u << 20;
+
   using BundleInfo = ostrel::bundles::BundleInfo;
   using Manifest = ostrel::bundles::Manifest;
   using ProgressCallback = std::function<void(const DownloadProgress&)>;
@@ -73,7 +86,8 @@ class WebRequestBundleDownloader {
                                   std::shared_ptr<BundleOperationResult<std::vector<BundleInfo>>> result);
 
   // Fetches the bundles, at most MaxTaskCount at a time, reporting progress
-  // every frame. The value is true once every bundle is installed.
+  // every frame. The value is true once every bundle is installed; otherwise
+  // `failures` names each bundle left out and `error` sums them up.
   ostrel::Routine DownloadBundles(std::vector<BundleInfo> bundles, ProgressCallback onProgress,
                                   std::shared_ptr<BundleOperationResult<bool>> result);
 

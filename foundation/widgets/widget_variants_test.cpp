@@ -38,7 +38,7 @@ class FakeHud : public IUIGameServices {
   void OnElementClicked(UI_Element e) override { clicked.push_back(e); }
 };
 
-TEST(MoskButtonTest, AGatedButtonRefusesItsClickAndAnAcceptedOneIsReported) {
+TEST(MoskButtonTest, ClicksThroughTheGateReachTheDisplay) {
   Engine engine;
   FakeHud hud;
   InGameInterface::SetUIGame(&hud);

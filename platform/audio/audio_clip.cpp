@@ -205,6 +205,11 @@ std::shared_ptr<AudioClip> AudioClip::Decode(const std::string& name, std::span<
     folded = std::move(converted);
     rate = targetRate;
   }
+  // A few frames at a very high rate can convert to none at the mixer's.
+  if (folded.empty()) {
+    LogDecodeError(name, "no audio left at " + std::to_string(rate) + " Hz");
+    return nullptr;
+  }
   return std::shared_ptr<AudioClip>(new AudioClip(name, channels, rate, std::move(folded)));
 }
 

@@ -129,6 +129,33 @@ TEST(AudioClipTest, OverlongFilesAndHeadersClaimingTooMuchAreRefused) {
   EXPECT_TRUE(log.Contains(LogType::Error, "\"too-long\": longer than the longest clip allowed"));
 }
 
+// Rate conversion can leave no frames of a very short file: no clip, an error.
+TEST(AudioClipTest, FilesThatConvertToNoFramesAreRefused) {
+  struct Case {
+    const char* name;
+    uint32_t rate;
+    size_t frames;
+    bool decodes;
+  };
+  const Case cases[] = {{"one-frame-384k", 384000, 1, false},
+                        {"two-frames-384k", 384000, 2, false},
+                        {"one-frame-48k", 48000, 1, true},
+                        {"long-384k", 384000, 4000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    auto clip = AudioClip::Decode(c.name, WavHeader(1, c.rate, static_cast<uint32_t>(c.frames * 2), c.frames * 2), kMixerRate);
+    if (c.decodes) {
+      ASSERT_NE(clip, nullptr);
+      EXPECT_GT(clip->samples(), 0);
+      EXPECT_EQ(clip->frequency(), kMixerRate);
+    } else {
+      EXPECT_EQ(clip, nullptr);
+      EXPECT_TRUE(log.Contains(LogType::Error, std::string("\"") + c.name + "\": no audio"));
+    }
+  }
+}
+
 TEST(AudioClipTest, CreateRefusesBadLayoutsAndOverlongClips) {
   LogCapture log;
   EXPECT_EQ(AudioClip::Create("a", 0, 48000, {0.0f}), nullptr);

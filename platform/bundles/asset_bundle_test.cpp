@@ -6,6 +6,7 @@
 #include "platform/bundles/bundle_settings.h"
 #include "platform/bundles/bundles_testing.h"
 #include "platform/bundles/resource_service.h"
+#include "platform/crypto/digest.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/core/log_capture.h"
@@ -230,6 +231,69 @@ TEST_F(AssetBundleTest, InstallRefusesWrongSizeOrHash) {
     EXPECT_FALSE(File::Exists(staged));
     EXPECT_FALSE(BundleCache::IsCached(info));
   }
+}
+
+// Bytes of the right size and hash that are no archive never reach the cache.
+TEST_F(AssetBundleTest, InstallRefusesAnArchiveThatDoesNotRead) {
+  const std::vector<uint8_t> garbage(1536, 0x41);
+  BundleInfo info;
+  info.name = "b";
+  info.file = "b.bundle";
+  info.size = static_cast<std::int64_t>(garbage.size());
+  const std::string probe = BundleCache::NewStagingPath(info);
+  File::WriteAllBytes(probe, garbage);
+  info.sha256 = *crypto::Sha256FileHex(probe);
+  std::string error;
+  EXPECT_FALSE(BundleCache::Install(info, probe, &error));
+  EXPECT_NE(error.find("archive"), std::string::npos) << error;
+  EXPECT_FALSE(BundleCache::IsCached(info));
+}
+
+// A cached copy whose bytes changed but not their size is evicted when it is
+// opened; a good copy in the folders then serves.
+TEST_F(AssetBundleTest, ADamagedCachedCopyIsEvictedWhenOpened) {
+  TestBundle bundle{"localization/main/en", TextEntries({{"t.bytes", "cached"}}), {}};
+  struct Case {
+    const char* name;
+    bool shippedCopy;
+  };
+  for (const Case& c : {Case{"alone", false}, Case{"with a shipped copy", true}}) {
+    SCOPED_TRACE(c.name);
+    BundleInfo info;
+    auto bytes = testing::PackTestBundle(bundle, &info);
+    if (c.shippedCopy) testing::WriteBundleFolder(scope.shipped(), {bundle});
+    Directory::CreateDirectory(scope.writable());
+    File::WriteAllText(Path::Combine(scope.writable(), "manifest.json"), Manifest::FromBundles({info})->ToJson());
+    const std::string staged = BundleCache::NewStagingPath(info);
+    File::WriteAllBytes(staged, bytes);
+    ASSERT_TRUE(BundleCache::Install(info, staged));
+    bytes[bytes.size() / 2] ^= 0x10;
+    File::WriteAllBytes(BundleCache::PathFor(info), bytes);
+    ASSERT_TRUE(BundleCache::IsCached(info));
+
+    LogCapture log;
+    auto service = ResourceService::Create(scope.writable(), true);
+    ASSERT_TRUE(service);
+    auto op = service->LoadBundlesNow({info.name});
+    EXPECT_TRUE(log.Contains(LogType::Warning, "the cached copy is evicted"));
+    EXPECT_FALSE(BundleCache::IsCached(info));
+    EXPECT_FALSE(File::Exists(BundleCache::PathFor(info)));
+    EXPECT_EQ(op->ok(), c.shippedCopy) << op->error();
+    if (c.shippedCopy) {
+      EXPECT_EQ(op->bundles()[0]->GetAsset<TextAsset>("t.bytes")->text(), "cached");
+    }
+  }
+}
+
+TEST_F(AssetBundleTest, ClearStagingRemovesLeftovers) {
+  BundleInfo info;
+  testing::PackTestBundle({"b", TextEntries({{"x", "x"}}), {}}, &info);
+  const std::string leftover = BundleCache::NewStagingPath(info) + ".part-123456";
+  File::WriteAllText(leftover, std::string(4096, 'p'));
+  BundleCache::ClearStaging();
+  EXPECT_FALSE(File::Exists(leftover));
+  BundleCache::ClearStaging();  // nothing there: no harm
+  EXPECT_FALSE(Directory::Exists(BundleCache::StagingFolder()));
 }
 
 }  // namespace

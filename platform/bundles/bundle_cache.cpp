@@ -1,10 +1,13 @@
 #include "platform/bundles/bundle_cache.h"
 
 #include <atomic>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/bundles/bundle_settings.h"
+#include "platform/bundles/tar_archive.h"
 #include "platform/crypto/digest.h"
+#include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/text/utf.h"
 
@@ -18,6 +21,17 @@ std::string EscapeName(const std::string& name) {
     if (c == '/') out += "%2F";
     else if (c == '%') out += "%25";
     else out += c;
+  }
+  return out;
+}
+
+std::string ToHex(const crypto::Bytes& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
   }
   return out;
 }
@@ -44,9 +58,35 @@ bool BundleCache::Clear() {
   return Directory::Delete(folder, true);
 }
 
+std::string BundleCache::StagingFolder() { return Path::Combine(BundleSettings::CacheFolder(), ".staging"); }
+
+void BundleCache::ClearStaging() {
+  const std::string folder = StagingFolder();
+  if (!Directory::Exists(folder)) return;
+  if (!Directory::Delete(folder, true))
+    Debug::LogWarning("Bundle cache: the staging folder " + folder + " could not be cleared: " + File::LastError());
+}
+
+bool BundleCache::Verify(const BundleInfo& info, const std::vector<std::uint8_t>& bytes, std::string* error,
+                         bool checkArchive) {
+  if (bytes.size() != static_cast<std::uint64_t>(info.size))
+    return Fail(error, "size " + std::to_string(bytes.size()) + " where the manifest says " + std::to_string(info.size));
+  const std::string hash = ToHex(crypto::Sha256(crypto::ByteView(bytes.data(), bytes.size())));
+  if (hash != info.sha256) return Fail(error, "SHA-256 " + hash + " where the manifest says " + info.sha256);
+  std::string why;
+  if (checkArchive && !ReadTar(bytes, &why)) return Fail(error, "the archive is refused: " + why);
+  return true;
+}
+
+bool BundleCache::Evict(const BundleInfo& info) {
+  const std::string path = PathFor(info);
+  if (!File::Exists(path)) return true;
+  return File::Delete(path);
+}
+
 std::string BundleCache::NewStagingPath(const BundleInfo& info) {
   static std::atomic<int> counter{0};
-  const std::string folder = Path::Combine(BundleSettings::CacheFolder(), ".staging");
+  const std::string folder = StagingFolder();
   Directory::CreateDirectory(folder);
   return Path::Combine(folder, info.sha256 + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
 }
@@ -63,8 +103,22 @@ bool BundleCache::Matches(const BundleInfo& info, const std::string& path, std::
 }
 
 bool BundleCache::Install(const BundleInfo& info, const std::string& stagingPath, std::string* error) {
+  // Size first, so that nothing larger than the manifest says is read.
   std::string why;
-  if (!Matches(info, stagingPath, &why)) {
+  const auto size = File::Size(stagingPath);
+  std::optional<std::vector<std::uint8_t>> bytes;
+  if (!size) {
+    why = "the file is missing";
+  } else if (*size != static_cast<std::uint64_t>(info.size)) {
+    why = "size " + std::to_string(*size) + " where the manifest says " + std::to_string(info.size);
+  } else if (*size > kMaxBundleBytes) {
+    why = "the file is too large";
+  } else if (!(bytes = File::ReadAllBytes(stagingPath))) {
+    why = "the file cannot be read";
+  } else {
+    Verify(info, *bytes, &why);
+  }
+  if (!why.empty()) {
     File::Delete(stagingPath);
     return Fail(error, "bundle " + info.name + " refused: " + why);
   }

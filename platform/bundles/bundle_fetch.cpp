@@ -25,6 +25,8 @@ void BundleFetch::Start() {
   staging_ = BundleCache::NewStagingPath(info_);
   request_ = BundleSettings::NewRequest(url_, timeout_);
   request_->SetDownloadToFile(staging_);
+  // No more than the manifest promises reaches the disk.
+  request_->maxBodySize = info_.size > 0 ? static_cast<std::uint64_t>(info_.size) : 0;
   request_->SendWebRequest();
 }
 

@@ -75,6 +75,8 @@ void BundleSettings::SetAttemptTimeouts(std::vector<int> seconds) {
 std::shared_ptr<WebRequest> BundleSettings::NewRequest(const std::string& url, int timeoutSeconds) {
   auto request = WebRequest::Get(url);
   request->timeout = timeoutSeconds;
+  // The first address is checked by IsAllowedUrl; a redirect must not leave https.
+  request->httpsRedirectsOnly = !settings().allowHttp;
   if (!settings().caFile.empty()) request->SetCACertificateFile(settings().caFile);
   if (settings().hook) settings().hook(*request);
   return request;

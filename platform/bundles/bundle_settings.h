@@ -5,8 +5,8 @@
 //                     build tree's packed folder
 //   writable folder   <temporaryCachePath>/bundles: the manifest in use and
 //                     its ".bak", and the cache below it ("cache")
-// Fetching: https with the peer verified, and file URLs; plain http only when
-// a test allows it. The attempt time-outs of a bundle default to 10, 15, 20 s.
+// Fetching: https with the peer verified (redirects to https only), and file
+// URLs; plain http only when a test allows it. The attempt time-outs of a bundle default to 10, 15, 20 s.
 
 #include <functional>
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include "platform/bundles/bundle_cache.h"
 #include "platform/bundles/bundle_settings.h"
+#include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/core/frame_hooks.h"
 
@@ -52,6 +53,32 @@ std::shared_ptr<ResourceService> ResourceService::Create(std::string folder, boo
   }
   return std::make_shared<ResourceService>(std::move(folder), std::move(*manifest), useCache);
 }
+
+namespace {
+// The bytes are read once: checked against the manifest, then opened.
+std::shared_ptr<AssetBundle> OpenVerified(const BundleInfo& info, const std::string& path, std::string* error) {
+  const auto size = File::Size(path);
+  if (!size) {
+    *error = "no file at " + path;
+    return nullptr;
+  }
+  if (*size != static_cast<std::uint64_t>(info.size)) {
+    *error = "size " + std::to_string(*size) + " where the manifest says " + std::to_string(info.size);
+    return nullptr;
+  }
+  if (*size > BundleCache::kMaxBundleBytes) {
+    *error = "the file is too large";
+    return nullptr;
+  }
+  const auto bytes = File::ReadAllBytes(path);
+  if (!bytes) {
+    *error = "cannot read " + path + ": " + File::LastError();
+    return nullptr;
+  }
+  if (!BundleCache::Verify(info, *bytes, error, false)) return nullptr;
+  return AssetBundle::LoadFromMemory(info.name, *bytes, error);  // refuses a bad archive
+}
+}  // namespace
 
 const BundleInfo* ResourceService::BundleOfAsset(std::string_view assetName) const {
   for (const BundleInfo& b : manifest_.bundles()) {
@@ -126,20 +153,28 @@ void ResourceService::Run(BundleLoadOperation& op) {
         continue;
       }
     }
-    const std::string path = LocateBundle(*info);
-    if (path.empty()) {
-      op.error_ = "bundle " + info->name + ": " + info->file + " is in neither the cache nor " + folder_;
-      return;
+    std::shared_ptr<AssetBundle> bundle;
+    std::string path = LocateBundle(*info);
+    if (useCache_ && !path.empty() && path == BundleCache::PathFor(*info)) {
+      bundle = OpenVerified(*info, path, &why);
+      if (!bundle) {
+        // A damaged cached copy goes, so that the next pass fetches it again;
+        // meanwhile a copy in the folders may serve.
+        Debug::LogWarning("bundle " + info->name + ": the cached copy is evicted: " + why);
+        BundleCache::Evict(*info);
+        path = LocateBundle(*info);
+      }
     }
-    const bool fromCache = useCache_ && path == BundleCache::PathFor(*info);
-    if (!fromCache && !BundleCache::Matches(*info, path, &why)) {
-      op.error_ = "bundle " + info->name + " at " + path + ": " + why;
-      return;
-    }
-    auto bundle = AssetBundle::LoadFromFile(info->name, path, &why);
     if (!bundle) {
-      op.error_ = why;
-      return;
+      if (path.empty()) {
+        op.error_ = "bundle " + info->name + ": " + info->file + " is in neither the cache nor " + folder_;
+        return;
+      }
+      bundle = OpenVerified(*info, path, &why);
+      if (!bundle) {
+        op.error_ = "bundle " + info->name + " at " + path + ": " + why;
+        return;
+      }
     }
     open_[info->name] = bundle;
     opened.push_back(std::move(bundle));

@@ -5,6 +5,7 @@
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/canvas_parts.h"
 #include "platform/canvas/graphic.h"
+#include "platform/canvas/text.h"
 #include "platform/engine/world/camera.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
@@ -71,6 +72,8 @@ void Walk(GameObject* go, const Canvas& root, const Rect& parentRect, const Affi
     item.clipped = state.clipped;
     item.clipRect = state.clip;
     g->Populate(item);
+    // A text with nothing to show draws nothing (not a plain quad of its colour).
+    if (item.textRuns.empty() && !item.texture && dynamic_cast<const Text*>(g) != nullptr) continue;
     out.push_back(std::move(item));
   }
   if (mask != nullptr) {

@@ -27,6 +27,19 @@ class DrawListTest : public ::testing::Test, public testing::CanvasTestBase {
   }
 };
 
+TEST_F(DrawListTest, AnEmptyTextDrawsNothing) {
+  Canvas* canvas = MakeCanvas("canvas");
+  RectTransform* root = canvas->GetComponent<RectTransform>();
+  auto* empty = AddRect(root, "empty", {200, 40})->gameObject()->AddComponent<Text>();
+  auto* filled = AddRect(root, "filled", {200, 40})->gameObject()->AddComponent<Text>();
+  filled->SetText("ab");
+  const auto items = CanvasDrawList::Build(*canvas);
+  EXPECT_EQ(Names(items), std::vector<std::string>{"filled"});
+  EXPECT_FALSE(items.at(0).textRuns.empty());
+  empty->SetText("now");
+  EXPECT_EQ(Names(CanvasDrawList::Build(*canvas)), (std::vector<std::string>{"empty", "filled"}));
+}
+
 TEST_F(DrawListTest, OrderByCanvasThenHierarchyAndWhatIsLeftOut) {
   Canvas* top = MakeCanvas("top", 5);
   Canvas* bottom = MakeCanvas("bottom", -1);

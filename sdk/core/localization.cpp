@@ -184,13 +184,10 @@ std::optional<std::map<std::string, std::string>> LocalizationDataModel::Parse()
            LanguageName(TargetLanguage) + "'. Key will be ignored at runtime.\nFile: " + uri);
       continue;
     }
-    auto lang = target.Attribute("xml:lang");
-    if (!lang) {
-      Warn("The key: '" + key +
-           "' has a translation but not a target language associated. Key will be ignored at runtime\nFile: " + uri);
-      continue;
-    }
-    if (*lang != xsd) {
+    // Without its own xml:lang a target is in the file's target-language
+    // (XLIFF 1.2; translate-toolkit writes targets so).
+    const std::string lang(target.Attribute("xml:lang").value_or(xsd));
+    if (lang != xsd) {
       auto state = target.Attribute("state");
       if (state && (*state == "needs-translation" || *state == "needs-review-translation")) {
         Warn("The key: '" + key + "' is still waiting for being translated. Key will be ignored at runtime\nFile: " +
@@ -198,7 +195,7 @@ std::optional<std::map<std::string, std::string>> LocalizationDataModel::Parse()
         if (!AuthoringMode()) continue;
         KeyNeedingTranslation.push_back(key);
       } else {
-        Warn("The key: '" + key + "' is defined for the following language: '" + std::string(*lang) +
+        Warn("The key: '" + key + "' is defined for the following language: '" + lang +
              "' which does not match the target language of the file : '" + LanguageName(TargetLanguage) +
              "'. Key will be ignored at runtime\nFile: " + uri);
         continue;

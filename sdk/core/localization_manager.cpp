@@ -158,25 +158,36 @@ void LocalizationManager::_LoadLanguage() {
     KelvLogger::Warning(kModule, std::string("No translation file for the language: ") + LanguageName(current) +
                                      " has been found, English (en-US) will be used instead");
   }
-  for (const auto& file : selected) {
-    auto model = LocalizationDataModel::CreateModelFromTextAsset(*file);
-    if (!model) continue;
-    auto map = model->Parse();
-    if (!map) continue;
-    if (!_keyToLocalizedText) {
-      _keyToLocalizedText = std::move(*map);
-      continue;
+  auto merge = [&](const std::vector<std::shared_ptr<ostrel::TextAsset>>& files) {
+    for (const auto& file : files) {
+      auto model = LocalizationDataModel::CreateModelFromTextAsset(*file);
+      if (!model) continue;
+      // Read once when the model was made; its skipped units were warned about then.
+      auto map = model->KeyToTranslation();
+      if (!_keyToLocalizedText) {
+        _keyToLocalizedText = std::move(map);
+        continue;
+      }
+      std::vector<std::string> shared;
+      for (const auto& [key, text] : map)
+        if (_keyToLocalizedText->count(key)) shared.push_back(key);
+      if (!shared.empty()) {
+        KelvLogger::Warning(kModule, "2 files managing the same \"" + LanguageHelper::ToXsdLanguage(model->TargetLanguage) +
+                                         "\" have duplicated keys. Keys are");
+        for (const std::string& key : shared) KelvLogger::Warning(kModule, key);
+      }
+      // The earlier file wins a shared key.
+      for (auto& [key, text] : map) _keyToLocalizedText->emplace(key, text);
     }
-    std::vector<std::string> shared;
-    for (const auto& [key, text] : *map)
-      if (_keyToLocalizedText->count(key)) shared.push_back(key);
-    if (!shared.empty()) {
-      KelvLogger::Warning(kModule, "2 files managing the same \"" + LanguageHelper::ToXsdLanguage(model->TargetLanguage) +
-                                       "\" have duplicated keys. Keys are");
-      for (const std::string& key : shared) KelvLogger::Warning(kModule, key);
-    }
-    // The earlier file wins a shared key.
-    for (auto& [key, text] : *map) _keyToLocalizedText->emplace(key, text);
+  };
+  merge(selected);
+  if (!_useDefaultLanguage && current != Language::en_US && (!_keyToLocalizedText || _keyToLocalizedText->empty())) {
+    // Files that give no unit would show every key raw.
+    KelvLogger::Warning(kModule, std::string("The translation files for the language: ") + LanguageName(current) +
+                                     " hold no usable unit, English (en-US) will be used instead");
+    _useDefaultLanguage = true;
+    _keyToLocalizedText.reset();
+    merge(select(Language::en_US));
   }
   _ready = _keyToLocalizedText.has_value();
 }

@@ -69,11 +69,12 @@ TEST(DataModelTest, UnitRulesInTheApplicationAndInAuthoring) {
     auto model = LocalizationDataModel::CreateModelFromTextFile(Fixture("units.xlf"));
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->TargetLanguage, Language::fr_FR);
-    std::vector<LocalizationDataModel::Entry> expected = {{"OwnLangNeedsTranslation", "Chargé"},
+    std::vector<LocalizationDataModel::Entry> expected = {{"NoLang", "sans langue"},
+                                                          {"OwnLangNeedsTranslation", "Chargé"},
                                                           {"Twice", "second"},
                                                           {"Mixed", "un gras mot"},
                                                           {"Plain", "Bonjour"}};
-    if (authoring) expected.insert(expected.begin(), {"OtherLangWaiting", "Waiting"});
+    if (authoring) expected.insert(expected.begin() + 1, {"OtherLangWaiting", "Waiting"});
     EXPECT_EQ(model->keyToTranslation(), expected);
     EXPECT_EQ(model->KeyNeedingTranslation,
               authoring ? std::vector<std::string>{"OtherLangWaiting"} : std::vector<std::string>{});
@@ -81,8 +82,6 @@ TEST(DataModelTest, UnitRulesInTheApplicationAndInAuthoring) {
     const std::vector<std::string> warnings = {
         "Warning No traduction have been found for the key: 'NoTarget' for the language: 'fr_FR'. Key will be ignored "
         "at runtime." + file,
-        "Warning The key: 'NoLang' has a translation but not a target language associated. Key will be ignored at "
-        "runtime" + file,
         "Warning The key: 'OtherLangWaiting' is still waiting for being translated. Key will be ignored at runtime" + file,
         "Warning The key: 'OtherLang' is defined for the following language: 'de-DE' which does not match the target "
         "language of the file : 'fr_FR'. Key will be ignored at runtime" + file,
@@ -232,6 +231,32 @@ TEST_F(ManagerTest, TheEnglishFilesStandInForAMissingLanguage) {
   EXPECT_EQ(manager.GetLocalizedText("Hello"), "Hello!");
   EXPECT_FALSE(manager.HasTranslationInCurrentLanguage("Hello"));
   EXPECT_TRUE(log_.Contains("No translation file for the language: ko_KR has been found, English (en-US) will be used instead"));
+}
+
+// French files whose units are all skipped would show raw keys: English
+// stands in, with one warning; each skipped unit is warned about once.
+TEST_F(ManagerTest, ALanguageWhoseFilesGiveNoUnitFallsBackToEnglish) {
+  Write("Localization/en.xlf", Xliff("en-US", {{"Hello", "Hello!"}}));
+  Write("Localization/fr.xlf",
+        "<xliff version=\"1.2\"><file target-language=\"fr-FR\"><body>"
+        "<trans-unit id=\"1\"><source>Hello</source><target xml:lang=\"de-DE\">Hallo</target></trans-unit>"
+        "<trans-unit id=\"2\"><source>Bye</source></trans-unit></body></file></xliff>");
+  KeyValueStore::SetString("CurrentLanguage", "fr_FR");
+  const std::vector<Language> supported{Language::en_US, Language::fr_FR};
+  LocalizationManager manager(&supported);
+  log_.Clear();
+  manager.Init();
+  EXPECT_TRUE(manager.ready());
+  EXPECT_TRUE(manager.useDefaultLanguage());
+  EXPECT_EQ(manager.GetLocalizedText("Hello"), "Hello!");
+  EXPECT_FALSE(manager.HasTranslationInCurrentLanguage("Hello"));
+  auto count = [&](const std::string& module, const std::string& text) {
+    const auto lines = log_.Module(module);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("LocalizationManager", "hold no usable unit, English (en-US) will be used instead"), 1);
+  EXPECT_EQ(count("LocalizationDataModel", "'Hello' is defined for the following language: 'de-DE'"), 1);
+  EXPECT_EQ(count("LocalizationDataModel", "No traduction have been found for the key: 'Bye'"), 1);
 }
 
 TEST_F(ManagerTest, TheCsvTablesFolderIsNeverRead) {

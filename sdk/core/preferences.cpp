@@ -48,8 +48,18 @@ void Preferences::Update() {
 
 void Preferences::UpdateAspect() {
   ostrel::Camera* camera = ostrel::Camera::main();
-  if (camera == nullptr) return;
-  const float aspect = camera->aspect();
+  float aspect = _aspect;
+  if (camera != nullptr) {
+    _cameraSeen = true;
+    aspect = camera->aspect();
+  } else if (!_cameraSeen) {
+    // Without a camera the interface would read 0 (Vertical) on a landscape window.
+    const int height = ostrel::Screen::height();
+    if (height <= 0) return;
+    aspect = static_cast<float>(ostrel::Screen::width()) / static_cast<float>(height);
+  } else {
+    return;
+  }
   if (ostrel::Mathf::Approximately(aspect, _aspect)) return;
   _aspect = aspect;
   AspectDidChange.Invoke();

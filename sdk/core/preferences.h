@@ -1,5 +1,6 @@
 #pragma once
-// How the SDK's interface lays itself out: the main camera's aspect, the
+// How the SDK's interface lays itself out: the main camera's aspect (the
+// screen's until a main camera has been seen, then the camera's last), the
 // orientation it implies and the display mode (small, regular or big), each
 // with a change event.
 
@@ -37,6 +38,8 @@ class Preferences {
 
  private:
   float _aspect = 0.0f;
+  // Until a main camera has been seen the screen gives the aspect.
+  bool _cameraSeen = false;
   Orientation _interfaceOrientation = Orientation::Unknown;
   DisplayMode _displayMode = DisplayMode::Unknown;
 };

@@ -92,11 +92,14 @@ TEST_F(PreferencesTest, AspectAndOrientationEvents) {
   preferences.AspectDidChange.Add([&] { events.push_back("aspect"); });
   preferences.InterfaceOrientationDidChange.Add([&] { events.push_back("orientation"); });
 
-  // No camera: the aspect stays 0, so the orientation reads Vertical.
+  // No camera yet: the screen's aspect, so a landscape window reads Horizontal.
+  ostrel::Screen::BackendSetWindowSize(1920, 1080);
   preferences.Update();
-  EXPECT_EQ(preferences.Aspect(), 0.0f);
+  EXPECT_FLOAT_EQ(preferences.Aspect(), 1920.0f / 1080.0f);
+  EXPECT_EQ(preferences.InterfaceOrientation(), Preferences::Orientation::Horizontal);
+  EXPECT_EQ(events, (std::vector<std::string>{"aspect", "orientation"}));
+  ostrel::Screen::BackendSetWindowSize(1080, 1920);
   EXPECT_EQ(preferences.InterfaceOrientation(), Preferences::Orientation::Vertical);
-  EXPECT_EQ(events, (std::vector<std::string>{"orientation"}));
 
   auto* go = ostrel::GameObject::Create("camera");
   go->SetTag("MainCamera");
@@ -118,6 +121,11 @@ TEST_F(PreferencesTest, AspectAndOrientationEvents) {
   camera->SetAspect(0.5f);
   preferences.Update();
   EXPECT_EQ(preferences.InterfaceOrientation(), Preferences::Orientation::Vertical);
+
+  // Once a camera was seen, its last aspect stays when it goes.
+  ostrel::Object::DestroyImmediate(go);
+  ostrel::Screen::BackendSetWindowSize(1920, 1080);
+  EXPECT_FLOAT_EQ(preferences.Aspect(), 0.5f);
 }
 
 }  // namespace

@@ -44,8 +44,18 @@ class IToaster {
 // only checks that they are set and hands them to the OAuth gate.
 class NetworkParameters : public ostrel::ScriptableObject {};
 
-// The SDK interface's look; the built-in "InterfaceDefaultSkin" is one.
-class InterfaceSkin : public ostrel::ScriptableObject {};
+// The SDK interface's look; the built-in "InterfaceDefaultSkin" is one. Each
+// field is the resource path of an object template (the interface registers
+// them, so the core reads the skin without resolving them); an empty path
+// leaves that pop-up out.
+class InterfaceSkin : public ostrel::ScriptableObject {
+ public:
+  std::string alertControllerPrefab;
+  std::string toasterPrefab;
+  std::string ssoPrefab;
+  std::string updateEmailPopUpPrefab;
+  std::string validatedAccountPopUpPrefab;
+};
 
 // The online feature the OAuth gate grants to a signed-in user who lacks it.
 struct OnlineFeature {
@@ -170,6 +180,8 @@ class SdkServices {
   static void SetInterfaceServices(IInterfaceServices* services);
 };
 
+OSTREL_FIELDS(InterfaceSkin, alertControllerPrefab, toasterPrefab, ssoPrefab, updateEmailPopUpPrefab,
+              validatedAccountPopUpPrefab)
 OSTREL_FIELDS(DebugToolsParameters, useStandardActivation, enableConsole, consoleSize, showConsoleOnError,
               trackKeyValueStoreUsage)
 

@@ -43,6 +43,25 @@ int RunCheck(const nlohmann::json& expected, const std::string& folder) {
   return std::system(command.c_str());
 }
 
+// A French file written by translate-toolkit (targets without xml:lang):
+// every unit is read, in the file's target language, without a warning.
+TEST(XliffIndependentCheck, AFileWrittenByTranslateToolkitIsReadWhole) {
+  ostrel::ScopedTemporaryFolder dir;
+  const std::string file = dir.Path("KelvaneSDK.fr-FR.xlf");
+  const std::vector<std::pair<std::string, std::string>> units = {
+      {"Sign in", "Se connecter"}, {"Cancel", "Annuler"}, {"Terms & conditions", "Conditions générales"}};
+  std::string command = "/usr/bin/python3 " + kRoot + "/sdk/core/testdata/xliff_write.py '" + file + "' fr-FR";
+  for (const auto& [source, target] : units) command += " '" + source + "=" + target + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  Testing::LogRecorder log;
+  auto model = LocalizationDataModel::CreateModelFromTextFile(file);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->TargetLanguage, Language::fr_FR);
+  std::vector<LocalizationDataModel::Entry> expected(units.begin(), units.end());
+  EXPECT_EQ(model->keyToTranslation(), expected);
+  EXPECT_TRUE(log.Module("LocalizationDataModel").empty());
+}
+
 TEST(XliffIndependentCheck, ExportedFilesReadTheSameElsewhere) {
   ostrel::ScopedTemporaryFolder dir;
   Testing::LogRecorder quiet;

@@ -166,6 +166,11 @@ struct WebRequest::Transfer {
     WebRequest* request = From(user);
     Transfer& t = *request->transfer_;
     const size_t length = size * count;
+    // Bounded as the body arrives, so an endless answer ends at the limit.
+    if (length > request->maxBodySize || request->downloadedBytes_.load() > request->maxBodySize - length) {
+      t.writeProblem = "The body is larger than the limit of " + std::to_string(request->maxBodySize) + " bytes";
+      return 0;
+    }
     long code = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
     if (t.fd >= 0 && code < 400) {
@@ -473,7 +478,7 @@ void WebRequest::Start() {
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
   // file: serves the read-only data folder; a server can only redirect to web addresses.
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, httpsRedirectsOnly ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, redirectLimit > 0 ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(redirectLimit, 0)));
   if (timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeout));
@@ -635,7 +640,15 @@ void WebRequest::OnCurlDone(int curlCode) {
         break;
       case CURLE_TOO_MANY_REDIRECTS: error = "Redirect limit exceeded"; break;
       case CURLE_URL_MALFORMAT: error = "Malformed URL"; break;
-      case CURLE_UNSUPPORTED_PROTOCOL: error = "Unsupported Protocol"; break;
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        if (httpsRedirectsOnly && responseCode_ >= 300 && responseCode_ < 400) {
+          // The server answered, with a way off https: not a connection problem.
+          result = Result::DataProcessingError;
+          error = "A redirect to an address that is not https was refused";
+        } else {
+          error = "Unsupported Protocol";
+        }
+        break;
       case CURLE_RECV_ERROR:
       case CURLE_PARTIAL_FILE: error = withDetail("Receiving data failed"); break;
       case CURLE_SEND_ERROR: error = withDetail("Sending data failed"); break;

@@ -137,6 +137,13 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   int timeout = 0;
   // Redirects followed (http and https only); 0 follows none.
   int redirectLimit = 32;
+  // Follow redirects to https addresses only: one to http ends the request
+  // with a DataProcessingError.
+  bool httpsRedirectsOnly = false;
+  // The most bytes of body taken (in memory or to the file); more ends the
+  // transfer at once with a DataProcessingError naming the limit.
+  static constexpr std::uint64_t kNoBodyLimit = ~std::uint64_t{0};
+  std::uint64_t maxBodySize = kNoBodyLimit;
 
   // --- Transfer --------------------------------------------------------------
   // Starts the transfer; a second call returns the same operation.

@@ -552,6 +552,90 @@ TEST(WebRequestTest, ResponseHeadersMatchIgnoringCase) {
   EXPECT_EQ(contentLength, 2);
 }
 
+// An endless answer ends as soon as it passes the limit, in memory and to a
+// file; a body of exactly the limit is taken whole.
+TEST(WebRequestTest, BodyLimitEndsTransfersAsSoonAsItIsPassed) {
+  TestWebServer server;
+  server.On("GET", "/endless", [](const TestRequest&, TestResponse& r) { r.endless = true; });
+  const std::string body = Pattern(20000);
+  server.On("GET", "/fixed", TestWebServer::Respond(200, body));
+  ScratchDir dir;
+  struct Case {
+    const char* name;
+    const char* path;
+    bool toFile;
+    std::uint64_t limit;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"endless to memory", "/endless", false, 1u << 20, false},
+      {"endless to a file", "/endless", true, 1u << 20, false},
+      {"exactly the limit", "/fixed", true, 20000, true},
+      {"one byte over", "/fixed", false, 19999, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = dir.path() / "body.bin";
+    auto request = WebRequest::Get(server.baseUrl() + c.path);
+    request->maxBodySize = c.limit;
+    if (c.toFile) request->SetDownloadToFile(target.string());
+    ASSERT_TRUE(request->WaitBlocking(20));
+    EXPECT_LE(request->downloadedBytes(), c.limit);
+    EXPECT_LE(request->downloadHandler().data().size(), c.limit);
+    if (c.succeeds) {
+      EXPECT_EQ(request->result(), Result::Success) << request->error();
+      EXPECT_EQ(ReadFile(target), body);
+      fs::remove(target);
+    } else {
+      EXPECT_EQ(request->result(), Result::DataProcessingError);
+      EXPECT_NE(request->error().find("limit of " + std::to_string(c.limit) + " bytes"), std::string::npos)
+          << request->error();
+      EXPECT_TRUE(dir.Entries().empty());  // neither the target nor a partial file
+    }
+  }
+  // The server did not stream on for long once the client left.
+  EXPECT_LT(server.EndlessBytesSent(), 64u << 20);
+}
+
+TEST(WebRequestTest, HttpsOnlyRedirectsRefuseAWayToHttp) {
+  TestWebServer plain;
+  plain.On("GET", "/new", TestWebServer::Respond(200, "plain"));
+  TestWebServer tls(TestWebServer::Mode::Tls);
+  tls.On("GET", "/new", TestWebServer::Respond(200, "secure"));
+  const std::string plainTarget = plain.baseUrl() + "/new";
+  tls.On("GET", "/to-http", [plainTarget](const TestRequest&, TestResponse& r) {
+    r.status = 302;
+    r.SetHeader("Location", plainTarget);
+  });
+  tls.On("GET", "/to-https", [](const TestRequest&, TestResponse& r) {
+    r.status = 302;
+    r.SetHeader("Location", "/new");
+  });
+  struct Case {
+    const char* path;
+    bool httpsOnly;
+    Result result;
+    const char* body;
+  };
+  const Case cases[] = {{"/to-http", true, Result::DataProcessingError, ""},
+                        {"/to-https", true, Result::Success, "secure"},
+                        {"/to-http", false, Result::Success, "plain"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.httpsOnly ? " https only" : " any"));
+    const size_t plainBefore = plain.RequestCount();
+    auto request = WebRequest::Get(tls.baseUrl() + c.path);
+    request->SetCACertificateFile(TestWebServer::CertificateFile());
+    request->httpsRedirectsOnly = c.httpsOnly;
+    ASSERT_TRUE(request->WaitBlocking(10));
+    EXPECT_EQ(request->result(), c.result) << request->error();
+    EXPECT_EQ(request->downloadHandler().text(), c.body);
+    if (c.result != Result::Success) {
+      EXPECT_NE(request->error().find("not https"), std::string::npos) << request->error();
+      EXPECT_EQ(plain.RequestCount(), plainBefore);  // the http address was never asked
+    }
+  }
+}
+
 TEST(WebRequestTest, SchemesAndRedirectsAreLimited) {
   TestWebServer server;
   server.On("GET", "/new", TestWebServer::Respond(200, "moved here"));

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -69,6 +70,7 @@ struct TestWebServer::Impl {
   int releaseGeneration = 0;
   std::vector<Route> routes;
   std::vector<TestRequest> journal;
+  std::atomic<std::uint64_t> endlessBytesSent{0};
 
   // False when the server is stopping.
   bool WaitSeconds(double seconds) {
@@ -155,6 +157,21 @@ struct TestWebServer::Impl {
                                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
       return;
     }
+    if (response.endless) {
+      // The body again and again, without a length, until the client leaves.
+      auto piece = std::make_shared<std::string>(response.body.empty() ? std::string(64 * 1024, 'x') : response.body);
+      auto sent = &endlessBytesSent;
+      res.set_chunked_content_provider(response.contentType, [this, piece, sent](std::size_t, httplib::DataSink& sink) {
+        {
+          std::lock_guard lock(mutex);
+          if (stopping) return false;
+        }
+        if (!sink.write(piece->data(), piece->size())) return false;
+        *sent += piece->size();
+        return true;
+      });
+      return;
+    }
     if (response.chunkSize == 0 || response.body.empty()) {
       res.set_content(response.body, response.contentType);
       return;
@@ -236,6 +253,8 @@ std::size_t TestWebServer::RequestCount() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->journal.size();
 }
+
+std::uint64_t TestWebServer::EndlessBytesSent() const { return impl_->endlessBytesSent.load(); }
 
 void TestWebServer::ClearRequests() {
   std::lock_guard lock(impl_->mutex);

@@ -9,6 +9,7 @@
 //   auto request = WebRequest::Get(server.baseUrl() + "/hello");
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,9 @@ struct TestResponse {
   double chunkDelaySeconds = 0.0;
   // Send the status line and headers (announcing a body), then close the connection.
   bool dropConnection = false;
+  // Send the body (64 KiB of 'x' when empty) over and over, chunked, until
+  // the client closes the connection or the server stops.
+  bool endless = false;
 
   void SetHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
 };
@@ -84,6 +88,8 @@ class TestWebServer {
   // arrived, so requests whose body never arrived show up too.
   std::vector<TestRequest> Requests() const;
   std::size_t RequestCount() const;
+  // Bytes of endless bodies handed to the connections so far.
+  std::uint64_t EndlessBytesSent() const;
   void ClearRequests();
 
   // Lets every held response go.
