@@ -30,12 +30,6 @@ void SetOn(const ostrel::Ref<ostrel::GameObject>& go, bool on) {
   if (go) go->SetActive(on);
 }
 
-void AddUnique(std::vector<UI_Element>& list, UI_Element e) {
-  if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
-}
-
-void Remove(std::vector<UI_Element>& list, UI_Element e) { list.erase(std::remove(list.begin(), list.end(), e), list.end()); }
-
 }  // namespace
 
 // --- Life ----------------------------------------------------------------------------------
@@ -50,12 +44,10 @@ void UI_Game::StartGameObject(ostrel::GameObject* go, bool keepActive) {
 
 void UI_Game::Initialize() {
   ostrel::Object::DontDestroyOnLoad(gameObject());
-  _forcedUIElements.reserve(8);
-  _lockedUIElements.reserve(8);
   _listsMade = true;
   if (InterfacePopups* popups = Popups(); popups != nullptr && popups->MessageDialog)
     StartGameObject(popups->MessageDialog->gameObject(), false);
-  _isLocked = false;
+  _gate.SetIsLocked(false);
   MessagePopup::SetTopJudge([](const MessagePopup* popup) {
     return UI_Game::IsInitialized() ? UI_Game::Instance()->IsTopMessagePopup(popup) : true;
   });
@@ -85,33 +77,32 @@ InterfacePopups* UI_Game::Popups() const {
 // --- Element gate -------------------------------------------------------------------------------
 
 bool UI_Game::IsForcedElement(UI_Element element) const {
-  return _listsMade && std::find(_forcedUIElements.begin(), _forcedUIElements.end(), element) != _forcedUIElements.end();
+  const auto& forced = _gate.forced();
+  return _listsMade && std::find(forced.begin(), forced.end(), element) != forced.end();
 }
 
 void UI_Game::AddForcedElement(UI_Element element) {
-  if (_listsMade) AddUnique(_forcedUIElements, element);
+  if (_listsMade) _gate.AddForcedElement(element);
 }
 void UI_Game::RemoveForcedElement(UI_Element element) {
-  if (_listsMade) Remove(_forcedUIElements, element);
+  if (_listsMade) _gate.RemoveForcedElement(element);
 }
-void UI_Game::ClearForcedElements() { _forcedUIElements.clear(); }
+void UI_Game::ClearForcedElements() { _gate.ClearForcedElements(); }
 void UI_Game::AddLockedElement(UI_Element element) {
-  if (_listsMade) AddUnique(_lockedUIElements, element);
+  if (_listsMade) _gate.AddLockedElement(element);
 }
 void UI_Game::RemoveLockedElement(UI_Element element) {
-  if (_listsMade) Remove(_lockedUIElements, element);
+  if (_listsMade) _gate.RemoveLockedElement(element);
 }
-void UI_Game::ClearLockedElements() { _lockedUIElements.clear(); }
+void UI_Game::ClearLockedElements() {
+  const std::vector<UI_Element> locked = _gate.lockedElements();
+  for (UI_Element e : locked) _gate.RemoveLockedElement(e);
+}
 
-bool UI_Game::CanClickElement(UI_Element element) const {
-  if (_isLocked) return false;
-  if (!_forcedUIElements.empty() && !IsForcedElement(element)) return false;
-  if (std::find(_lockedUIElements.begin(), _lockedUIElements.end(), element) != _lockedUIElements.end()) return false;
-  return true;
-}
+bool UI_Game::CanClickElement(UI_Element element) const { return _gate.CanClickElement(element); }
 
 void UI_Game::OnElementClicked(UI_Element element) {
-  if (element != UI_Element::Invalid) s_lastTutorialClicked = element;
+  _gate.OnElementClicked(element);
 }
 
 // --- Messages -----------------------------------------------------------------------------------
@@ -210,8 +201,7 @@ void UI_Game::ResetForScene(Scene scene) {
     LoreDetailWindow->SetActive(false);
   }
   ClearAdventureRules();
-  ClearForcedElements();
-  ClearLockedElements();
+  _gate.ClearLists();
   _loreTweening = false;
   _showLoreDetail = false;
   if (LabelLoreGain) LabelLoreGain->gameObject()->SetActive(false);

@@ -14,6 +14,7 @@
 #include "platform/engine/core/object.h"
 #include "platform/engine/core/routine.h"
 #include "scenario/services.h"
+#include "scenario/ui_element_gate.h"
 #include "startup/services.h"
 
 namespace ostrel {
@@ -104,8 +105,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   bool CanClickElement(UI_Element element) const override;
   void OnElementClicked(UI_Element element) override;
   // The element the last accepted click went to; tutorial waits read and reset it.
-  UI_Element LastTutorialClicked() const override { return s_lastTutorialClicked; }
-  void SetLastTutorialClicked(UI_Element element) override { s_lastTutorialClicked = element; }
+  UI_Element LastTutorialClicked() const override { return _gate.LastTutorialClicked(); }
+  void SetLastTutorialClicked(UI_Element element) override { _gate.SetLastTutorialClicked(element); }
 
   // --- Messages
   bool IsShowingTutorialMessage() const;
@@ -139,8 +140,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ITileCallout* TileCallout() override { return &_callout; }
   IHeroMenuDialog* HeroMenuDialog() override { return &_heroMenu; }
   bool IsShowingMessage() const override;
-  bool IsLocked() const override { return _isLocked; }
-  void SetIsLocked(bool locked) override { _isLocked = locked; }
+  bool IsLocked() const override { return _gate.IsLocked(); }
+  void SetIsLocked(bool locked) override { _gate.SetIsLocked(locked); }
   void SetAutoSavingVisible(bool visible) override;
   void SetObjectiveKey(const std::string& key) override;
   void SetObjectiveText(const std::string& text) override;
@@ -219,11 +220,9 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   static std::string LoreText(int amount);
   std::string LoreLine(int amount, const std::string& source) const;
 
-  static inline UI_Element s_lastTutorialClicked = UI_Element::Invalid;
-  std::vector<UI_Element> _forcedUIElements;
-  std::vector<UI_Element> _lockedUIElements;
+  // The lock and the forced and locked lists (usable from Initialize on).
+  UIElementGate _gate;
   bool _listsMade = false;
-  bool _isLocked = false;
   bool _loreTweening = false;
   bool _showLoreDetail = false;
   int _loreTotal = 0;
