@@ -113,18 +113,23 @@ void BuildMenu(GameObject* title, TitlescreenPanel& out) {
   menu->TitleLogo = logo;
   GameObject* widgetLogo = B::Object(logoGo, "WidgetLogo");
   logo->WidgetLogo = widgetLogo;
-  auto* ring = B::Sprite(widgetLogo, "Ring", "Circle", 150, 150, 2, Color(0.85f, 0.70f, 0.38f, 0.35f), Vector3(0, 10, 0));
-  logo->TweenRing = B::AlphaTween(ring->gameObject(), 0.0f, 1.0f, 0.7f);
+  auto* ring = B::Sprite(widgetLogo, "Ring", "Circle", 170, 170, 2, Color(0.85f, 0.70f, 0.38f, 0.0f), Vector3(0, 10, 0));
+  logo->TweenRing = B::AlphaTween(ring->gameObject(), 0.0f, 0.18f, 0.7f);
   auto* titleLabel = B::Label(widgetLogo, "Title", Localization::Get("UI_TITLE_LOGO"), 72, 360, 90, 4, B::kFrame, Vector3(0, 20, 0));
   titleLabel->effectStyle = ostrel::ui::UILabel::Effect::Shadow;
   logo->TweenTitle = B::PositionTween(titleLabel->gameObject(), Vector3(0, 80, 0), Vector3(0, 20, 0), 0.7f);
   auto* subtitle = B::Label(widgetLogo, "Subtitle", Localization::Get("UI_TITLE_SUBTITLE"), 22, 360, 30, 4, B::kInk, Vector3(0, -40, 0));
   logo->TweenSubtitle = B::PositionTween(subtitle->gameObject(), Vector3(0, 20, 0), Vector3(0, -40, 0), 0.7f);
-  B::AlphaTween(subtitle->gameObject(), 0.0f, 1.0f, 0.7f);
+  B::AlphaTween(subtitle->gameObject(), 0.0f, 1.0f, 0.7f)->Sample(1.0f, true);
   auto* left = B::Sprite(widgetLogo, "LeftPiece", "White", 90, 4, 3, B::kFrame, Vector3(-120, -62, 0));
   logo->TweenTitleLeftPiece = B::PositionTween(left->gameObject(), Vector3(-106, -62, 0), Vector3(-120, -62, 0), 0.5f);
   auto* right = B::Sprite(widgetLogo, "RightPiece", "White", 90, 4, 3, B::kFrame, Vector3(120, -62, 0));
   logo->TweenTitleRightPiece = B::PositionTween(right->gameObject(), Vector3(106, -62, 0), Vector3(120, -62, 0), 0.5f);
+  // The pieces stand at their tweens' ends until the animation moves them.
+  for (ostrel::ui::UITweener* t : std::initializer_list<ostrel::ui::UITweener*>{
+           logo->TweenTitle.get(), logo->TweenSubtitle.get(), logo->TweenTitleLeftPiece.get(),
+           logo->TweenTitleRightPiece.get(), logo->TweenRing.get()})
+    t->Sample(1.0f, true);
   auto* alternative = ostrel::ui::UITools::AddWidget<ostrel::ui::UITexture>(logoGo, 4, "AlternativeLogo");
   alternative->SetDimensions(360, 180);
   alternative->gameObject()->AddComponent<ostrel::ui::AnimatedAlpha>()->SetAlpha(0.0f);

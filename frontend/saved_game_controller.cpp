@@ -100,12 +100,11 @@ SaveSlot* SaveSlot::Build(ostrel::GameObject* parent, const std::string& name) {
     });
   }
   slot->SlotButton = face;
-  ostrel::ui::UISprite* highlight = B::Sprite(root, "HighlightInterior", "White", 708, 98, 5, Color(1.0f, 0.85f, 0.5f, 0.12f));
+  ostrel::ui::UISprite* highlight = B::Sprite(root, "HighlightInterior", "Frame", 704, 94, 5, Color(1.0f, 0.85f, 0.5f, 1.0f));
   highlight->SetAlpha(0.0f);
   slot->TweenHighlightInterior = B::AlphaTween(highlight->gameObject(), 0.0f, 1.0f);
-  ostrel::ui::UISprite* darkener = B::Sprite(root, "Darkener", "White", 708, 98, 5, Color(0, 0, 0, 0.25f));
-  darkener->SetAlpha(0.0f);
-  slot->TweenDarkener = B::AlphaTween(darkener->gameObject(), 0.0f, 1.0f);
+  ostrel::ui::UISprite* darkener = B::Sprite(root, "Darkener", "White", 708, 98, 5, Color(0, 0, 0, 0.0f));
+  slot->TweenDarkener = B::AlphaTween(darkener->gameObject(), 0.0f, 0.3f);
 
   slot->SaveEmpty = B::Object(root, "SaveEmpty");
   B::Label(slot->SaveEmpty.get(), "LabelEmpty", ostrel::ui::Localization::Get("UI_SAVESLOT_EMPTY"), 22, 400, 40, 6,
@@ -119,7 +118,7 @@ SaveSlot* SaveSlot::Build(ostrel::GameObject* parent, const std::string& name) {
   slot->LabelCampaignName->SetAlignment(ostrel::ui::UILabel::Alignment::Left);
   slot->LabelSavedTime = B::Label(middle, "LabelSavedTime", "", 16, 300, 24, 6, B::kInk, Vector3(-180, -32, 0));
   slot->LabelSavedTime->SetAlignment(ostrel::ui::UILabel::Alignment::Left);
-  slot->LabelDifficulty = B::Label(middle, "LabelDifficulty", "", 16, 140, 24, 6, B::kFrame, Vector3(260, 30, 0));
+  slot->LabelDifficulty = B::Label(middle, "LabelDifficulty", "", 16, 140, 24, 6, B::kFrame, Vector3(230, 30, 0));
   ostrel::GameObject* heroes = B::Object(middle, "HeroTable", Vector3(150, -14, 0));
   for (int i = 0; i < kPortraits; ++i) {
     ostrel::GameObject* place = B::Object(heroes, "Hero_" + std::to_string(i), Vector3(-100.0f + 50.0f * i, 0, 0));

@@ -24,6 +24,7 @@
 #include "platform/engine/world/physics.h"
 #include "platform/engine/world/screen.h"
 #include "platform/render/window_backend.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_panel.h"
@@ -69,11 +70,16 @@ class TitleWindowTest : public ::testing::Test {
     root->AddComponent<ostrel::ui::UIRoot>();
     root->AddComponent<ostrel::ui::UIPanel>();
     ostrel::GameObject::Create("UICamera")->AddComponent<ostrel::ui::UICamera>();
+    // The captions of the shipped English table.
+    const auto table = ostrel::File::ReadAllText(std::string(VARN_SOURCE_ROOT) + "/data/localization/Main/Main_en.csv");
+    ASSERT_TRUE(table.has_value());
+    ostrel::ui::Localization::LoadCSV(*table);
     panel = FrontEndUI::BuildTitlescreenPanel(root);
     shots = std::filesystem::current_path() / "screens";
     std::filesystem::create_directories(shots);
   }
   void TearDown() override {
+    ostrel::ui::Localization::Reset();
     ScenarioServices::SetUIGame(nullptr);
     backend.Close();
     ostrel::Input::ResetForTests();
