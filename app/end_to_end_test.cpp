@@ -20,6 +20,7 @@
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
+#include "platform/engine/io/player_prefs.h"
 #include "platform/engine/core/scene.h"
 
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
@@ -83,6 +84,8 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   char pattern[] = "/tmp/varn-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
+  // A first start: the preferences of this run's home.
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
 
   ApplicationOptions options;
   options.headless = true;
@@ -137,6 +140,8 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
   ostrel::Application::ResetQuit();
+  // A first start of its own: the preferences of this run's home.
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
   ApplicationOptions options;
   options.headless = false;
   options.dataDir = data.string();
@@ -184,10 +189,12 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
       rights[path] = x0 + rw;
     }
   }
-  // Selected, the tabs stand out to the right of the slot they were hidden under.
-  for (const char* tab : {"TabResume", "TabReset", "TabDelete"})
+  // Selected, the tabs stand out to the right of the slot they were hidden under (a mid-game save has
+  // no backup, so no restart tab).
+  for (const char* tab : {"TabResume", "TabDelete"})
     EXPECT_GT(rights["Title/SavedGames/Slot_0/" + std::string(tab)], rights["Title/SavedGames/Slot_0"] + 60) << tab;
-  if (!HasFailure()) std::filesystem::remove_all(home);
+  // VARN_KEEP_SCREENS keeps the captures for a look.
+  if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
   else std::cerr << "the windowed run's home is kept in " << home << "\n";
 }
 #endif

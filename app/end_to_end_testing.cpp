@@ -664,7 +664,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
 
   if (name == "click" || name == "type") return Click(command, phase);
 
-  if (name == "screenshot") return Screenshot(command);
+  if (name == "screenshot") return Screenshot(command, phase);
 
   if (name == "to_title") {
     if (loader == nullptr) return Failed("no scene loader");
@@ -763,7 +763,7 @@ ostrel::Vector3 CentreOf(ostrel::GameObject* go) {
 
 }  // namespace
 
-std::string EndToEndDriver::WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen) const {
+std::string EndToEndDriver::WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled) const {
   if (go == nullptr) return "not found";
   if (!go->activeInHierarchy()) return "inactive";
   auto* widget = go->GetComponent<ostrel::ui::UIWidget>();
@@ -772,8 +772,13 @@ std::string EndToEndDriver::WhyNotClickable(ostrel::GameObject* go, ostrel::Vect
     const float alpha = widget->CalculateFinalAlpha();
     if (alpha < 0.99f) return "alpha " + ostrel::Format("{0:F2}", alpha);
   }
-  if (auto* button = go->GetComponent<ostrel::ui::UIButton>(); button != nullptr && !button->isEnabled())
-    return "button disabled";
+  if (auto* button = go->GetComponent<ostrel::ui::UIButton>(); button != nullptr && !button->isEnabled()) {
+    if (needsEnabled) return "button disabled";
+    // Shown but disabled: rays pass through it, so its place is all there is to check.
+    const ostrel::Vector3 c = CentreOf(go);
+    *screen = {c.x + ostrel::Screen::width() / 2.0f, c.y + ostrel::Screen::height() / 2.0f};
+    return {};
+  }
   const ostrel::Vector3 c = CentreOf(go);
   *screen = {c.x + ostrel::Screen::width() / 2.0f, c.y + ostrel::Screen::height() / 2.0f};
   ostrel::GameObject* hit = ostrel::ui::UICamera::Raycast(*screen);
@@ -856,10 +861,23 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
   return Step::Done;
 }
 
-EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command) {
+EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, int phase) {
   if (!windowed_) {
     ostrel::Debug::Log("End-to-end: screenshot " + command.Get("name") + " skipped (no window)");
     return Step::Done;
+  }
+  // The listed objects shown, at full alpha and on top, first (an opening dialog is waited for).
+  {
+    InterfaceStandIn* root = InterfaceStandIn::Current();
+    std::stringstream names(command.Get("check"));
+    std::string path;
+    while (root != nullptr && std::getline(names, path, ',')) {
+      ostrel::Vector2 screen;
+      const std::string why = WhyNotClickable(FindUnder(root->UIRootObject->transform(), path), &screen, false);
+      if (why.empty()) continue;
+      if (phase >= kClickLimit) return Failed("screenshot: " + path + " is not shown: " + why);
+      return Step::Wait;
+    }
   }
   const std::string folder = ostrel::Path::Combine(ostrel::Application::persistentDataPath(), "screens");
   std::filesystem::create_directories(folder);

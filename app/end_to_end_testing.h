@@ -106,9 +106,10 @@ class EndToEndDriver {
   bool Busy() const;
   Step Run(const ScriptCommand& command, int phase);
   Step Click(const ScriptCommand& command, int phase);
-  Step Screenshot(const ScriptCommand& command);
+  Step Screenshot(const ScriptCommand& command, int phase);
   // Empty when the object can be clicked (and its centre's screen point set), else why not.
-  std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen) const;
+  // A disabled button still counts as shown without needsEnabled.
+  std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled = true) const;
   void PressAt(ostrel::Vector2 screen);
   void Fail(const std::string& why);
   Step Failed(const std::string& why);
