@@ -115,7 +115,7 @@ ostrel::Routine CascadingElements::Cascade(int currIndex, float animTime) {
 // --- Curtain -------------------------------------------------------------------------
 
 float CurtainFading::CurtainProgress(float elapsed, float duration) {
-  if (!(duration > 0.0f)) return 1.0f;
+  if (!(duration > 0.0f) || elapsed >= duration) return 1.0f;
   return std::clamp(std::sin(std::numbers::pi_v<float> / 2.0f * elapsed / duration), 0.0f, 1.0f);
 }
 
