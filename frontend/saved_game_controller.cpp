@@ -419,6 +419,20 @@ ostrel::Routine SavedGameController::CoroutineShow() {
   }
 }
 
+SlotChoice SavedGameController::ReadSlot(int index) {
+  SlotChoice choice;
+  // Valid JSON that is no save record (a wrong type) reads as nothing.
+  std::shared_ptr<SerializedGame> backup =
+      SaveLoadUtility::IsSaveFileValid(index, true) ? SaveLoadUtility::LoadSaveGame(index, true) : nullptr;
+  choice.backupValid = backup != nullptr;
+  if (SaveLoadUtility::IsSaveFileValid(index, false)) choice.model = SaveLoadUtility::LoadSaveGame(index, false);
+  if (!choice.model && backup) {
+    choice.model = backup;
+    choice.displayBackup = true;
+  }
+  return choice;
+}
+
 void SavedGameController::LoadPage() {
   for (auto& s : SaveSlots) Despawn(s.get());
   SaveSlots.clear();
@@ -445,19 +459,9 @@ void SavedGameController::LoadPage() {
     view->DeleteClicked.Add([self](SaveSlot* s) {
       if (self) self->OnSlotDeleteClicked(s);
     });
-    std::shared_ptr<SerializedGame> model;
-    bool backupValid = SaveLoadUtility::IsSaveFileValid(index, true);
-    if (SaveLoadUtility::IsSaveFileValid(index, false)) {
-      view->DisplayBackup = false;
-      model = SaveLoadUtility::LoadSaveGame(index, false);
-    } else if (backupValid) {
-      view->DisplayBackup = true;
-      model = SaveLoadUtility::LoadSaveGame(index, true);
-    } else {
-      view->DisplayBackup = false;
-    }
-    // A backup that does not read is never offered for a restart.
-    view->LoadModel(index, model, IsNew, backupValid && model != nullptr);
+    SlotChoice choice = ReadSlot(index);
+    view->DisplayBackup = choice.displayBackup;
+    view->LoadModel(index, choice.model, IsNew, choice.backupValid);
     view->SavedGameControllerRef = this;
     SaveSlots.emplace_back(view);
   }

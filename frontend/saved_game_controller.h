@@ -100,8 +100,18 @@ class SaveSlot : public ostrel::Behaviour {
   void PlayTabs(bool forward);
 };
 
+// What a slot's view shows: the main save when it reads, else a backup that reads, else nothing.
+struct SlotChoice {
+  std::shared_ptr<SerializedGame> model;
+  bool displayBackup = false;
+  // A backup that reads exists (only then is a restart offered).
+  bool backupValid = false;
+};
+
 class SavedGameController : public ostrel::Behaviour, public ISelectionMenu {
  public:
+  static SlotChoice ReadSlot(int index);
+
   static constexpr int kInvalidSaveSlot = -2;
   static constexpr float kPageFadeTime = 0.35f;
   static constexpr float kFrameFadeTime = 0.3f;
