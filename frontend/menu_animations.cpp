@@ -225,10 +225,10 @@ void TitleLogoAnimation::HideAll() {
 
 ostrel::Routine TitleLogoAnimation::CoroutineAnimateTitle() {
   ostrel::Ref<TitleLogoAnimation> self(this);
-  co_await ostrel::WaitForSeconds{0.35f};
+  co_await ostrel::WaitForSeconds(0.35f);
   if (!self) co_return;
   HideAll();
-  co_await ostrel::WaitForSeconds{0.35f};
+  co_await ostrel::WaitForSeconds(0.35f);
   if (!self) co_return;
   if (TweenTitle) {
     ostrel::ui::TweenPosition* t = TweenTitle.get();
@@ -240,7 +240,7 @@ ostrel::Routine TitleLogoAnimation::CoroutineAnimateTitle() {
   }
   for (auto* piece : {TweenTitleLeftPiece.get(), TweenTitleRightPiece.get()})
     if (piece) piece->Sample(0.0f, false);
-  co_await ostrel::WaitForSeconds{0.7f};
+  co_await ostrel::WaitForSeconds(0.7f);
   if (!self) co_return;
   if (TweenSubtitle) {
     ostrel::ui::TweenPosition* t = TweenSubtitle.get();
@@ -251,7 +251,7 @@ ostrel::Routine TitleLogoAnimation::CoroutineAnimateTitle() {
     t->to = Vector3(here.x, here.y, 0.0f);
     MOSK::Common::MOSKTools::ResetPlayForward(t);
   }
-  co_await ostrel::WaitForSeconds{0.7f};
+  co_await ostrel::WaitForSeconds(0.7f);
   if (!self) co_return;
   MOSK::Common::MOSKTools::ResetPlayForward(TweenTitleLeftPiece.get());
   MOSK::Common::MOSKTools::ResetPlayForward(TweenTitleRightPiece.get());
@@ -263,7 +263,7 @@ ostrel::Routine TitleLogoAnimation::CoroutineAnimateTitle() {
 
 ostrel::Routine TitleLogoAnimation::CoroutineAlternativeAnimation() {
   ostrel::Ref<TitleLogoAnimation> self(this);
-  co_await ostrel::WaitForSeconds{1.5f};
+  co_await ostrel::WaitForSeconds(1.5f);
   if (!self || !AlternativeLogo) co_return;
   AlternativeLogo->SetActive(true);
   if (auto* a = AlternativeLogo->GetComponent<ostrel::ui::AnimatedAlpha>()) {

@@ -103,7 +103,7 @@ ostrel::Routine MenuTransitioner::CoroutineFadeInFromBlack(bool delay, bool wait
   if (!fade) co_return;
   fade->SetValue(1.0f);
   if (delay) {
-    co_await ostrel::WaitForSeconds{0.5f};
+    co_await ostrel::WaitForSeconds(0.5f);
     if (!fade) co_return;
   }
   if (wait) {

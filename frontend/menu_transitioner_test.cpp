@@ -132,7 +132,7 @@ TEST_F(TransitionerTest, HideMenuBlackFadeStopsOnlyWithAMenuAndKeepsItsDuration)
   auto* hostSlide = ostrel::GameObject::Create("Host")->AddComponent<RoutineHost>();
   bool other = false;
   tr->StartCoroutine([](bool* done) -> ostrel::Routine {
-    co_await ostrel::WaitForSeconds{0.2f};
+    co_await ostrel::WaitForSeconds(0.2f);
     *done = true;
   }(&other));
   hostSlide->StartCoroutine(tr->HideMenuBlackFade(nullptr, 1.0f));
@@ -142,7 +142,7 @@ TEST_F(TransitionerTest, HideMenuBlackFadeStopsOnlyWithAMenuAndKeepsItsDuration)
 
   other = false;
   tr->StartCoroutine([](bool* done) -> ostrel::Routine {
-    co_await ostrel::WaitForSeconds{0.2f};
+    co_await ostrel::WaitForSeconds(0.2f);
     *done = true;
   }(&other));
   ostrel::GameObject* menu = f.panel.menu->gameObject();

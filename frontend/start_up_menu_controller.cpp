@@ -164,7 +164,7 @@ ostrel::Routine StartUpMenuController::CoroutineStartupMenu(bool firstStartup) {
   ostrel::Ref<StartUpMenuController> self(this);
   SetAnimatorEnabled(false);
   if (firstStartup) {
-    co_await ostrel::WaitForSeconds{kChainDelay};
+    co_await ostrel::WaitForSeconds(kChainDelay);
     if (!self) co_return;
     _companionReminderDone = false;
     ShowCompanionReminder();
@@ -206,7 +206,7 @@ void StartUpMenuController::HideKelvConnectIntro() { StartCoroutine(CoroutineHid
 
 ostrel::Routine StartUpMenuController::CoroutineAutoClose(Dialog d) {
   ostrel::Ref<StartUpMenuController> self(this);
-  co_await ostrel::WaitForSeconds{static_cast<float>(autoCloseTimer)};
+  co_await ostrel::WaitForSeconds(static_cast<float>(autoCloseTimer));
   if (self && !self->DoneFlag(d)) self->StartCoroutine(self->CoroutineHide(d));
 }
 
@@ -222,7 +222,7 @@ ostrel::Routine StartUpMenuController::CoroutineHide(Dialog d) {
   if (!self) co_return;
   if (alpha) alpha->gameObject()->SetActive(false);
   DoneFlag(d) = true;
-  co_await ostrel::WaitForSeconds{kChainDelay};
+  co_await ostrel::WaitForSeconds(kChainDelay);
   if (self && d == Dialog::Intro) MOSKPlayerPrefs::SetBool(PREF_KELVANE_NET_INTRO_REMINDER, false);
 }
 
@@ -253,7 +253,7 @@ void StartUpMenuController::UpdateAppVersion() {
 
 ostrel::Routine StartUpMenuController::CoroutineStartUpAnimation() {
   ostrel::Ref<StartUpMenuController> self(this);
-  co_await ostrel::WaitForSeconds{kEntranceDelay};
+  co_await ostrel::WaitForSeconds(kEntranceDelay);
   if (!self) co_return;
   if (MOSKPlayerPrefs::GetBool(PREF_KELVANE_NET_LOGIN_REMINDER, true)) {
     if (KelvConnect) KelvConnect->AutoConnect();
@@ -284,16 +284,16 @@ ostrel::Routine StartUpMenuController::CoroutineAnimateButtons() {
   ostrel::Ref<StartUpMenuController> self(this);
   InputHold hold = ScenarioServices::HoldInput();
   ButtonsVisibility(false);
-  co_await ostrel::WaitForSeconds{kButtonsDelay};
+  co_await ostrel::WaitForSeconds(kButtonsDelay);
   for (size_t i = 0; self && i < self->MenuButtons.size(); ++i) {
     ostrel::Ref<SlidingElement> button = self->MenuButtons[i];
     if (button) {
       button->gameObject()->SetActive(true);
       button->StartCoroutine(button->SlidingInAnimation(Vector3(300, 0, 0), true));
     }
-    co_await ostrel::WaitForSeconds{kButtonInterval};
+    co_await ostrel::WaitForSeconds(kButtonInterval);
   }
-  co_await ostrel::WaitForSeconds{kButtonsTail};
+  co_await ostrel::WaitForSeconds(kButtonsTail);
 }
 
 ostrel::Routine StartUpMenuController::CoroutineShortAnimation() {
