@@ -120,11 +120,14 @@ ostrel::Routine MenuTransitioner::MapSceneVisibility(bool show) {
   ostrel::Ref<MenuTransitioner> self(this);
   if (MOSK::Common::TitlescreenVisuals::IsInitialized())
     MOSK::Common::TitlescreenVisuals::Instance()->gameObject()->SetActive(!show);
-  StartupServices::MapVisual(show);
-  StartupServices::SetBlur(show);
+  IMapRoomVisuals* room = FrontEndServices::MapRoomOrWarn();
+  if (room != nullptr) {
+    room->MapVisual(show);
+    room->SetBlur(show);
+  }
   if (show) {
     LevelLoaderScenes::SetActiveScene(Scene::MapRoom);
-    if (IMapRoomVisuals* room = FrontEndServices::MapRoom()) room->SetCameraForGameSetup();
+    if (room != nullptr) room->SetCameraForGameSetup();
     co_return;
   }
   LevelLoaderScenes::SetActiveScene(Scene::Titlescreen);

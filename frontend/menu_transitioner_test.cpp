@@ -13,6 +13,9 @@
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
 #include "scenario/level_loader.h"
+#include "scenario/frontend_services_testing.h"
+#include "platform/engine/core/time.h"
+#include "startup/services.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -152,6 +155,49 @@ TEST_F(TransitionerTest, HideMenuBlackFadeStopsOnlyWithAMenuAndKeepsItsDuration)
   EXPECT_FALSE(menu->activeSelf());
   EXPECT_GT(tr->BlackFadeAlpha(), 0.99f);
   EXPECT_FLOAT_EQ(tr->_spriteDarkening->duration, 1.0f);  // later fades keep it
+}
+
+// The post effect of the main camera, recorded.
+class RecordingInterface : public IInterfaceServices {
+ public:
+  RecordingInterface() { StartupServices::SetInterface(this); }
+  ~RecordingInterface() override { StartupServices::SetInterface(nullptr); }
+  void SetMessageFontSize(const std::string&) override {}
+  void SetSceneTransitionerValue(float) override {}
+  void SetSceneTransitionerPanelAlpha(float) override {}
+  bool SetMainCameraPostEffectEnabled(bool enabled) override {
+    testing::Trace().push_back("camera.postEffect " + std::string(enabled ? "on" : "off") + " frame " +
+                               std::to_string(ostrel::Time::frameCount()));
+    return true;
+  }
+};
+
+TEST_F(TransitionerTest, TheBackdropSwitchesInOrderAndTheCollectionIsSavedBeforeTheWayBack) {
+  testing::FakeMapRoom room;
+  RecordingInterface camera;
+  f.panel.transitioner->StartCoroutine(f.panel.transitioner->MapSceneVisibility(true));
+  EXPECT_EQ(testing::TakeTrace(), (std::vector<std::string>{"mapRoom.visual true", "mapRoom.blur true",
+                                                             "mapRoom.cameraForGameSetup"}));
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
+  const int frame = ostrel::Time::frameCount();
+  f.panel.transitioner->StartCoroutine(f.panel.transitioner->MapSceneVisibility(false));
+  f.Frames(2);
+  EXPECT_EQ(testing::TakeTrace(),
+            (std::vector<std::string>{"mapRoom.visual false", "mapRoom.blur false",
+                                      "camera.postEffect off frame " + std::to_string(frame),
+                                      "camera.postEffect on frame " + std::to_string(frame + 1)}));
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
+  EXPECT_FALSE(f.Find("Menu/ButtonQuit")->activeSelf());  // the buttons wait for the menu's show
+
+  // Back from the collection: the declared collection is stored and read back before the screen hides.
+  FakeScreen collection("collection", f.panel.transitioner);
+  f.panel.transitioner->CollectionManagerMenu = &collection;
+  MOSKPlayerPrefs::SetBool("0_Core Set", true);
+  f.panel.transitioner->ReturnFromCollectionManager();
+  const auto trace = testing::TakeTrace();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.front(), "ui.inputBlocker true");
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "collection.hide"), trace.end());
 }
 
 TEST_F(TransitionerTest, TheSyncLockDisablesNewAndLoad) {
