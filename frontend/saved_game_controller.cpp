@@ -22,7 +22,9 @@
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_drag_scroll_view.h"
 #include "platform/widgets/ui_grid.h"
+#include "platform/widgets/ui_scroll_view.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_sprite.h"
@@ -463,6 +465,14 @@ void SavedGameController::LoadPage() {
     view->DisplayBackup = choice.displayBackup;
     view->LoadModel(index, choice.model, IsNew, choice.backupValid);
     view->SavedGameControllerRef = this;
+    // Drags and the wheel over a slot scroll the list (ten slots do not fit the page).
+    if (SlotList && view->SpriteBorder)
+      if (auto* scroll = SlotList->GetComponent<ostrel::ui::UIScrollView>()) {
+        ostrel::GameObject* face = view->SpriteBorder->gameObject();
+        auto* drag = face->GetComponent<ostrel::ui::UIDragScrollView>();
+        if (drag == nullptr) drag = face->AddComponent<ostrel::ui::UIDragScrollView>();
+        drag->scrollView = scroll;
+      }
     SaveSlots.emplace_back(view);
   }
   if (CascadingSaveSlots) {

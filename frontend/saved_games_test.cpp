@@ -15,7 +15,9 @@
 #include "platform/engine/text/date_time.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_drag_scroll_view.h"
 #include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_scroll_view.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/tweens.h"
 #include "frontend/start_up_menu_controller.h"
@@ -147,6 +149,9 @@ TEST_F(SavedGamesTest, WhatEachSlotShows) {
     EXPECT_EQ(s->ButtonResetTab->gameObject()->activeSelf(), c.resetOffered) << c.index;
     EXPECT_EQ(s->SlotButton->isEnabled(), c.clickable) << c.index;
     EXPECT_EQ(s->gameObject()->name(), "Slot_" + std::to_string(c.index));
+    auto* drag = s->SpriteBorder->gameObject()->GetComponent<ostrel::ui::UIDragScrollView>();
+    ASSERT_NE(drag, nullptr) << c.index;  // the list scrolls from any slot
+    EXPECT_EQ(drag->scrollView.get(), page->SlotList->GetComponent<ostrel::ui::UIScrollView>()) << c.index;
     if (!c.empty) {
       EXPECT_EQ(s->LabelPartyName->text(), c.party) << c.index;
     }
