@@ -176,21 +176,21 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
 void BuildDialogs(GameObject* title, TitlescreenPanel& out) {
   StartUpMenuController* menu = out.menu;
   ostrel::Ref<StartUpMenuController> m(menu);
-  struct Spec {
+  struct DialogEntry {
     const char* name;
     const char* titleKey;
     const char* textKey;
     void (StartUpMenuController::*hide)();
   };
-  const std::array<Spec, 3> specs = {{
+  const std::array<DialogEntry, 3> entries = {{
       {"DialogCompanion", "UI_COMPANION_TITLE", "UI_COMPANION_TEXT", &StartUpMenuController::HideCompanionReminder},
       {"DialogContentUpdate", "UI_CONTENT_UPDATE_TITLE", "UI_CONTENT_UPDATE_TEXT", &StartUpMenuController::HideContentUpdate},
       {"DialogAccountIntro", "UI_ACCOUNT_INTRO_TITLE", "UI_ACCOUNT_INTRO_TEXT", &StartUpMenuController::HideKelvConnectIntro},
   }};
-  for (size_t i = 0; i < specs.size(); ++i) {
-    Dialog d = MakeDialog(title, specs[i].name, specs[i].titleKey, specs[i].textKey,
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Dialog d = MakeDialog(title, entries[i].name, entries[i].titleKey, entries[i].textKey,
                           FrontEndUI::kDialogDepth + static_cast<int>(i));
-    auto hide = specs[i].hide;
+    auto hide = entries[i].hide;
     B::Button(d.root, "ButtonClose", Localization::Get("UI_CLOSE"), 220, 52, 4, Vector3(0, -100, 0), [m, hide] {
       if (m) (m.get()->*hide)();
     });
