@@ -168,9 +168,10 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
     if (i == 0) out.title->ButtonNewCampaign = b;
     if (i == 1) out.title->ButtonLoadCampaign = b;
   }
-  // Without the campaign page a new campaign cannot start yet.
-  if (out.title->ButtonNewCampaign && (out.wizard == nullptr || !out.wizard->HasFirstMenu()))
-    out.title->ButtonNewCampaign->SetIsEnabled(false);
+  // Without the campaign page a new campaign cannot start yet; the sync lock's release keeps it so.
+  ostrel::Ref<GameSetupController> wizard(out.wizard);
+  out.title->NewCampaignAvailable = [wizard] { return wizard && wizard->HasFirstMenu(); };
+  if (out.title->ButtonNewCampaign && !out.title->NewCampaignAvailable()) out.title->ButtonNewCampaign->SetIsEnabled(false);
 }
 
 void BuildDialogs(GameObject* title, TitlescreenPanel& out) {

@@ -362,7 +362,8 @@ void TitlescreenController::Show() {
 }
 
 void TitlescreenController::SetButtonsInteractivity(bool interactable) {
-  if (ButtonNewCampaign) ButtonNewCampaign->SetIsEnabled(interactable);
+  if (ButtonNewCampaign)
+    ButtonNewCampaign->SetIsEnabled(interactable && (!NewCampaignAvailable || NewCampaignAvailable()));
   if (ButtonLoadCampaign) ButtonLoadCampaign->SetIsEnabled(interactable);
 }
 

@@ -5,6 +5,7 @@
 // visuals or the blurred campaign map), starts the next screen's music and
 // hands over to the next screen's show routine.
 
+#include <functional>
 #include <string>
 
 #include "frontend/menu_screen.h"
@@ -92,6 +93,8 @@ class TitlescreenController : public ostrel::Behaviour, public ITitleButtons, pu
   ostrel::Ref<StartUpMenuController> StartupController;
   ostrel::Ref<ostrel::ui::UIButton> ButtonNewCampaign;
   ostrel::Ref<ostrel::ui::UIButton> ButtonLoadCampaign;
+  // Whether a new campaign can start (its first page exists); unset: always.
+  std::function<bool()> NewCampaignAvailable;
 
   void SetButtonsInteractivity(bool interactable) override;
   bool ButtonsInteractable() const override;

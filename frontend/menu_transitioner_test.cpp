@@ -210,6 +210,12 @@ TEST_F(TransitionerTest, TheSyncLockDisablesNewAndLoad) {
   EXPECT_FALSE(f.ui->inputBlocker);
   EXPECT_TRUE(f.panel.menu->gameObject()->activeSelf());
   buttons->SetButtonsInteractivity(true);
+  EXPECT_TRUE(f.panel.title->ButtonLoadCampaign->isEnabled());
+  // Without the campaign page New campaign stays disabled, so the pair never reads as interactable.
+  EXPECT_FALSE(f.panel.title->ButtonNewCampaign->isEnabled());
+  EXPECT_FALSE(buttons->ButtonsInteractable());
+  f.panel.title->NewCampaignAvailable = [] { return true; };
+  buttons->SetButtonsInteractivity(true);
   EXPECT_TRUE(buttons->ButtonsInteractable());
 }
 
