@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,9 @@ struct TestResponse {
   double chunkDelaySeconds = 0.0;
   // Send the status line and headers (announcing a body), then close the connection.
   bool dropConnection = false;
+  // Announce the whole body, send only this many bytes of it, then close the
+  // connection (a reply cut in transit).
+  std::optional<std::size_t> cutAfterBytes;
 
   void SetHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
 };
@@ -85,6 +89,13 @@ class TestWebServer {
   std::vector<TestRequest> Requests() const;
   std::size_t RequestCount() const;
   void ClearRequests();
+
+  // Uploads cut in transit: asked once per request when its headers arrived;
+  // a byte count stops reading the body after that many bytes and closes the
+  // connection (after status and headers) without calling the route. The
+  // request is journaled with bodyReceived false.
+  using UploadCut = std::function<std::optional<std::size_t>(const TestRequest&)>;
+  void SetUploadCut(UploadCut rule);
 
   // Lets every held response go.
   void ReleaseHeld();
