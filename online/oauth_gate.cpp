@@ -373,7 +373,11 @@ void OAuthGate::_AuthenticateWithRefreshToken(bool silentFailure) {
         }
         AddErrorExtras(_logParamsForPrivateToken, error.get());
         KelvLogger::Error(kReceiver, "Private access token failure", _logParamsForPrivateToken);
-        if (error->status >= 400) {
+        // Only a refusal by the server drops the token; a reply that was
+        // lost or garbled says nothing about it.
+        const bool refusal = error->error != OAuthError::kNoResponseError && error->error != OAuthError::kTimeoutError &&
+                             error->error != OAuthError::kPublicKeyPinningError;
+        if (refusal && error->status >= 400) {
           Foundation::KeyValueStore::DeleteKey(_kRefreshTokenKeyNameInPlayerPref);
           Foundation::KeyValueStore::Save();
           // The refused token must not be offered again from memory either.

@@ -105,6 +105,11 @@ void KelvConnectTestServer::ScriptTokenReply(const std::string& grantType, Scrip
   for (int i = 0; i < times; ++i) scripted_[grantType].push_back(reply);
 }
 
+void KelvConnectTestServer::HoldTokenReplies(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdTokens_ = hold;
+}
+
 int KelvConnectTestServer::GrantCount(const std::string& grantType) const {
   std::lock_guard lock(mutex_);
   auto it = grants_.find(grantType);
@@ -171,6 +176,7 @@ void KelvConnectTestServer::HandleToken(const ostrel::TestRequest& request, ostr
   };
   const std::string grant = field("grant_type");
   std::lock_guard lock(mutex_);
+  response.holdUntilReleased = holdTokens_;
   forms_.push_back(form);
   ++grants_[grant];
   for (const std::string& key : {grant, std::string("*")}) {

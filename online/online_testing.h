@@ -75,6 +75,8 @@ class KelvConnectTestServer {
   // "client_credentials", or "*") get this reply instead.
   void ScriptTokenReply(const std::string& grantType, ScriptedReply reply, int times = 1);
   int GrantCount(const std::string& grantType) const;
+  // While set, token replies wait until server().ReleaseHeld().
+  void HoldTokenReplies(bool hold);
   // Every token form received, decoded, oldest first.
   std::vector<std::map<std::string, std::string>> TokenForms() const;
   // The refresh token last issued to the user (refresh grants rotate it).
@@ -96,6 +98,7 @@ class KelvConnectTestServer {
   mutable std::mutex mutex_;
   std::vector<UserRecord> users_;
   int expiresIn_ = 3600;
+  bool holdTokens_ = false;
   std::map<std::string, std::vector<ScriptedReply>> scripted_;
   std::map<std::string, int> grants_;
   std::vector<std::map<std::string, std::string>> forms_;
