@@ -258,6 +258,46 @@ class PaginatedResult {
   PageAction Last;
 };
 
+// A search reply's page: "data"."total", "data"."users" (each read by
+// T::FromJson) and "data"."_links". None, with the problem, for a reply
+// without a "data" object; a missing list reads as empty. Throws
+// ostrel::JsonError for text that is not JSON or members of the wrong type.
+template <class T>
+struct SearchPage {
+  int32_t total = 0;
+  std::vector<T> elements;
+  Links links;
+};
+
+template <class T>
+std::optional<SearchPage<T>> ReadSearchPage(std::string_view text, std::string* problem) {
+  Json reply = ostrel::JsonUtility::Parse(text);
+  DropNullMembers(reply);
+  if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) {
+    if (problem) *problem = "no \"data\" object";
+    return std::nullopt;
+  }
+  const Json& data = reply["data"];
+  UserSearchSearchDataJson::Data head;
+  Json fields = Json::object();
+  if (data.contains("total")) fields["total"] = data["total"];
+  if (data.contains("_links")) fields["_links"] = data["_links"];
+  ostrel::JsonUtility::FromJsonValueOverwrite(fields, head);
+  SearchPage<T> page;
+  page.total = head.total;
+  page.links = head._links.value_or(Links{});
+  if (data.contains("users")) {
+    const Json& users = data["users"];
+    if (!users.is_array()) {
+      if (problem) *problem = "\"users\" is not a list";
+      return std::nullopt;
+    }
+    page.elements.reserve(users.size());
+    for (const Json& user : users) page.elements.push_back(T::FromJson(user));
+  }
+  return page;
+}
+
 // A search: the reply's "data" has "total", "users" (each read by
 // T::FromJson) and "_links". A link is followed only on the gate's REST
 // origin, so the bearer token never goes to a host a reply names.
@@ -290,31 +330,15 @@ class EndpointWithPaginatedResponse : public Endpoint<PaginatedResult<T>> {
   }
 
   void ProcessResponse(const Callback& callback) override {
-    Json reply = ostrel::JsonUtility::Parse(this->_HTTPResponse.DataAsText());
-    DropNullMembers(reply);
-    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_object()) {
-      callback(nullptr, this->_ReplyUnreadable("no \"data\" object"));
+    std::string problem;
+    std::optional<SearchPage<T>> page = ReadSearchPage<T>(this->_HTTPResponse.DataAsText(), &problem);
+    if (!page) {
+      callback(nullptr, this->_ReplyUnreadable(problem));
       return;
     }
-    const Json& data = reply["data"];
-    UserSearchSearchDataJson::Data page;
-    Json head = Json::object();
-    if (data.contains("total")) head["total"] = data["total"];
-    if (data.contains("_links")) head["_links"] = data["_links"];
-    ostrel::JsonUtility::FromJsonValueOverwrite(head, page);
-    std::vector<T> elements;
-    if (data.contains("users")) {
-      const Json& users = data["users"];
-      if (!users.is_array()) {
-        callback(nullptr, this->_ReplyUnreadable("\"users\" is not a list"));
-        return;
-      }
-      elements.reserve(users.size());
-      for (const Json& user : users) elements.push_back(T::FromJson(user));
-    }
-    const Links links = page._links.value_or(Links{});
-    auto result = std::make_shared<Page>(page.total, std::move(elements), _LinkSetter(links.next),
-                                         _LinkSetter(links.prev), _LinkSetter(links.first), _LinkSetter(links.last));
+    auto result = std::make_shared<Page>(page->total, std::move(page->elements), _LinkSetter(page->links.next),
+                                         _LinkSetter(page->links.prev), _LinkSetter(page->links.first),
+                                         _LinkSetter(page->links.last));
     callback(std::move(result), nullptr);
   }
 };
