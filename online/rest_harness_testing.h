@@ -13,6 +13,7 @@
 #include "online/rest_test_routes_testing.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log_capture.h"
+#include "platform/engine/io/player_prefs_testing.h"
 #include "sdk/core/sdk_services_testing.h"
 
 namespace KelvaneNet::Network::Testing {
@@ -44,9 +45,12 @@ class RestHarness {
   std::vector<std::string> Secrets() const;
 
   ostrel::LogCapture& logs() { return logs_; }
+  ostrel::Engine& engine() { return engine_; }
+  Foundation::CoreApplication* shell() { return shell_; }
 
  private:
   class GateServices;
+  ostrel::testing::TemporaryPlayerPrefs prefs_;
   ostrel::LogCapture logs_;
   ostrel::Engine engine_;
   std::unique_ptr<KelvConnectTestServer> server_;
