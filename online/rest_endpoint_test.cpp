@@ -279,6 +279,41 @@ TEST_F(RestEndpointTest, OneTransferAtATimeAndAbort) {
   EXPECT_EQ(again.error, nullptr);
 }
 
+TEST_F(RestEndpointTest, RepliesThatDoNotReadFailOnce) {
+  struct Case {
+    const char* what;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"no data", R"({"error":false,"status":200})"},
+      {"no user", R"({"data":{}})"},
+      {"wrong type", R"({"data":{"user":{"user_id":"seven"}}})"},
+      {"not JSON", "<html>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogRecorder log;
+    transport.Queue(200, c.body);
+    auto details = std::make_shared<UserUserGetUserDetailsEndpoint>(7, Extras::None);
+    int calls = 0;
+    std::shared_ptr<User> user;
+    WebErrorPtr error;
+    details->Execute([&](std::shared_ptr<User> u, WebErrorPtr e) {
+      ++calls;
+      user = u;
+      error = e;
+    });
+    ASSERT_TRUE(harness.Pump([&] { return details->IsFinished(); }));
+    harness.Pump([] { return false; }, 0.1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(user, nullptr);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->error, "request_failure");
+    EXPECT_EQ(error->status, 200);
+    EXPECT_TRUE(log.Contains("Unreadable reply"));
+  }
+}
+
 TEST(RestQueryTest, ExtrasAndRedaction) {
   EXPECT_EQ(SearchExtrasQuery(Extras::None), "&extras=avatar");
   EXPECT_EQ(SearchExtrasQuery(Extras::Features | Extras::Boardgames | Extras::Partners),
