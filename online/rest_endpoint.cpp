@@ -178,8 +178,16 @@ void BaseEndpoint::_Start(EndpointCallback done) {
     }
     self->_Run(self->FullAddress(self->_URL), done);
   };
-  std::optional<int32_t> id = _MustUsePrivateScope ? _OAuthGate->GetPrivateAccessToken(_SilentFailure, onToken)
-                                                   : _OAuthGate->GetPublicAccessToken(onToken);
+  std::optional<int32_t> id;
+  try {
+    id = _MustUsePrivateScope ? _OAuthGate->GetPrivateAccessToken(_SilentFailure, onToken)
+                              : _OAuthGate->GetPublicAccessToken(onToken);
+  } catch (const std::exception& e) {
+    // A gate that cannot sign anybody in raises; the caller still gets an outcome.
+    KelvLogger::Error(_DebugModuleName, std::string("No token: ") + e.what());
+    if (_executing && _execution == execution) done(std::make_shared<WebError>(std::string(kRequestFailureError), -1));
+    return;
+  }
   // An answer that came at once has already run (and may have ended this execution).
   if (id && _executing && _execution == execution) _getTokenCallbackId = id;
 }
