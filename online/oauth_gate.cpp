@@ -512,9 +512,5 @@ void OAuthGate::LogOut() {
   Foundation::KeyValueStore::Save();
 }
 
-void OAuthGate::_SetUserDetails(std::shared_ptr<const RestApi::User> user) {
-  _userDetails = std::move(user);
-  OnUserDetailsUpdated.Invoke(_userDetails);
-}
 
 }  // namespace KelvaneNet::Network

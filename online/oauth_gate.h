@@ -139,6 +139,7 @@ class OAuthGate : public Foundation::IOAuthGate {
   void _StorePrivateTokens(AuthenticationTokens tokens);
   void _ExecuteAndFlushCallbacks(std::map<int, OAuthCallback>& callbacks, const std::shared_ptr<OAuthError>& error);
   void _SetUserDetails(std::shared_ptr<const RestApi::User> user);
+  void _GrantApplicationFeature();
   void _SendPublicGrant();
   std::vector<std::pair<std::string, std::string>> _BaseForm(const std::string& grantType) const;
   static Utils::Hashtable _LogExtras(const std::vector<std::pair<std::string, std::string>>& form,

@@ -49,6 +49,12 @@ KelvConnectTestServer::KelvConnectTestServer(ostrel::TestWebServer::Mode mode)
   InstallRestRoutes(*this);
   server_->On("POST", "/main/v2/oauth/token",
               [this](const ostrel::TestRequest& request, ostrel::TestResponse& response) { HandleToken(request, response); });
+  server_->On("GET", "/main/v1/user/me/cognito", [this](const ostrel::TestRequest& request, ostrel::TestResponse& response) {
+    HandleIdentity(request, response);
+  });
+  server_->On("POST", "/cognito/*", [this](const ostrel::TestRequest& request, ostrel::TestResponse& response) {
+    HandleCredentials(request, response);
+  });
 }
 
 KelvConnectTestServer::~KelvConnectTestServer() { server_->Stop(); }
@@ -224,6 +230,100 @@ void KelvConnectTestServer::HandleToken(const ostrel::TestRequest& request, ostr
     reply["refresh_token"] = refresh;
   }
   JsonReply(response, 200, reply);
+}
+
+void KelvConnectTestServer::SetCloudIdentity(int userId, CloudIdentity identity) {
+  std::lock_guard lock(mutex_);
+  identities_[userId] = std::move(identity);
+}
+
+void KelvConnectTestServer::ScriptIdentityReply(ScriptedReply reply) {
+  std::lock_guard lock(mutex_);
+  identityScript_.push_back(std::move(reply));
+}
+
+void KelvConnectTestServer::ScriptCredentialsReply(ScriptedReply reply) {
+  std::lock_guard lock(mutex_);
+  credentialsScript_.push_back(std::move(reply));
+}
+
+void KelvConnectTestServer::HoldCredentialsReplies(bool hold) {
+  std::lock_guard lock(mutex_);
+  holdCredentials_ = hold;
+}
+
+int KelvConnectTestServer::CredentialsCalls() const {
+  std::lock_guard lock(mutex_);
+  return credentialsCalls_;
+}
+
+void KelvConnectTestServer::HandleIdentity(const ostrel::TestRequest& request, ostrel::TestResponse& response) {
+  const auto token = Authorize(request);
+  std::lock_guard lock(mutex_);
+  if (!identityScript_.empty()) {
+    const ScriptedReply reply = identityScript_.front();
+    identityScript_.erase(identityScript_.begin());
+    response.status = reply.httpStatus;
+    response.body = reply.body;
+    response.contentType = "application/json";
+    return;
+  }
+  if (!token || token->expired)
+    return JsonReply(response, 401, {{"error", "invalid_token"}, {"status", 401}, {"error_description", "Bad token"}});
+  auto it = identities_.find(token->userId);
+  if (it == identities_.end())
+    return JsonReply(response, 404, {{"error", "not_found"}, {"status", 404}, {"error_description", "No identity"}});
+  const CloudIdentity& identity = it->second;
+  JsonReply(response, 200,
+            {{"error", false},
+             {"status", 200},
+             {"data",
+              {{"identityId", identity.identityId},
+               {"cognitoToken", identity.cognitoToken},
+               {"expirationTime", 3600},
+               {"identityPoolId", identity.identityPoolId},
+               {"s3Bucket", identity.s3Bucket},
+               {"s3BucketRegion", identity.s3BucketRegion}}}});
+}
+
+void KelvConnectTestServer::HandleCredentials(const ostrel::TestRequest& request, ostrel::TestResponse& response) {
+  std::lock_guard lock(mutex_);
+  ++credentialsCalls_;
+  response.holdUntilReleased = holdCredentials_;
+  if (!credentialsScript_.empty()) {
+    const ScriptedReply reply = credentialsScript_.front();
+    credentialsScript_.erase(credentialsScript_.begin());
+    response.status = reply.httpStatus;
+    response.body = reply.body;
+    response.contentType = "application/x-amz-json-1.1";
+    return;
+  }
+  auto refuse = [&](const std::string& message) {
+    response.status = 400;
+    response.contentType = "application/x-amz-json-1.1";
+    response.body = nlohmann::json{{"__type", "NotAuthorizedException"}, {"message", message}}.dump();
+  };
+  if (request.Header("Content-Type") != "application/x-amz-json-1.1" ||
+      request.Header("x-amz-target") != "AWSCognitoIdentityService.GetCredentialsForIdentity")
+    return refuse("Unexpected request headers");
+  const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("IdentityId") || !body.contains("Logins")) return refuse("Missing members");
+  for (const auto& [userId, identity] : identities_) {
+    if (body["IdentityId"] != identity.identityId) continue;
+    if (body["Logins"].value("cognito-identity.amazonaws.com", std::string()) != identity.cognitoToken)
+      return refuse("Invalid login token.");
+    response.status = 200;
+    response.contentType = "application/x-amz-json-1.1";
+    response.body = nlohmann::json{{"IdentityId", identity.identityId},
+                                   {"Credentials",
+                                    {{"AccessKeyId", kCredentialsAccessKeyId},
+                                     {"SecretKey", kCredentialsSecretKey},
+                                     {"SessionToken", kSessionToken},
+                                     {"Expiration", 1.798377e9}}}}
+                        .dump();
+    return;
+  }
+  refuse("Unknown identity");
 }
 
 bool RecordingUpdateEmailPrompt::InstantiateUpdateEmailPopUp(std::function<void(bool)> onComplete) {

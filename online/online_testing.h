@@ -86,12 +86,34 @@ class KelvConnectTestServer {
   // Every access and refresh token issued, for log scans.
   std::vector<std::string> IssuedSecrets() const;
 
+  // --- Cloud identity ("/main/v1/user/me/cognito") and credentials ("/cognito/<region>/")
+  struct CloudIdentity {
+    std::string identityId;
+    std::string cognitoToken;
+    std::string identityPoolId;  // "<region>:<uuid>"
+    std::string s3Bucket;
+    std::string s3BucketRegion;
+  };
+  // The identity row of a user; the credentials route issues the s3rver keys.
+  void SetCloudIdentity(int userId, CloudIdentity identity);
+  // The next replies of the identity row or the credentials call.
+  void ScriptIdentityReply(ScriptedReply reply);
+  void ScriptCredentialsReply(ScriptedReply reply);
+  // Holds credentials replies until server().ReleaseHeld().
+  void HoldCredentialsReplies(bool hold);
+  int CredentialsCalls() const;
+  static constexpr const char* kCredentialsAccessKeyId = "S3RVER";
+  static constexpr const char* kCredentialsSecretKey = "S3RVER";
+  static constexpr const char* kSessionToken = "FwoGZXIvYXdzEBYaDH7session9c1d7e42";
+
   // The bearer token of a request's "Authorization" header; none when it is
   // missing or unknown. REST routes check it.
   std::optional<TokenInfo> Authorize(const ostrel::TestRequest& request) const;
 
  private:
   void HandleToken(const ostrel::TestRequest& request, ostrel::TestResponse& response);
+  void HandleIdentity(const ostrel::TestRequest& request, ostrel::TestResponse& response);
+  void HandleCredentials(const ostrel::TestRequest& request, ostrel::TestResponse& response);
   std::string NewToken(const char* kind);
 
   std::unique_ptr<ostrel::TestWebServer> server_;
@@ -99,6 +121,11 @@ class KelvConnectTestServer {
   std::vector<UserRecord> users_;
   int expiresIn_ = 3600;
   bool holdTokens_ = false;
+  std::map<int, CloudIdentity> identities_;
+  std::vector<ScriptedReply> identityScript_;
+  std::vector<ScriptedReply> credentialsScript_;
+  bool holdCredentials_ = false;
+  int credentialsCalls_ = 0;
   std::map<std::string, std::vector<ScriptedReply>> scripted_;
   std::map<std::string, int> grants_;
   std::vector<std::map<std::string, std::string>> forms_;
