@@ -157,7 +157,10 @@ TEST_F(RestEndpointTest, HeadersPerMethod) {
 }
 
 TEST_F(RestEndpointTest, APublicSearchWhileSignedInCarriesThePrivateToken) {
+  transport.Queue(200, R"({"error":false,"status":200,"data":{"user":{"user_id":42,"login_name":"elena",)"
+                       R"("email_valid":true}}})");
   ASSERT_TRUE(harness.SignIn());
+  ASSERT_TRUE(harness.gate().UserDetails());
   const std::optional<std::string> token = harness.gate().AccessToken();
   ASSERT_TRUE(token.has_value());
   transport.Queue(200, R"({"data":{"total":0,"users":[]}})");
@@ -165,11 +168,16 @@ TEST_F(RestEndpointTest, APublicSearchWhileSignedInCarriesThePrivateToken) {
   std::shared_ptr<PaginatedResult<UserSearchResult>> page;
   search->Execute([&](auto p, WebErrorPtr) { page = p; });
   ASSERT_TRUE(harness.Pump([&] { return search->IsFinished(); }));
-  ASSERT_EQ(transport.sentCount(), 1u);
+  ASSERT_EQ(transport.sentCount(), 2u);
+  EXPECT_EQ(transport.sent()[0].url,
+            harness.server().baseUrl() + "/main/v1/user/me?extras=partners,boardgames,onlinegames,features");
+  EXPECT_EQ(transport.sent()[1].url,
+            harness.server().baseUrl() + "/main/v1/users?email=elena%40example.org&extras=avatar");
   EXPECT_EQ(transport.sent()[0].Header("Authorization"), "bearer " + *token);
-  const auto forms = harness.server().TokenForms();
-  ASSERT_FALSE(forms.empty());
-  EXPECT_EQ(forms.back().at("grant_type"), "password");
+  EXPECT_EQ(transport.sent()[1].Header("Authorization"), "bearer " + *token);
+  // The public-scope search asked for no public token of its own.
+  EXPECT_EQ(harness.server().GrantCount("client_credentials"), 0);
+  EXPECT_EQ(harness.server().GrantCount("password"), 1);
 }
 
 TEST_F(RestEndpointTest, WithoutATokenNothingIsSentAndTheGatesErrorArrives) {

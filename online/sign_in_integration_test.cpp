@@ -1,0 +1,69 @@
+// A sign-in as the application makes it, against the test server: the
+// password grant, the user's details with every extra, then the read of the
+// sign-in acknowledgement; nothing secret reaches the log.
+#include <gtest/gtest.h>
+
+#include "online/account_settings.h"
+#include "online/rest_harness_testing.h"
+#include "sdk/core/sdk_services_testing.h"
+
+namespace KelvaneNet::Network {
+namespace {
+
+using Foundation::Testing::LogRecorder;
+using MOSK::VARN::CloudSave::VarnKelvConnectUserSettings;
+using Testing::RestHarness;
+
+class Host : public ostrel::Behaviour {};
+
+TEST(SignInIntegrationTest, JournalAndLogs) {
+  RestHarness harness;
+  LogRecorder log;
+  VarnKelvConnectUserSettings::Reset();
+  harness.routes().SetGameData(RestHarness::kUserId, "varn", ostrel::Json{{"LOGIN_ACKNOWLEDGED", "True"}});
+  ASSERT_TRUE(harness.SignIn());
+  ASSERT_TRUE(harness.gate().UserDetails());
+  EXPECT_EQ(harness.gate().UserDetails()->LoginName(), "elena");
+  EXPECT_EQ(harness.gate().UserDetails()->UserId(), RestHarness::kUserId);
+
+  Host* host = ostrel::GameObject::Create("host")->AddComponent<Host>();
+  ostrel::Coroutine read = host->StartCoroutine(VarnKelvConnectUserSettings::CoroutineGetLoginAcknowledgedFromAccount());
+  ASSERT_TRUE(harness.Pump([&] { return read.isDone(); }));
+  EXPECT_TRUE(VarnKelvConnectUserSettings::LoginAcknowledged);
+
+  const auto forms = harness.server().TokenForms();
+  ASSERT_FALSE(forms.empty());
+  EXPECT_EQ(forms[0].at("grant_type"), "password");
+  EXPECT_EQ(forms[0].at("username"), "elena");
+  EXPECT_EQ(forms[0].at("password"), RestHarness::kPassword);
+
+  const std::string bearer = "bearer " + harness.gate().AccessToken().value_or("?");
+  std::vector<std::string> journal;
+  for (const auto& request : harness.server().server().Requests()) {
+    if (request.path.rfind("/main/", 0) != 0) continue;
+    journal.push_back(request.method + " " + request.target);
+    if (request.path != "/main/v2/oauth/token") {
+      EXPECT_EQ(request.Header("Authorization"), bearer) << request.target;
+    }
+  }
+  const auto at = [&](const std::string& line) {
+    return std::find(journal.begin(), journal.end(), line) - journal.begin();
+  };
+  const auto grant = at("POST /main/v2/oauth/token");
+  const auto details = at("GET /main/v1/user/me?extras=partners,boardgames,onlinegames,features");
+  const auto settings = at("GET /main/v1/user/me/data/varn");
+  ASSERT_LT(settings, static_cast<long>(journal.size()));
+  EXPECT_LT(grant, details);
+  EXPECT_LT(details, settings);
+
+  for (const std::string& secret : harness.Secrets()) {
+    for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const auto& entry : harness.logs().entries()) {
+      EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
+    }
+  }
+  VarnKelvConnectUserSettings::Reset();
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Network
