@@ -1,5 +1,6 @@
 #include "online/rest_harness_testing.h"
 
+#include "online/aws_configuration.h"
 #include "platform/engine/web/web_request.h"
 #include "sdk/core/key_value_store.h"
 
@@ -8,14 +9,22 @@ namespace KelvaneNet::Network::Testing {
 // The fakes of the SDK's seams, except for a real gate.
 class RestHarness::GateServices : public Foundation::Testing::FakeOnlineServices {
  public:
-  using FakeOnlineServices::FakeOnlineServices;
+  GateServices(Foundation::Testing::CallLog log, bool realCloudIdentity)
+      : FakeOnlineServices(std::move(log)), realCloudIdentity_(realCloudIdentity) {}
+  std::unique_ptr<Foundation::IAWSConfiguration> CreateAWSConfiguration() override {
+    if (!realCloudIdentity_) return FakeOnlineServices::CreateAWSConfiguration();
+    return std::make_unique<AWS::AWSConfiguration>();
+  }
   std::unique_ptr<Foundation::IOAuthGate> CreateOAuthGate(
       const std::shared_ptr<Foundation::NetworkParameters>& parameters) override {
     return std::make_unique<OAuthGate>(std::dynamic_pointer_cast<NetworkParameters>(parameters));
   }
+
+ private:
+  bool realCloudIdentity_;
 };
 
-RestHarness::RestHarness() {
+RestHarness::RestHarness(bool realCloudIdentity) {
   Utils::KelvLogger::SetGlobalLogLevel(Utils::KelvLogger::Severity::Trace);
   Foundation::KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
   server_ = std::make_unique<KelvConnectTestServer>();
@@ -23,7 +32,7 @@ RestHarness::RestHarness() {
   routes_ = KelvConnectRestRoutes::For(*server_);
   sdk_ = std::make_unique<Foundation::Testing::FakeSdk>();
   sdk_->networkParameters = server_->MakeNetworkParameters();
-  services_ = std::make_unique<GateServices>(sdk_->log);
+  services_ = std::make_unique<GateServices>(sdk_->log, realCloudIdentity);
   Foundation::SdkServices::SetOnlineServices(services_.get());
   shell_ = Foundation::BuildCoreApplication(sdk_->Options());
   engine_.Tick(0.02f);

@@ -24,7 +24,9 @@ class RestHarness {
   static constexpr int kUserId = 42;
 
   // Starts the server with the user "elena" (id 42) and builds the shell.
-  RestHarness();
+  // With realCloudIdentity a sign-in also fetches the cloud identity and
+  // credentials from the server (else the shell's cloud session is a fake).
+  explicit RestHarness(bool realCloudIdentity = false);
   ~RestHarness();
   RestHarness(const RestHarness&) = delete;
   RestHarness& operator=(const RestHarness&) = delete;

@@ -17,14 +17,27 @@ using Testing::RestHarness;
 class Host : public ostrel::Behaviour {};
 
 TEST(SignInIntegrationTest, JournalAndLogs) {
-  RestHarness harness;
+  RestHarness harness(true);
   LogRecorder log;
   VarnKelvConnectUserSettings::Reset();
   harness.routes().SetGameData(RestHarness::kUserId, "varn", ostrel::Json{{"LOGIN_ACKNOWLEDGED", "True"}});
+  harness.server().SetCloudIdentity(RestHarness::kUserId, {"eu-west-1:1d2c3b4a-0000-4000-8000-000000000042",
+                                                           "identity-token-SECRET-77",
+                                                           "eu-west-1:6f5e4d3c-0000-4000-8000-000000000001",
+                                                           "varn-saves-prod", "eu-west-1"});
   ASSERT_TRUE(harness.SignIn());
   ASSERT_TRUE(harness.gate().UserDetails());
   EXPECT_EQ(harness.gate().UserDetails()->LoginName(), "elena");
   EXPECT_EQ(harness.gate().UserDetails()->UserId(), RestHarness::kUserId);
+
+  // The cloud identity and its credentials come after the details.
+  const auto has = [&](const char* method, const char* prefix) {
+    for (const auto& r : harness.server().server().Requests()) {
+      if (r.method == method && r.path.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(harness.Pump([&] { return has("POST", "/cognito/"); }));
 
   Host* host = ostrel::GameObject::Create("host")->AddComponent<Host>();
   ostrel::Coroutine read = host->StartCoroutine(VarnKelvConnectUserSettings::CoroutineGetLoginAcknowledgedFromAccount());
@@ -40,9 +53,10 @@ TEST(SignInIntegrationTest, JournalAndLogs) {
   const std::string bearer = "bearer " + harness.gate().AccessToken().value_or("?");
   std::vector<std::string> journal;
   for (const auto& request : harness.server().server().Requests()) {
-    if (request.path.rfind("/main/", 0) != 0) continue;
+    if (request.path.rfind("/main/", 0) != 0 && request.path.rfind("/cognito/", 0) != 0) continue;
     journal.push_back(request.method + " " + request.target);
-    if (request.path != "/main/v2/oauth/token") {
+    if (request.path.rfind("/cognito/", 0) == 0) journal.back() = "POST /cognito/";
+    if (request.path.rfind("/main/", 0) == 0 && request.path != "/main/v2/oauth/token") {
       EXPECT_EQ(request.Header("Authorization"), bearer) << request.target;
     }
   }
@@ -51,12 +65,18 @@ TEST(SignInIntegrationTest, JournalAndLogs) {
   };
   const auto grant = at("POST /main/v2/oauth/token");
   const auto details = at("GET /main/v1/user/me?extras=partners,boardgames,onlinegames,features");
+  const auto identity = at("GET /main/v1/user/me/cognito");
+  const auto credentials = at("POST /cognito/");
   const auto settings = at("GET /main/v1/user/me/data/varn");
   ASSERT_LT(settings, static_cast<long>(journal.size()));
   EXPECT_LT(grant, details);
-  EXPECT_LT(details, settings);
+  EXPECT_LT(details, identity);
+  EXPECT_LT(identity, credentials);
+  EXPECT_LT(credentials, settings);
 
-  for (const std::string& secret : harness.Secrets()) {
+  std::vector<std::string> secrets = harness.Secrets();
+  secrets.push_back("identity-token-SECRET-77");
+  for (const std::string& secret : secrets) {
     for (const std::string& line : log.Lines()) EXPECT_EQ(line.find(secret), std::string::npos) << line;
     for (const auto& entry : harness.logs().entries()) {
       EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
