@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "online/account_settings.h"
+#include "online/user_endpoints.h"
 #include "online/rest_harness_testing.h"
 #include "sdk/core/sdk_services_testing.h"
 
@@ -83,6 +84,36 @@ TEST(SignInIntegrationTest, JournalAndLogs) {
     }
   }
   VarnKelvConnectUserSettings::Reset();
+}
+
+
+TEST(SearchIntegrationTest, PagesOfTheServerAndNoneOfAnother) {
+  RestHarness harness;
+  for (int id = 50; id < 53; ++id) {
+    harness.server().AddUser({id, "user" + std::to_string(id), "u" + std::to_string(id) + "@bb.com", "pw", true, {}, {}});
+  }
+  auto search = std::make_shared<RestApi::UserSearchByIdEndpoint>(std::vector<int32_t>{50, 51, 52},
+                                                                  RestApi::Extras::None, 0, 2);
+  std::shared_ptr<RestApi::PaginatedResult<RestApi::UserSearchResult>> first;
+  search->Execute([&](auto page, WebErrorPtr) { first = page; });
+  ASSERT_TRUE(harness.Pump([&] { return search->IsFinished(); }));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->TotalElement, 3);
+  ASSERT_EQ(first->Elements.size(), 2u);
+  ASSERT_TRUE(first->Next);
+
+  // The second page names another server as its next one.
+  ostrel::TestWebServer elsewhere;
+  harness.routes().ScriptNextLink(elsewhere.baseUrl() + "/main/v1/users?ids=50,51,52&offset=4");
+  std::shared_ptr<RestApi::PaginatedResult<RestApi::UserSearchResult>> second;
+  first->Next([&](auto page, WebErrorPtr) { second = page; });
+  ASSERT_TRUE(harness.Pump([&] { return second != nullptr; }));
+  ASSERT_EQ(second->Elements.size(), 1u);
+  EXPECT_EQ(second->Elements[0].LoginName(), "user52");
+  EXPECT_FALSE(second->Next);
+  EXPECT_TRUE(second->Prev == nullptr);
+  harness.Pump([] { return false; }, 0.2);
+  EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
 }  // namespace
