@@ -41,7 +41,6 @@ std::string ReadText(const std::filesystem::path& path) {
 bool KnownShellLine(const std::string& line) {
   static const std::vector<std::string> known = {
       "[Error][SdkServices] No SDK interface services are installed",
-      "[Error][CoreApplication] Missing AvatarManager component",
       "[Error][CoreApplication] Missing CommunityHubLauncher component",
   };
   for (const auto& k : known)

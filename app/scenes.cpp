@@ -20,6 +20,7 @@
 #include "scenario/scene_capture.h"
 #include "platform/engine/io/json_utility.h"
 #include "platform/graphs/fsm_component.h"
+#include "online/avatar_manager.h"
 #include "online/network_parameters.h"
 #include "online/online_services.h"
 #include "sdk/core/core_application.h"
@@ -93,6 +94,7 @@ void BuildStart(ostrel::Scene& scene) {
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
     shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
+    shell.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<KelvaneNet::Utils::AvatarManager>(); };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }
   // The round flow and the board's token manager outlive adventures too.
