@@ -41,11 +41,7 @@ std::string ReadText(const std::filesystem::path& path) {
 bool KnownShellLine(const std::string& line) {
   static const std::vector<std::string> known = {
       "[Error][SdkServices] No SDK interface services are installed",
-      "[Error][CoreApplication] Missing AvatarManager component",
       "[Error][CoreApplication] Missing CommunityHubLauncher component",
-      "[Error][CoreApplication] NetworkParameters must be set for CoreApplication to work",
-      "[Exception] MOSK.Common.ArgumentNullException: Value cannot be null. (Parameter 'NetworkParameters must be set "
-      "for CoreApplication to work') (context: KelvaneNet.Foundation.CoreApplication)",
   };
   for (const auto& k : known)
     if (line.size() >= k.size() && line.compare(line.size() - k.size(), k.size(), k) == 0) return true;

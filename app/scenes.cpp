@@ -20,6 +20,9 @@
 #include "scenario/scene_capture.h"
 #include "platform/engine/io/json_utility.h"
 #include "platform/graphs/fsm_component.h"
+#include "online/avatar_manager.h"
+#include "online/network_parameters.h"
+#include "online/online_services.h"
 #include "sdk/core/core_application.h"
 #include "startup/start_scene.h"
 
@@ -84,12 +87,14 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::Object::DontDestroyOnLoad(session);
     session->AddComponent<MOSK::VARN::GameData>();
   }
-  // The SDK's shell, once for the run as well. Until the online services
-  // supply NetworkParameters its initialisation stops after installing the
-  // key-value store.
+  // The SDK's shell, once for the run as well, on the online services and
+  // the shipped network settings (an empty REST host keeps it offline).
   if (!KelvaneNet::Foundation::CoreApplication::HasInstance()) {
+    KelvaneNet::Foundation::SdkServices::SetOnlineServices(&KelvaneNet::Network::OnlineServices::Instance());
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
+    shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
+    shell.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<KelvaneNet::Utils::AvatarManager>(); };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }
   // The round flow and the board's token manager outlive adventures too.

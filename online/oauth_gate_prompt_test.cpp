@@ -1,0 +1,99 @@
+// The gate's account-details step: the e-mail prompt and silent starts.
+#include <gtest/gtest.h>
+
+#include "online/api_records.h"
+#include "online/oauth_gate.h"
+#include "online/online_testing.h"
+#include "online/rest_harness_testing.h"
+#include "platform/engine/io/player_prefs_testing.h"
+#include "platform/engine/text/date_time.h"
+#include "sdk/core/key_value_store.h"
+#include "sdk/core/string_cipher.h"
+#include "sdk/core/unique_id.h"
+
+namespace KelvaneNet::Network {
+namespace {
+
+using Foundation::KeyValueStore;
+using Testing::RecordingUpdateEmailPrompt;
+using Testing::RestHarness;
+using Testing::ScopedUpdateEmailPrompt;
+
+constexpr const char* kDateKey = "UpdateEmailPopUpDisplayDate";
+
+std::string DaysAgo(double days) {
+  return (ostrel::DateTime::Now() - ostrel::TimeSpan::FromDays(days)).ToString("G");
+}
+
+TEST(OAuthGatePromptTest, ThePromptIsDueAfterSevenDaysForAnUnconfirmedAddress) {
+  struct Row {
+    std::string name;
+    std::optional<bool> emailValid;
+    std::optional<std::string> storedDate;
+    bool refuse;
+    bool answer;
+    bool prompted;
+  };
+  const std::vector<Row> rows = {
+      {"never prompted", false, std::nullopt, false, false, true},
+      {"6.9 days ago", false, DaysAgo(6.9), false, false, false},
+      {"7.0 days ago", false, DaysAgo(7.0), false, false, true},
+      {"unreadable date", false, std::string("yesterday-ish"), false, false, true},
+      {"address confirmed", true, std::nullopt, false, false, false},
+      {"prompt refused", false, std::nullopt, true, false, true},
+      {"address changed", false, std::nullopt, false, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ostrel::testing::TemporaryPlayerPrefs prefs;
+    RestHarness harness;
+    auto user = *harness.server().FindUser(RestHarness::kUserId);
+    user.emailValid = row.emailValid;
+    harness.server().UpdateUser(user);
+    if (row.storedDate) KeyValueStore::SetString(kDateKey, *row.storedDate);
+    RecordingUpdateEmailPrompt prompt;
+    prompt.refuse = row.refuse;
+    prompt.answer = row.answer;
+    ScopedUpdateEmailPrompt installed(&prompt);
+
+    const auto before = ostrel::DateTime::Now().AddSeconds(-1);
+    ASSERT_TRUE(harness.SignIn());  // the waiters ran: a refused prompt held nothing back
+    EXPECT_EQ(prompt.calls, row.prompted ? 1 : 0);
+    ASSERT_NE(harness.gate().UserDetails(), nullptr);
+    EXPECT_EQ(harness.gate().UserId(), RestHarness::kUserId);
+    EXPECT_EQ(harness.gate().LatestLoginName(), "elena");
+    if (row.prompted) {
+      auto stored = ostrel::DateTime::ParseExact(KeyValueStore::GetString(kDateKey), "G");
+      ASSERT_TRUE(stored);
+      EXPECT_GE(stored->Ticks(), before.Ticks() - ostrel::kTicksPerSecond);
+    } else if (row.storedDate) {
+      EXPECT_EQ(KeyValueStore::GetString(kDateKey), *row.storedDate);
+    }
+  }
+}
+
+TEST(OAuthGatePromptTest, ASilentStartByRefreshTokenNeverPrompts) {
+  ostrel::testing::TemporaryPlayerPrefs prefs;
+  RestHarness harness;
+  auto user = *harness.server().FindUser(RestHarness::kUserId);
+  user.emailValid = false;
+  harness.server().UpdateUser(user);
+  const std::string token = harness.server().IssueRefreshToken("elena");
+  KeyValueStore::SetString("RefreshToken", Utils::StringCipher::Encrypt(token, Utils::UniqueId::GetUniqueId()));
+  RecordingUpdateEmailPrompt prompt;
+  ScopedUpdateEmailPrompt installed(&prompt);
+  bool done = false;
+  std::shared_ptr<OAuthError> failure;
+  harness.gate().GetPrivateAccessToken(true, [&](std::shared_ptr<OAuthError> error) {
+    done = true;
+    failure = std::move(error);
+  });
+  ASSERT_TRUE(harness.Pump([&] { return done; }));
+  EXPECT_EQ(failure, nullptr);
+  EXPECT_EQ(prompt.calls, 0);
+  EXPECT_EQ(harness.gate().UserId(), RestHarness::kUserId);
+  EXPECT_FALSE(KeyValueStore::HasKey(kDateKey));
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Network
