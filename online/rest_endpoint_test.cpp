@@ -322,6 +322,29 @@ TEST_F(RestEndpointTest, RepliesThatDoNotReadFailOnce) {
   }
 }
 
+TEST_F(RestEndpointTest, AbortWhileWaitingForATokenEndsWithoutACallback) {
+  // The sign-in dialog stays open: the token never comes.
+  SSOAuthenticate heldAuth;
+  harness.gate().SetSSOHandler([&](SSOAuthenticate auth, OnSSOSucceeded, AbortSSO, std::optional<std::string>) {
+    heldAuth = std::move(auth);
+  });
+  auto endpoint = std::make_shared<UserUserGetUserDetailsEndpoint>(Extras::None);  // private
+  int calls = 0;
+  endpoint->Execute([&](std::shared_ptr<User>, WebErrorPtr) { ++calls; });
+  harness.Pump([] { return false; }, 0.1);
+  EXPECT_TRUE(heldAuth != nullptr);
+  EXPECT_FALSE(endpoint->IsFinished());
+  endpoint->Abort();
+  EXPECT_TRUE(endpoint->IsFinished());
+  harness.Pump([] { return false; }, 0.2);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(transport.sentCount(), 0u);
+  // A late answer of the dialog reaches nobody.
+  heldAuth("elena", RestHarness::kPassword, [](std::shared_ptr<OAuthError>) {});
+  harness.Pump([] { return false; }, 0.3);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(RestQueryTest, ExtrasAndRedaction) {
   EXPECT_EQ(SearchExtrasQuery(Extras::None), "&extras=avatar");
   EXPECT_EQ(SearchExtrasQuery(Extras::Features | Extras::Boardgames | Extras::Partners),
