@@ -34,30 +34,36 @@ class ApiResponseError : public WebError {
   std::string error_description;
 };
 
+// The per-partner details of a failed partner link.
+struct ApiResponseRemoveDetail {
+  int32_t partner = 0;
+  std::string partner_user;
+  std::string error_code;
+  std::string error_description;
+};
+struct ApiResponseConflictDetails {
+  int32_t conflict_id = 0;
+  std::string conflict_login;
+};
+struct ApiResponseAddDetail {
+  int32_t partner = 0;
+  std::string partner_user;
+  std::string error_code;
+  std::string error_description;
+  std::optional<ApiResponseConflictDetails> error_details;
+};
+struct ApiResponseLinkUnlinkDetails {
+  std::optional<std::vector<ApiResponseAddDetail>> add;
+  std::optional<std::vector<ApiResponseRemoveDetail>> remove;
+};
+
 // The partner-link endpoint's failure: what went wrong per partner.
 class ApiResponseLinkUnlinkMultipleError : public ApiResponseError {
  public:
-  struct RemoveDetail {
-    int32_t partner = 0;
-    std::string partner_user;
-    std::string error_code;
-    std::string error_description;
-  };
-  struct ConflictDetails {
-    int32_t conflict_id = 0;
-    std::string conflict_login;
-  };
-  struct AddDetail {
-    int32_t partner = 0;
-    std::string partner_user;
-    std::string error_code;
-    std::string error_description;
-    std::optional<ConflictDetails> error_details;
-  };
-  struct ErrorDetails {
-    std::optional<std::vector<AddDetail>> add;
-    std::optional<std::vector<RemoveDetail>> remove;
-  };
+  using RemoveDetail = ApiResponseRemoveDetail;
+  using ConflictDetails = ApiResponseConflictDetails;
+  using AddDetail = ApiResponseAddDetail;
+  using ErrorDetails = ApiResponseLinkUnlinkDetails;
 
   // As ApiResponseError::FromJson; details that do not read are left out.
   static ApiResponseLinkUnlinkMultipleError FromJson(std::string_view text);
@@ -65,13 +71,15 @@ class ApiResponseLinkUnlinkMultipleError : public ApiResponseError {
   std::optional<ErrorDetails> error_details;
 };
 
+struct ApiResponseRemoveAwardDetails {
+  std::vector<std::string> not_owned_awards;
+  std::vector<std::string> invalid_awards;
+};
+
 // Part of the API's vocabulary; nothing here produces it.
 class ApiResponseRemoveAwardError : public ApiResponseError {
  public:
-  struct ErrorDetails {
-    std::vector<std::string> not_owned_awards;
-    std::vector<std::string> invalid_awards;
-  };
+  using ErrorDetails = ApiResponseRemoveAwardDetails;
   static ApiResponseRemoveAwardError FromJson(std::string_view text);
 
   std::optional<ErrorDetails> error_details;
@@ -90,11 +98,10 @@ class UserError : public WebError {
 // The error's fields as a table, for the failure log.
 Utils::Hashtable ErrorTable(const WebError& error);
 
-OSTREL_FIELDS(ApiResponseLinkUnlinkMultipleError::RemoveDetail, partner, partner_user, error_code, error_description)
-OSTREL_FIELDS(ApiResponseLinkUnlinkMultipleError::ConflictDetails, conflict_id, conflict_login)
-OSTREL_FIELDS(ApiResponseLinkUnlinkMultipleError::AddDetail, partner, partner_user, error_code, error_description,
-              error_details)
-OSTREL_FIELDS(ApiResponseLinkUnlinkMultipleError::ErrorDetails, add, remove)
-OSTREL_FIELDS(ApiResponseRemoveAwardError::ErrorDetails, not_owned_awards, invalid_awards)
+OSTREL_FIELDS(ApiResponseRemoveDetail, partner, partner_user, error_code, error_description)
+OSTREL_FIELDS(ApiResponseConflictDetails, conflict_id, conflict_login)
+OSTREL_FIELDS(ApiResponseAddDetail, partner, partner_user, error_code, error_description, error_details)
+OSTREL_FIELDS(ApiResponseLinkUnlinkDetails, add, remove)
+OSTREL_FIELDS(ApiResponseRemoveAwardDetails, not_owned_awards, invalid_awards)
 
 }  // namespace KelvaneNet::Network::RestApi

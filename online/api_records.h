@@ -87,10 +87,12 @@ struct UserDetailsJson {
   std::optional<std::vector<PartnerJson>> partners;
 };
 
+struct UserUserGetUserDetailsData {
+  std::optional<UserDetailsJson> user;
+};
+
 struct UserUserGetUserDetailsDataJson {
-  struct Data {
-    std::optional<UserDetailsJson> user;
-  };
+  using Data = UserUserGetUserDetailsData;
   bool error = false;
   int32_t status = 0;
   std::optional<Data> data;
@@ -106,12 +108,14 @@ struct SearchUserJson {
   std::optional<std::vector<OnlineGameJson>> onlinegames;
 };
 
+struct UserSearchSearchData {
+  int32_t total = 0;
+  std::optional<Links> _links;
+  std::optional<std::vector<SearchUserJson>> users;
+};
+
 struct UserSearchSearchDataJson {
-  struct Data {
-    int32_t total = 0;
-    std::optional<Links> _links;
-    std::optional<std::vector<SearchUserJson>> users;
-  };
+  using Data = UserSearchSearchData;
   bool error = false;
   int32_t status = 0;
   std::optional<Data> data;
@@ -123,44 +127,56 @@ struct SubscriptionJson {
   std::string description;
 };
 
+struct UserSubscriptionGetSubscriptionJsonData {
+  std::optional<std::vector<SubscriptionJson>> subscriptions;
+};
+
 struct UserSubscriptionGetSubscriptionJson {
-  struct Data {
-    std::optional<std::vector<SubscriptionJson>> subscriptions;
-  };
+  using Data = UserSubscriptionGetSubscriptionJsonData;
   std::optional<Data> data;
   bool error = false;
   int32_t status = 0;
 };
 
+struct UserUserSignUpData {
+  int32_t user_id = 0;
+  std::string login_name;
+};
+
 struct UserUserSignUpDataJson {
-  struct Data {
-    int32_t user_id = 0;
-    std::string login_name;
-  };
+  using Data = UserUserSignUpData;
   bool error = false;
   int32_t status = 0;
   std::optional<Data> data;
 };
 
 // Showcase replies: part of the API's vocabulary; nothing here requests them.
+struct ShowcaseProductTile {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string image_url;
+};
+
+struct ShowcaseProductImage {
+  std::string image_url;
+  std::string thumb_url;
+};
+
+struct ShowcaseProductVideo {
+  std::string video_url;
+  std::string thumb_url;
+};
+
+struct ShowcaseProductAward {
+  std::string name;
+  std::string image_url;
+};
+
 struct ShowcaseProductGetBannerData {
-  struct Tile {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::string image_url;
-  };
-  struct Image {
-    std::string image_url;
-    std::string thumb_url;
-  };
-  struct Video {
-    std::string video_url;
-    std::string thumb_url;
-  };
-  struct Award {
-    std::string name;
-    std::string image_url;
-  };
+  using Tile = ShowcaseProductTile;
+  using Image = ShowcaseProductImage;
+  using Video = ShowcaseProductVideo;
+  using Award = ShowcaseProductAward;
   int32_t id = 0;
   std::string name;
   std::string description;
@@ -175,19 +191,23 @@ struct ShowcaseProductGetBannerData {
   std::vector<Award> awards;
 };
 
+struct ShowcaseProductGetBannerDataJsonData {
+  std::optional<ShowcaseProductGetBannerData> product;
+};
+
 struct ShowcaseProductGetBannerDataJson {
-  struct Data {
-    std::optional<ShowcaseProductGetBannerData> product;
-  };
+  using Data = ShowcaseProductGetBannerDataJsonData;
   int32_t status = 0;
   bool error = false;
   std::optional<Data> data;
 };
 
+struct ApiShowcaseInterstitialOrGamesData {
+  std::vector<ShowcaseProductGetBannerData> products;
+};
+
 struct ApiShowcaseInterstitialOrGamesResponse {
-  struct Data {
-    std::vector<ShowcaseProductGetBannerData> products;
-  };
+  using Data = ApiShowcaseInterstitialOrGamesData;
   int32_t status = 0;
   bool error = false;
   std::optional<Data> data;
@@ -504,25 +524,25 @@ OSTREL_FIELDS(UserDetailsJson, user_id, login_name, country, email_valid, langua
               last_post_id, validated, avatar, join_date_ts, join_date, join_date_cet, last_visit_ts, last_visit,
               last_visit_cet, zipcode, birthday, email, gender, coppa, name, features, boardgames, onlinegames,
               partners)
-OSTREL_FIELDS(UserUserGetUserDetailsDataJson::Data, user)
+OSTREL_FIELDS(UserUserGetUserDetailsData, user)
 OSTREL_FIELDS(UserUserGetUserDetailsDataJson, error, status, data)
 OSTREL_FIELDS(SearchUserJson, user_id, login_name, avatar, features, boardgames, onlinegames)
-OSTREL_FIELDS(UserSearchSearchDataJson::Data, total, _links, users)
+OSTREL_FIELDS(UserSearchSearchData, total, _links, users)
 OSTREL_FIELDS(UserSearchSearchDataJson, error, status, data)
 OSTREL_FIELDS(SubscriptionJson, id, name, description)
-OSTREL_FIELDS(UserSubscriptionGetSubscriptionJson::Data, subscriptions)
+OSTREL_FIELDS(UserSubscriptionGetSubscriptionJsonData, subscriptions)
 OSTREL_FIELDS(UserSubscriptionGetSubscriptionJson, data, error, status)
-OSTREL_FIELDS(UserUserSignUpDataJson::Data, user_id, login_name)
+OSTREL_FIELDS(UserUserSignUpData, user_id, login_name)
 OSTREL_FIELDS(UserUserSignUpDataJson, error, status, data)
-OSTREL_FIELDS(ShowcaseProductGetBannerData::Tile, width, height, image_url)
-OSTREL_FIELDS(ShowcaseProductGetBannerData::Image, image_url, thumb_url)
-OSTREL_FIELDS(ShowcaseProductGetBannerData::Video, video_url, thumb_url)
-OSTREL_FIELDS(ShowcaseProductGetBannerData::Award, name, image_url)
+OSTREL_FIELDS(ShowcaseProductTile, width, height, image_url)
+OSTREL_FIELDS(ShowcaseProductImage, image_url, thumb_url)
+OSTREL_FIELDS(ShowcaseProductVideo, video_url, thumb_url)
+OSTREL_FIELDS(ShowcaseProductAward, name, image_url)
 OSTREL_FIELDS(ShowcaseProductGetBannerData, id, name, description, status, icon_url, banner_url, shop_digital_url,
               shop_physical_url, tile, images, videos, awards)
-OSTREL_FIELDS(ShowcaseProductGetBannerDataJson::Data, product)
+OSTREL_FIELDS(ShowcaseProductGetBannerDataJsonData, product)
 OSTREL_FIELDS(ShowcaseProductGetBannerDataJson, status, error, data)
-OSTREL_FIELDS(ApiShowcaseInterstitialOrGamesResponse::Data, products)
+OSTREL_FIELDS(ApiShowcaseInterstitialOrGamesData, products)
 OSTREL_FIELDS(ApiShowcaseInterstitialOrGamesResponse, status, error, data)
 
 template <class T>
