@@ -345,6 +345,22 @@ TEST_F(RestEndpointTest, AbortWhileWaitingForATokenEndsWithoutACallback) {
   EXPECT_EQ(calls, 0);
 }
 
+TEST(RestWithoutShellTest, ARequestWithoutAShellFailsInsteadOfHanging) {
+  ostrel::testing::TemporaryPlayerPrefs prefs;
+  Network::Testing::KelvConnectTestServer server;
+  OAuthGate gate(server.MakeNetworkParameters());
+  FakeRestTransport transport;
+  LogRecorder log;
+  auto endpoint = std::make_shared<UserPasswordResetPasswordEndpoint>(42, &gate);
+  Outcome outcome;
+  endpoint->Execute(Record(outcome));
+  ASSERT_TRUE(Network::Testing::PumpUntil([&] { return outcome.calls > 0; }));
+  ASSERT_NE(outcome.error, nullptr);
+  EXPECT_EQ(outcome.error->error, "request_failure");
+  EXPECT_EQ(transport.sentCount(), 0u);
+  EXPECT_TRUE(log.Contains("No CoreApplication"));
+}
+
 TEST(RestQueryTest, ExtrasAndRedaction) {
   EXPECT_EQ(SearchExtrasQuery(Extras::None), "&extras=avatar");
   EXPECT_EQ(SearchExtrasQuery(Extras::Features | Extras::Boardgames | Extras::Partners),
