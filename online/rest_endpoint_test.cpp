@@ -160,13 +160,15 @@ TEST_F(RestEndpointTest, APublicSearchWhileSignedInCarriesThePrivateToken) {
   ASSERT_TRUE(harness.SignIn());
   const std::optional<std::string> token = harness.gate().AccessToken();
   ASSERT_TRUE(token.has_value());
+  // The sign-in itself fetched the account details.
+  const size_t before = transport.sentCount();
   transport.Queue(200, R"({"data":{"total":0,"users":[]}})");
   auto search = std::make_shared<UserSearchByEmailEndpoint>("elena@example.org", Extras::None);
   std::shared_ptr<PaginatedResult<UserSearchResult>> page;
   search->Execute([&](auto p, WebErrorPtr) { page = p; });
   ASSERT_TRUE(harness.Pump([&] { return search->IsFinished(); }));
-  ASSERT_EQ(transport.sentCount(), 1u);
-  EXPECT_EQ(transport.sent()[0].Header("Authorization"), "bearer " + *token);
+  ASSERT_EQ(transport.sentCount(), before + 1);
+  EXPECT_EQ(transport.sent().back().Header("Authorization"), "bearer " + *token);
   const auto forms = harness.server().TokenForms();
   ASSERT_FALSE(forms.empty());
   EXPECT_EQ(forms.back().at("grant_type"), "password");
