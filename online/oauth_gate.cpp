@@ -497,6 +497,7 @@ bool OAuthGate::CancelAccessTokenRequest(int callbackId) {
     if (_callbacksForPublicToken.empty()) {
       _publicRequestSender->Reset();
       _publicActive = false;
+      _renewingForPublic = false;  // the renewal itself goes on for the private scope
     }
     return true;
   }

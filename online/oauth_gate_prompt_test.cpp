@@ -7,6 +7,7 @@
 #include "online/rest_harness_testing.h"
 #include "platform/engine/io/player_prefs_testing.h"
 #include "platform/engine/text/date_time.h"
+#include "sdk/core/core_application.h"
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/string_cipher.h"
 #include "sdk/core/unique_id.h"
@@ -93,6 +94,50 @@ TEST(OAuthGatePromptTest, ASilentStartByRefreshTokenNeverPrompts) {
   EXPECT_EQ(prompt.calls, 0);
   EXPECT_EQ(harness.gate().UserId(), RestHarness::kUserId);
   EXPECT_FALSE(KeyValueStore::HasKey(kDateKey));
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Network
+
+namespace KelvaneNet::Network {
+namespace {
+
+TEST(OAuthGateFeatureTest, ASignedInUserWithoutTheApplicationsFeatureGetsIt) {
+  struct Row {
+    std::string name;
+    std::string tag;
+    std::vector<std::string> userHas;
+    bool granted;
+  };
+  const std::vector<Row> rows = {
+      {"missing tag is given", "varn-online", {"other"}, true},
+      {"present tag is left alone", "varn-online", {"varn-online"}, false},
+      {"no tag, no grant", "", {}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ostrel::testing::TemporaryPlayerPrefs prefs;
+    RestHarness harness;
+    auto user = *harness.server().FindUser(RestHarness::kUserId);
+    user.features = row.userHas;
+    harness.server().UpdateUser(user);
+    Foundation::CoreApplication::Instance()->ApplicationBaseOnlineFeature.tag = row.tag;
+    ASSERT_TRUE(harness.SignIn());
+    auto grants = [&] {
+      int count = 0;
+      for (const auto& request : harness.server().server().Requests())
+        count += request.method == "POST" && request.path == "/main/v2/user/me/features";
+      return count;
+    };
+    if (row.granted) {
+      ASSERT_TRUE(harness.Pump([&] { return grants() == 1; }));
+      const auto features = harness.server().FindUser(RestHarness::kUserId)->features;
+      EXPECT_NE(std::find(features.begin(), features.end(), row.tag), features.end());
+    } else {
+      harness.Pump([] { return false; }, 0.2);
+      EXPECT_EQ(grants(), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -212,6 +212,20 @@ TEST_F(OAuthGateTest, RefreshFailuresKeepOrDropTheStoredToken) {
     logs.Clear();
   }
 
+  // No answer at all (status -1) keeps the stored token.
+  {
+    auto down = server->MakeNetworkParameters();
+    down->RestAPIHostName = "http://127.0.0.1:" + std::to_string(ostrel::TestWebServer::UnusedPort());
+    gate = std::make_unique<OAuthGate>(down);
+    KeyValueStore::SetString("RefreshToken", Utils::StringCipher::Encrypt("rt-kept", Utils::UniqueId::GetUniqueId()));
+    Outcome silent;
+    gate->GetPrivateAccessToken(true, Record(silent));
+    ASSERT_TRUE(PumpUntil([&] { return silent.done(); }));
+    EXPECT_EQ(silent.error->error, "no_private_token");
+    EXPECT_TRUE(KeyValueStore::HasKey("RefreshToken"));
+    EXPECT_TRUE(logs.Contains("\"status\":-1"));
+  }
+
   // Interactive: a refused refresh opens the sign-in handler, whose success answers the waiter.
   gate = std::make_unique<OAuthGate>(parameters);
   UseHandler("elena", kPassword);

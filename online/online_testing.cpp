@@ -1,5 +1,7 @@
 #include "online/online_testing.h"
 
+#include "online/infrastructure_status_monitor.h"
+
 #include <chrono>
 #include <thread>
 
@@ -335,6 +337,25 @@ bool RecordingUpdateEmailPrompt::InstantiateUpdateEmailPopUp(std::function<void(
     pending = std::move(onComplete);
   }
   return true;
+}
+
+bool RecordingStatusToaster::ShowStatusToast(const InfrastructureStatusMonitor&, std::function<void()> onRemoved) {
+  ++shows;
+  removed = std::move(onRemoved);
+  return true;
+}
+
+void RecordingStatusToaster::RefreshStatusToast(const InfrastructureStatusMonitor&) { ++refreshes; }
+
+void RecordingStatusToaster::DismissStatusToast() {
+  ++dismissals;
+  removed = nullptr;
+}
+
+void RecordingStatusToaster::Close() {
+  auto callback = std::move(removed);
+  removed = nullptr;
+  if (callback) callback();
 }
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {

@@ -159,6 +159,26 @@ class ScopedUpdateEmailPrompt {
   ~ScopedUpdateEmailPrompt() { OnlineServicesRegistry::SetUpdateEmailPrompt(nullptr); }
 };
 
+// Records the status toast: shows, refreshes and dismissals; `Close()` acts as
+// the user closing it.
+class RecordingStatusToaster : public IStatusToaster {
+ public:
+  bool ShowStatusToast(const InfrastructureStatusMonitor& monitor, std::function<void()> onRemoved) override;
+  void RefreshStatusToast(const InfrastructureStatusMonitor& monitor) override;
+  void DismissStatusToast() override;
+  void Close();
+  int shows = 0;
+  int refreshes = 0;
+  int dismissals = 0;
+  std::function<void()> removed;
+};
+
+class ScopedStatusToaster {
+ public:
+  explicit ScopedStatusToaster(IStatusToaster* toaster) { OnlineServicesRegistry::SetStatusToaster(toaster); }
+  ~ScopedStatusToaster() { OnlineServicesRegistry::SetStatusToaster(nullptr); }
+};
+
 // Polls the web layer and the frame hooks until `done` holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0);
 

@@ -164,12 +164,17 @@ SignedHeaders SigV4Signer::Sign(const SignableRequest& request, int64_t utcTicks
   const std::string stringToSign = "AWS4-HMAC-SHA256\n" + out.amzDate + "\n" + scope + "\n" +
                                    crypto::ToHex(crypto::Sha256(std::string_view(canonical)));
 
-  const std::string secret = "AWS4" + credentials_.secretKey;
-  crypto::Bytes key = Hmac(crypto::Bytes(secret.begin(), secret.end()), date);
-  key = Hmac(key, region_);
-  key = Hmac(key, service_);
-  key = Hmac(key, "aws4_request");
-  const std::string signature = crypto::ToHex(Hmac(key, stringToSign));
+  // The signing key depends only on the day: derived once per day.
+  std::lock_guard lock(keyMutex_);
+  if (keyDate_ != date) {
+    const std::string secret = "AWS4" + credentials_.secretKey;
+    crypto::Bytes key = Hmac(crypto::Bytes(secret.begin(), secret.end()), date);
+    key = Hmac(key, region_);
+    key = Hmac(key, service_);
+    signingKey_ = Hmac(key, "aws4_request");
+    keyDate_ = date;
+  }
+  const std::string signature = crypto::ToHex(Hmac(signingKey_, stringToSign));
 
   out.authorization = "AWS4-HMAC-SHA256 Credential=" + credentials_.accessKeyId + "/" + scope +
                       ", SignedHeaders=" + signedNames + ", Signature=" + signature;

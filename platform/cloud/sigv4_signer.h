@@ -9,6 +9,7 @@
 // x-amz-security-token.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,8 @@ struct SignedHeaders {
 class SigV4Signer {
  public:
   SigV4Signer(Credentials credentials, std::string region, std::string service = "s3");
+  SigV4Signer(const SigV4Signer& other)
+      : credentials_(other.credentials_), region_(other.region_), service_(other.service_) {}
 
   // Signs at `utcTicks` (see platform/engine/core/clock.h).
   SignedHeaders Sign(const SignableRequest& request, int64_t utcTicks) const;
@@ -62,6 +65,9 @@ class SigV4Signer {
   Credentials credentials_;
   std::string region_;
   std::string service_;
+  mutable std::mutex keyMutex_;
+  mutable std::string keyDate_;
+  mutable std::vector<std::uint8_t> signingKey_;
 };
 
 }  // namespace ostrel::cloud
