@@ -64,6 +64,7 @@ class AWSConfigurationTest : public ::testing::Test {
     std::vector<std::string> secrets = harness->Secrets();
     secrets.push_back("cognito-token-5f0c2e");
     secrets.push_back(KelvConnectTestServer::kSessionToken);
+    secrets.push_back(KelvConnectTestServer::kCredentialsAccessKeyId);  // the key id and the secret key
     for (const auto& entry : harness->logs().entries())
       for (const auto& secret : secrets) EXPECT_EQ(entry.message.find(secret), std::string::npos) << entry.message;
     harness.reset();

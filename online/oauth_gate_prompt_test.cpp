@@ -142,3 +142,35 @@ TEST(OAuthGateFeatureTest, ASignedInUserWithoutTheApplicationsFeatureGetsIt) {
 
 }  // namespace
 }  // namespace KelvaneNet::Network
+
+namespace KelvaneNet::Network {
+namespace {
+
+TEST(OAuthGateSignInTest, APasswordSignInFetchesTheDetailsThenStartsTheCloudSession) {
+  ostrel::testing::TemporaryPlayerPrefs prefs;
+  RestHarness harness;
+  auto* shell = Foundation::CoreApplication::Instance();
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shell->AWSConfiguration(), nullptr);
+  ASSERT_TRUE(harness.SignIn());
+  const auto requests = harness.server().server().Requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path, "/main/v2/oauth/token");
+  EXPECT_NE(requests[0].body.find("grant_type=password"), std::string::npos);
+  EXPECT_EQ(requests[1].path, "/main/v1/user/me");
+  EXPECT_EQ(requests[1].target, "/main/v1/user/me?extras=partners,boardgames,onlinegames,features");
+  EXPECT_EQ(requests[1].Header("Authorization"), "bearer " + *harness.gate().AccessToken());
+  EXPECT_EQ(harness.gate().UserId(), RestHarness::kUserId);
+  // The waiters ran after the details, and the shell got the user's cloud session.
+  EXPECT_NE(shell->AWSConfiguration(), nullptr);
+  // The stored token is enciphered and deciphers to the issued one.
+  const std::string stored = KeyValueStore::GetString("RefreshToken");
+  EXPECT_NE(stored, harness.server().CurrentRefreshToken("elena"));
+  EXPECT_EQ(Utils::StringCipher::Decrypt(stored, Utils::UniqueId::GetUniqueId()),
+            harness.server().CurrentRefreshToken("elena"));
+  for (const auto& entry : harness.logs().entries())
+    for (const auto& secret : harness.Secrets()) EXPECT_EQ(entry.message.find(secret), std::string::npos);
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Network

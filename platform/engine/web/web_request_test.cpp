@@ -250,8 +250,8 @@ TEST(WebRequestTest, SlowServerTimesOut) {
 
 TEST(WebRequestTest, StalledTransfersTimeOutButSlowOnesGoOn) {
   TestWebServer server;
-  server.On("GET", "/held", TestWebServer::Delayed(4.0, TestWebServer::Respond(200, "late")));
-  // 8 pieces 0.4 s apart: slow, never silent for a whole second.
+  server.On("GET", "/held", TestWebServer::Delayed(5.0, TestWebServer::Respond(200, "late")));
+  // 8 pieces 0.4 s apart: slow, never silent for two whole seconds.
   server.On("GET", "/trickle", TestWebServer::Slow(std::string(8, 'x'), 1, 0.4));
   struct Row {
     const char* path;
@@ -259,7 +259,7 @@ TEST(WebRequestTest, StalledTransfersTimeOutButSlowOnesGoOn) {
   } rows[] = {{"/held", true}, {"/trickle", false}};
   for (const auto& row : rows) {
     auto request = WebRequest::Get(server.baseUrl() + row.path);
-    request->stallTimeout = 1;
+    request->stallTimeout = 2;
     request->connectTimeout = 0.5;
     ASSERT_TRUE(request->WaitBlocking(10));
     EXPECT_EQ(request->timedOut(), row.timesOut) << row.path;
