@@ -116,5 +116,45 @@ TEST(SearchIntegrationTest, PagesOfTheServerAndNoneOfAnother) {
   EXPECT_EQ(elsewhere.RequestCount(), 0u);
 }
 
+TEST(SignUpIntegrationTest, TheServersAnswersThroughTheEndpoints) {
+  RestHarness harness;
+  // A used address: the API's error with its four values.
+  auto taken = std::make_shared<RestApi::UserUserSignUpEndpoint>("elena2", "pw-1", "elena@example.org", false);
+  WebErrorPtr takenError;
+  taken->Execute([&](auto, WebErrorPtr e) { takenError = e; });
+  ASSERT_TRUE(harness.Pump([&] { return taken->IsFinished(); }));
+  ASSERT_NE(takenError, nullptr);
+  const auto* api = takenError->ToChildError<RestApi::ApiResponseError>();
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(api->error, "conflict");
+  EXPECT_EQ(api->status, 409);
+  EXPECT_EQ(api->error_code, RestApi::ApiErrorCodes::API_ERR_EMAIL_CONFLICT);
+  EXPECT_FALSE(api->error_description.empty());
+
+  // A new account, then found by its address.
+  auto signUp = std::make_shared<RestApi::UserUserSignUpEndpoint>("", "pw-2", "nora@bb.com", true);
+  std::shared_ptr<RestApi::UserUserSignUpDataJson> created;
+  signUp->Execute([&](auto reply, WebErrorPtr) { created = reply; });
+  ASSERT_TRUE(harness.Pump([&] { return signUp->IsFinished(); }));
+  ASSERT_TRUE(created && created->data);
+  EXPECT_EQ(created->data->login_name, "nora");
+  auto search = std::make_shared<RestApi::UserSearchByEmailEndpoint>("nora@bb.com", RestApi::Extras::None);
+  std::shared_ptr<RestApi::PaginatedResult<RestApi::UserSearchResult>> page;
+  search->Execute([&](auto p, WebErrorPtr) { page = p; });
+  ASSERT_TRUE(harness.Pump([&] { return search->IsFinished(); }));
+  ASSERT_TRUE(page && page->Elements.size() == 1);
+  EXPECT_EQ(page->Elements[0].UserId(), created->data->user_id);
+
+  // A gateway's HTML page is a plain failure with its status.
+  harness.routes().ScriptReply("GET", "/main/v1/users", 502, "<html>Bad gateway</html>");
+  auto again = std::make_shared<RestApi::UserSearchByEmailEndpoint>("nora@bb.com", RestApi::Extras::None);
+  WebErrorPtr gateway;
+  again->Execute([&](auto, WebErrorPtr e) { gateway = e; });
+  ASSERT_TRUE(harness.Pump([&] { return again->IsFinished(); }));
+  ASSERT_NE(gateway, nullptr);
+  EXPECT_EQ(gateway->error, "request_failure");
+  EXPECT_EQ(gateway->status, 502);
+}
+
 }  // namespace
 }  // namespace KelvaneNet::Network
