@@ -135,9 +135,9 @@ void KelvConnectRestRoutes::ScriptNextLink(std::string address) {
 }
 
 void KelvConnectRestRoutes::ScriptReply(std::string method, std::string path, int status, std::string body,
-                                        int times) {
+                                        int times, bool hold) {
   std::lock_guard lock(mutex_);
-  scripted_.push_back({std::move(method), std::move(path), status, std::move(body), times});
+  scripted_.push_back({std::move(method), std::move(path), status, std::move(body), times, hold});
 }
 
 void KelvConnectRestRoutes::SetOfferedSubscriptions(Json list) {
@@ -158,6 +158,7 @@ bool KelvConnectRestRoutes::TakeScripted(const ostrel::TestRequest& request, ost
       response.status = it->status;
       response.body = it->body;
       response.contentType = "application/json";
+      response.holdUntilReleased = it->hold;
       if (--it->times <= 0) scripted_.erase(it);
       return true;
     }

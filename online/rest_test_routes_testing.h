@@ -28,8 +28,10 @@ class KelvConnectRestRoutes {
 
   // The next search reply's "next" link is this address (a second server).
   void ScriptNextLink(std::string address);
-  // The next `times` requests of that method and path get this reply.
-  void ScriptReply(std::string method, std::string path, int status, std::string body, int times = 1);
+  // The next `times` requests of that method and path get this reply
+  // (held until the server releases it when `hold`).
+  void ScriptReply(std::string method, std::string path, int status, std::string body, int times = 1,
+                   bool hold = false);
   // The subscriptions offered and those of each user.
   void SetOfferedSubscriptions(ostrel::Json list);
   std::vector<int> UserSubscriptions(int userId) const;
@@ -45,6 +47,7 @@ class KelvConnectRestRoutes {
     int status;
     std::string body;
     int times;
+    bool hold;
   };
   void Handle(const ostrel::TestRequest& request, ostrel::TestResponse& response);
   bool TakeScripted(const ostrel::TestRequest& request, ostrel::TestResponse& response);

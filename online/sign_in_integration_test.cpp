@@ -154,6 +154,20 @@ TEST(SignUpIntegrationTest, TheServersAnswersThroughTheEndpoints) {
   ASSERT_NE(gateway, nullptr);
   EXPECT_EQ(gateway->error, "request_failure");
   EXPECT_EQ(gateway->status, 502);
+
+  // A reply that never comes ends at the time-out.
+  RestApi::BaseEndpoint::SetRequestTimeout(1.0);
+  harness.routes().ScriptReply("GET", "/main/v1/users", 200, "{}", 1, true);
+  auto held = std::make_shared<RestApi::UserSearchByEmailEndpoint>("nora@bb.com", RestApi::Extras::None);
+  WebErrorPtr late;
+  held->Execute([&](auto, WebErrorPtr e) { late = e; });
+  EXPECT_FALSE(harness.Pump([&] { return held->IsFinished(); }, 0.9));
+  ASSERT_TRUE(harness.Pump([&] { return held->IsFinished(); }, 0.5));
+  RestApi::BaseEndpoint::SetRequestTimeout(RestApi::BaseEndpoint::kDefaultRequestTimeout);
+  harness.server().server().ReleaseHeld();
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->error, "timeout");
+  EXPECT_EQ(late->status, -1);
 }
 
 }  // namespace
