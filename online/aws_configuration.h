@@ -25,23 +25,27 @@ class OAuthGate;
 
 namespace KelvaneNet::Network::RestApi {
 
+// The "data" member of the reply below. At namespace scope: an optional of a
+// nested type with member initialisers is not constructible (clang) before
+// the enclosing type is complete.
+struct AWSCognitoAuthData {
+  std::string identityId;
+  std::string cognitoToken;
+  int32_t expirationTime = 0;
+  std::string identityPoolId;
+  std::string s3Bucket;
+  std::string s3BucketRegion;
+};
+
 // GET "/main/v1/user/me/cognito".
 struct AWSCognitoAuthDataJson {
-  struct Data {
-    std::string identityId;
-    std::string cognitoToken;
-    int32_t expirationTime = 0;
-    std::string identityPoolId;
-    std::string s3Bucket;
-    std::string s3BucketRegion;
-  };
+  using Data = AWSCognitoAuthData;
   bool error = false;
   int32_t status = 0;
   std::optional<Data> data;
 };
 
-OSTREL_FIELDS(AWSCognitoAuthDataJson::Data, identityId, cognitoToken, expirationTime, identityPoolId, s3Bucket,
-              s3BucketRegion)
+OSTREL_FIELDS(AWSCognitoAuthData, identityId, cognitoToken, expirationTime, identityPoolId, s3Bucket, s3BucketRegion)
 OSTREL_FIELDS(AWSCognitoAuthDataJson, error, status, data)
 
 // Public scope; the user's token goes into the header when one is held.
