@@ -5,6 +5,8 @@
 #include "online/oauth_gate.h"
 #include "online/online_testing.h"
 #include "online/rest_harness_testing.h"
+#include "online/services.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/engine/io/player_prefs_testing.h"
 #include "platform/engine/text/date_time.h"
 #include "sdk/core/core_application.h"
@@ -170,6 +172,52 @@ TEST(OAuthGateSignInTest, APasswordSignInFetchesTheDetailsThenStartsTheCloudSess
             harness.server().CurrentRefreshToken("elena"));
   for (const auto& entry : harness.logs().entries())
     for (const auto& secret : harness.Secrets()) EXPECT_EQ(entry.message.find(secret), std::string::npos);
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Network
+
+namespace KelvaneNet::Network {
+namespace {
+
+class FakeSignInDialog : public ostrel::Behaviour, public ISignInDialog {
+ public:
+  void InstantiateSSO(SSOAuthenticate, OnSSOSucceeded, AbortSSO onSSOAbort, std::optional<std::string> path) override {
+    ++calls;
+    connectPath = path;
+    abort = std::move(onSSOAbort);
+  }
+  int calls = 0;
+  std::optional<std::string> connectPath;
+  AbortSSO abort;
+};
+
+TEST(OAuthGateSignInTest, TheDefaultHandlerIsTheScenesSignInDialog) {
+  ostrel::testing::TemporaryPlayerPrefs prefs;
+  RestHarness harness;
+  // No dialog in the scene: an Error, then the sign-in counts as abandoned.
+  std::shared_ptr<OAuthError> first;
+  harness.gate().GetPrivateAccessToken(false, [&](std::shared_ptr<OAuthError> error) { first = std::move(error); });
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->error, "aborted_by_user");
+  EXPECT_TRUE(harness.logs().Contains("No sign-in dialog"));
+
+  ostrel::GameObject* go = ostrel::GameObject::Create("SignInDialog");
+  auto* dialog = go->AddComponent<FakeSignInDialog>();
+  harness.gate().SetConnectPath("hub");
+  std::shared_ptr<OAuthError> second;
+  bool answered = false;
+  harness.gate().GetPrivateAccessToken(false, [&](std::shared_ptr<OAuthError> error) {
+    answered = true;
+    second = std::move(error);
+  });
+  ASSERT_EQ(dialog->calls, 1);
+  EXPECT_EQ(dialog->connectPath, "hub");
+  EXPECT_FALSE(answered);
+  dialog->abort();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(second->error, "aborted_by_user");
+  ostrel::Object::DestroyImmediate(go);
 }
 
 }  // namespace
