@@ -58,11 +58,7 @@ std::string ReadText(const std::filesystem::path& path) {
 // These lines, exactly, are the start-up's known state; any other error fails.
 bool KnownShellLine(const std::string& line) {
   static const std::vector<std::string> known = {
-      "[Error][CoreApplication] Missing AvatarManager component",
       "[Error][CoreApplication] Missing CommunityHubLauncher component",
-      "[Error][CoreApplication] NetworkParameters must be set for CoreApplication to work",
-      "[Exception] MOSK.Common.ArgumentNullException: Value cannot be null. (Parameter 'NetworkParameters must be set "
-      "for CoreApplication to work') (context: KelvaneNet.Foundation.CoreApplication)",
       // The title menu's account connector, until the SDK's hub is there.
       "[Error] Missing CoreApplication Instance",
   };

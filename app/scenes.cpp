@@ -24,6 +24,9 @@
 #include "platform/graphs/fsm_component.h"
 #include "platform/canvas/event_system.h"
 #include "platform/engine/world/input.h"
+#include "online/avatar_manager.h"
+#include "online/network_parameters.h"
+#include "online/online_services.h"
 #include "sdk/core/core_application.h"
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
@@ -98,12 +101,14 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::Object::DontDestroyOnLoad(session);
     session->AddComponent<MOSK::VARN::GameData>();
   }
-  // The SDK's shell, once for the run as well. Until the online services
-  // supply NetworkParameters its initialisation stops after installing the
-  // key-value store.
+  // The SDK's shell, once for the run as well, on the online services and
+  // the shipped network settings (an empty REST host keeps it offline).
   if (!KelvaneNet::Foundation::CoreApplication::HasInstance()) {
+    KelvaneNet::Foundation::SdkServices::SetOnlineServices(&KelvaneNet::Network::OnlineServices::Instance());
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
+    shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
+    shell.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<KelvaneNet::Utils::AvatarManager>(); };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }
   // The canvas dispatcher of the SDK's pop-ups, which outlive scenes; after
