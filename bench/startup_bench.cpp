@@ -61,7 +61,10 @@ void BM_FreshStartToTitleMenu(benchmark::State& state) {
     {
       Engine engine;
       audio::AudioSystem audioSystem(/*headlessOutput=*/true);
-      audioSystem.manager().LoadConfiguration("audio/audio_config");
+      if (!audioSystem.manager().LoadConfiguration("audio/audio_config")) {
+        state.SkipWithError("the audio configuration did not load");
+        break;
+      }
       GameObject* audioObject = GameObject::Create("AudioController");
       audioObject->AddComponent<MOSK::Common::AudioController>();
       Object::DontDestroyOnLoad(audioObject);
