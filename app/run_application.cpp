@@ -7,7 +7,9 @@
 #include "app/input_script.h"
 #include "app/scenes.h"
 #include "content/owns_products.h"
+#include "actions/registration.h"
 #include "foundation/graphs/graph_actions.h"
+#include "game_ui/game_audio_cues.h"
 #include "foundation/version.h"
 #include "game_ui/audio_controller.h"
 #include "game_ui/interface_scene.h"
@@ -103,7 +105,10 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
   // Adventure templates name the adventure component and the game's graph
   // actions; a static library drops the files that would register them alone.
   MOSK::VARN::RegisterAdventureComponent();
+  // The scenario's, the board's and the graph actions' cues play through the audio controller.
+  MOSK::VARN::GameAudioCues::Install();
   MOSK::Common::Actions::RegisterGraphActions();
+  MOSK::VARN::Actions::RegisterActions();
   MOSK::VARN::RegisterContentActions();
   MOSK::VARN::InstallInterfaceServices();
   RegisterScenes();

@@ -29,6 +29,13 @@
 #include "sdk/ui/navigation.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
+#include "app/interface_stand_in.h"
+#include "foundation/widgets/titlescreen_visuals.h"
+#include "platform/engine/world/animation.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/world/texture.h"
+#include <cmath>
 
 namespace varn {
 
@@ -175,15 +182,33 @@ void BuildMapRoom(ostrel::Scene&) {
   room->Blur = Child(rig, "Blur", false);
 }
 
+// The title screen's backdrop: an orthographic camera over a painted dusk
+// sky and hills, with the animator the title menu stops while dialogs show.
 void BuildTitlescreen(ostrel::Scene&) {
-  ostrel::GameObject* root = ostrel::GameObject::Create("TitlescreenController");
+  ostrel::GameObject* root = ostrel::GameObject::Create("TitlescreenVisuals");
   ostrel::DeferredAwakeScope defer;
-  auto* title = root->AddComponent<TitleMenu>();
-  title->Menu = Child(root, "StartUpMenu", false);
+  root->AddComponent<MOSK::Common::TitlescreenVisuals>();
+  root->AddComponent<ostrel::Animator>();
+  ostrel::GameObject* cam = Child(root, "TitleCamera");
+  cam->transform()->SetPosition(ostrel::Vector3(0, 0, -10));
+  auto* camera = cam->AddComponent<ostrel::Camera>();
+  camera->SetOrthographic(true);
+  camera->SetOrthographicSize(3.6f);
+  camera->SetClearFlags(ostrel::CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor(ostrel::Color(0.07f, 0.06f, 0.09f, 1.0f));
+  camera->SetCullingMask(1 << 0);
+  ostrel::GameObject* backdrop = Child(root, "Backdrop");
+  auto* sprite = backdrop->AddComponent<ostrel::SpriteRenderer>();
+  sprite->SetSprite(TitleBackdropSprite());
 }
 
-// The interface's root, camera and message popups.
-void BuildUI(ostrel::Scene& scene) { MOSK::VARN::BuildUIScene(scene); }
+// The interface of every scene, built once and kept across the scene moves:
+// the root with its camera and message popups, then the front end's panels,
+// cover and input blocker on the same root.
+void BuildUI(ostrel::Scene& scene) {
+  MOSK::VARN::BuildUIScene(scene);
+  InterfaceStandIn::Build();
+}
 
 struct SceneEntry {
   std::string name;
@@ -300,17 +325,26 @@ void RestAreaScenery::SetRestAreaType(MOSK::VARN::RestAreaTypes type) {
   SetOn(Dungeon, type == MOSK::VARN::RestAreaTypes::Dungeon);
 }
 
-void TitleMenu::Awake() {
-  if (MOSK::VARN::FrontEndServices::StartUpMenu() == nullptr) MOSK::VARN::FrontEndServices::SetStartUpMenu(this);
-}
-
-void TitleMenu::OnDestroy() {
-  if (MOSK::VARN::FrontEndServices::StartUpMenu() == this) MOSK::VARN::FrontEndServices::SetStartUpMenu(nullptr);
-}
-
-void TitleMenu::Show() {
-  SetOn(Menu, true);
-  ostrel::Debug::Log("Title menu shown");
+std::shared_ptr<ostrel::Sprite> TitleBackdropSprite() {
+  // 128 x 72 texels over the camera's 12.8 x 7.2 units: a dusk gradient, two hill lines.
+  constexpr int kW = 128, kH = 72;
+  auto texture = std::make_shared<ostrel::Texture2D>(kW, kH, ostrel::TextureFormat::RGBA32, false);
+  std::vector<ostrel::Color32> px(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    const float v = static_cast<float>(y) / (kH - 1);  // 0 at the bottom
+    for (int x = 0; x < kW; ++x) {
+      const float u = static_cast<float>(x) / (kW - 1);
+      const float far = 0.30f + 0.08f * std::sin(u * 9.0f) + 0.05f * std::sin(u * 23.0f + 1.0f);
+      const float near = 0.16f + 0.06f * std::sin(u * 5.0f + 2.0f) + 0.03f * std::sin(u * 17.0f);
+      ostrel::Color c(0.16f + 0.30f * v, 0.10f + 0.16f * v, 0.14f + 0.18f * v, 1.0f);
+      if (v < far) c = ostrel::Color(0.12f, 0.10f, 0.13f, 1.0f);
+      if (v < near) c = ostrel::Color(0.07f, 0.06f, 0.08f, 1.0f);
+      px[static_cast<size_t>(y) * kW + x] = ostrel::Color32(c);
+    }
+  }
+  texture->SetPixels32(px);
+  texture->Apply(false);
+  return ostrel::Sprite::Create(texture, ostrel::Rect(0, 0, kW, kH), ostrel::Vector2(0.5f, 0.5f), 10.0f);
 }
 
 }  // namespace varn

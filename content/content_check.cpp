@@ -184,6 +184,14 @@ std::vector<ContentProblem> ContentChecker::CheckFolder(const std::string& dataF
         if (!product->Enemies[i] && product->Enemies[i].authoredName().empty())
           problems.push_back({file, "Enemies[" + std::to_string(i) + "]", "empty entry"});
     }
+    // A spawning spends points until nothing fits: a cost below 1 would never run out.
+    auto checkCosts = [&](const std::vector<CostPerNumber>& costs) {
+      for (size_t i = 0; i < costs.size(); ++i)
+        if (costs[i].Cost < 1)
+          problems.push_back({file, "Costs[" + std::to_string(i) + "]", "cost " + std::to_string(costs[i].Cost) + " is below 1"});
+    };
+    if (auto* enemy = dynamic_cast<EnemyModel*>(asset.get())) checkCosts(enemy->Costs);
+    if (auto* bonus = dynamic_cast<EnemyBonusModel*>(asset.get())) checkCosts(bonus->Costs);
     if (auto* tile = dynamic_cast<TileModel*>(asset.get())) {
       auto [it, added] = tileIds.emplace(tile->Id(), file);
       if (!added) problems.push_back({file, "_id", "tile id \"" + tile->Id() + "\" is also used by " + it->second});

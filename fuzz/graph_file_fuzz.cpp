@@ -1,10 +1,13 @@
 // State-graph files (scenario data, downloaded bundles).
+#include "actions/registration.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_json.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   varn::fuzz::QuietLog();
+  // The game's actions, so that their fields are read too.
+  MOSK::VARN::Actions::RegisterActions();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/engine/core/debug.h"
 #include "platform/engine/core/engine.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/interface_art.h"
@@ -216,13 +217,27 @@ GameViewHighlightManager* GameViewHighlightManager::Build(ostrel::GameObject* pa
   return manager;
 }
 
-void GameViewHighlightManager::Initialize() { MapServices::SetHighlights(this); }
+void GameViewHighlightManager::Initialize() {
+  MapServices::SetHighlights(this);
+  Actions::ActionServices::SetHighlightSelection(this);
+}
 
 void GameViewHighlightManager::Shutdown() {
   if (!IsRegisteredCopy()) return;
   if (MapServices::InitializedHighlights() == this || MapServices::InitializedHighlights() == nullptr)
     MapServices::SetHighlights(nullptr);
+  if (Actions::ActionServices::HighlightSelectionIfAny() == this) Actions::ActionServices::SetHighlightSelection(nullptr);
   TileCloudPairs.clear();
+}
+
+void GameViewHighlightManager::SetSelectable(ostrel::GameObject* highlight, bool selectable) {
+  GameViewHighlight* h = highlight != nullptr ? highlight->GetComponent<GameViewHighlight>() : nullptr;
+  if (h == nullptr) {
+    ostrel::Debug::LogWarning(std::string("Cannot make '") + (highlight ? highlight->name() : "null") +
+                                  "' selectable: it is not a board highlight");
+    return;
+  }
+  h->SetSelectable(selectable);
 }
 
 ostrel::GameObject* GameViewHighlightManager::TakeTileCloud(ostrel::GameObject* tile) {

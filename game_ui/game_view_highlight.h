@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/prefab_pool.h"
+#include "actions/services.h"
 #include "foundation/singleton_behaviour.h"
 #include "map/services.h"
 #include "platform/engine/core/component.h"
@@ -60,7 +61,8 @@ class GameViewHighlight : public ostrel::Behaviour {
 };
 
 class GameViewHighlightManager : public Common::SingletonBehaviour<GameViewHighlightManager>,
-                                 public IHighlightServices {
+                                 public IHighlightServices,
+                                 public Actions::IHighlightSelection {
  public:
   ostrel::Ref<Common::PrefabPool> _poolLocationHighlights;
   ostrel::Ref<Common::PrefabPool> _poolTileClouds;
@@ -80,6 +82,10 @@ class GameViewHighlightManager : public Common::SingletonBehaviour<GameViewHighl
   Common::PrefabPool* PoolHexExtrusions() override { return _poolHexExtrusions.get(); }
   ostrel::GameObject* TakeTileCloud(ostrel::GameObject* tile) override;
   void AddTileCloud(ostrel::GameObject* tile, ostrel::GameObject* cloud) override;
+
+  // Actions::IHighlightSelection: a highlight selection makes its choices
+  // tappable; an object without a highlight is logged and left alone.
+  void SetSelectable(ostrel::GameObject* highlight, bool selectable) override;
 
   // The manager with its four pools (highlights 16, clouds 32, outlines 64,
   // extrusions 32, all growing) under parent (or at the scene's root).

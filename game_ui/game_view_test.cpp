@@ -14,6 +14,7 @@
 #include "map/tile.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/player_prefs_testing.h"
 #include "platform/engine/world/physics.h"
@@ -177,8 +178,26 @@ TEST(GameViewHighlightTest, TheManagerServesTheMapFromItsPools) {
   manager->AddTileCloud(tile->gameObject(), cloud);
   EXPECT_EQ(manager->TakeTileCloud(tile->gameObject()), cloud);
   EXPECT_EQ(manager->TakeTileCloud(tile->gameObject()), nullptr);
+
+  // The actions' highlight selection reaches the highlight's tap collider.
+  ASSERT_EQ(Actions::ActionServices::HighlightSelectionIfAny(), manager);
+  ostrel::GameObject* spot = manager->PoolLocationHighlights()->Spawn();
+  GameViewHighlight* highlight = spot->GetComponent<GameViewHighlight>();
+  ASSERT_NE(highlight, nullptr);
+  for (bool selectable : {true, false, true}) {
+    Actions::ActionServices::HighlightSelection()->SetSelectable(spot, selectable);
+    EXPECT_EQ(highlight->IsSelectable(), selectable);
+  }
+  ostrel::GameObject* plain = ostrel::GameObject::Create("NotAHighlight");
+  {
+    ostrel::LogCapture log;
+    manager->SetSelectable(plain, true);
+    manager->SetSelectable(nullptr, true);
+    EXPECT_EQ(log.Count(ostrel::LogType::Warning), 2u);
+  }
   ostrel::Object::DestroyImmediate(manager->gameObject());
   EXPECT_EQ(MapServices::InitializedHighlights(), nullptr);
+  EXPECT_EQ(Actions::ActionServices::HighlightSelectionIfAny(), nullptr);
 }
 
 TEST(GameViewManagerTest, ACallbackRegisteredTwiceRunsOncePerPress) {

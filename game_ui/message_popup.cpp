@@ -312,14 +312,17 @@ bool MessagePopup::ShowAdditionalInformationMessage(const std::string& messageTe
 }
 
 bool MessagePopup::ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                                           const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
-                                           std::function<bool()> canProceedCallback,
+                                           const PlayerTextures& playerTextures,
+                                           CanProceedDelegate canProceedCallback,
                                            PlayerChoiceDelegate playerChoiceCallback,
                                            PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
                                            bool canSkip) {
   if (!BeginShow(messageText, placement)) return false;
   if (MessageButtonController* c = _buttonController.get()) {
-    c->InitializePlayerSelect(std::move(canProceedCallback), playerTextures, canSkip);
+    // One slot per party place; an empty slot shows no portrait.
+    c->InitializePlayerSelect(std::move(canProceedCallback),
+                              std::vector<std::shared_ptr<ostrel::Texture>>(playerTextures.begin(), playerTextures.end()),
+                              canSkip);
     Unsubscribe();
     Subscribe(c->MessagePlayerChoiceValueChanged, [this](int index) { OnPlayerChoiceValueChanged(index); });
     Subscribe(c->MessagePlayerChoiceResult, [this](bool skipped) { OnPlayerChoiceResult(skipped); });
@@ -331,8 +334,8 @@ bool MessagePopup::ShowPlayerSelectMessage(const std::string& messageText, const
 }
 
 bool MessagePopup::ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                                              const std::vector<ostrel::GameObject*>& highlights,
-                                              std::function<bool()> canProceedCallback,
+                                              const std::vector<ostrel::Ref<ostrel::GameObject>>& highlights,
+                                              CanProceedDelegate canProceedCallback,
                                               HighlightChoiceDelegate highlightChoiceCallback,
                                               HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
                                               bool canSkip) {
@@ -340,7 +343,7 @@ bool MessagePopup::ShowHighlightSelectMessage(const std::string& messageText, co
   if (MessageButtonController* c = _buttonController.get()) {
     std::vector<GameViewHighlight*> found;
     found.reserve(highlights.size());
-    for (ostrel::GameObject* go : highlights) found.push_back(go != nullptr ? go->GetComponent<GameViewHighlight>() : nullptr);
+    for (const auto& go : highlights) found.push_back(go ? go->GetComponent<GameViewHighlight>() : nullptr);
     c->InitializeHighlightSelect(std::move(canProceedCallback), found, canSkip);
     Unsubscribe();
     Subscribe(c->MessageHighlightChoiceValueChanged, [this](int index) { OnHighlightChoiceValueChanged(index); });

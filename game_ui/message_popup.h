@@ -88,13 +88,13 @@ class MessagePopup : public ostrel::Behaviour, public IMessagePopup {
                             DecisionDelegate callbackChallenge,
                             ChallengeValueChangedDelegate callbackValueChanged) override;
   bool ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                               const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
-                               std::function<bool()> canProceedCallback, PlayerChoiceDelegate playerChoiceCallback,
+                               const PlayerTextures& playerTextures,
+                               CanProceedDelegate canProceedCallback, PlayerChoiceDelegate playerChoiceCallback,
                                PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
                                bool canSkip) override;
   bool ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                                  const std::vector<ostrel::GameObject*>& highlights,
-                                  std::function<bool()> canProceedCallback,
+                                  const std::vector<ostrel::Ref<ostrel::GameObject>>& highlights,
+                                  CanProceedDelegate canProceedCallback,
                                   HighlightChoiceDelegate highlightChoiceCallback,
                                   HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
                                   bool canSkip) override;

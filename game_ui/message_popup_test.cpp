@@ -435,7 +435,7 @@ TEST_F(MessagePopupTest, TheBoardsHighlightsAreTheChoicesOfAHighlightSelection) 
   std::vector<int> picks;
   std::vector<std::string> ends;
   ASSERT_TRUE(rig.popup->ShowHighlightSelectMessage(
-      "Where?", {}, board, [&] { return !picks.empty() && picks.back() >= 0; },
+      "Where?", {}, {board.begin(), board.end()}, [&] { return !picks.empty() && picks.back() >= 0; },
       [&](bool skipped) { ends.push_back(skipped ? "skipped" : "picked"); }, [&](int i) { picks.push_back(i); }, true));
   const std::string confirm = "Buttons/HighlightChoice/ButtonConfirmHighlightChoice";
   EXPECT_TRUE(rig.Shown("Buttons/HighlightChoice/ButtonSkipHighlightChoice"));

@@ -1,5 +1,9 @@
 #include "scenario/enemy_group.h"
 
+#include <mutex>
+
+#include "platform/engine/io/component_registry.h"
+
 #include "foundation/graphs/mosk_graph_extensions.h"
 #include "foundation/graphs/yieldable.h"
 #include "foundation/moskdebug.h"
@@ -16,6 +20,41 @@ namespace MOSK::VARN {
 
 using Common::MOSKDebug;
 using Common::MOSKGraphExtensions;
+
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<EnemyGroup>) {
+  static const ostrel::TypeInfo info = ostrel::TypeInfoBuilder<EnemyGroup>()
+                                           .Field("Model", &EnemyGroup::Model)
+                                           .Field("Logic", &EnemyGroup::Logic)
+                                           .Field("WasGenerated", &EnemyGroup::WasGenerated)
+                                           .Field("ActivationOverrideId", &EnemyGroup::ActivationOverrideId)
+                                           .Field("_unitStartCount", &EnemyGroup::_unitStartCount)
+                                           .Field("_unitArmor", &EnemyGroup::_unitArmor)
+                                           .Field("_unitHealth", &EnemyGroup::_unitHealth)
+                                           .Field("_unitSorcery", &EnemyGroup::_unitSorcery)
+                                           .Field("_uniqueTokenId", &EnemyGroup::_uniqueTokenId)
+                                           .Field("_isUndefeatable", &EnemyGroup::_isUndefeatable)
+                                           .Field("_extraHealth", &EnemyGroup::_extraHealth)
+                                           .Field("_uniqueNameKey", &EnemyGroup::_uniqueNameKey)
+                                           .Field("_additionalInformationKey", &EnemyGroup::_additionalInformationKey)
+                                           .Field("_specifiedMaxHealth", &EnemyGroup::_specifiedMaxHealth)
+                                           .Field("_specifiedMaxArmor", &EnemyGroup::_specifiedMaxArmor)
+                                           .Field("_specifiedMaxSorcery", &EnemyGroup::_specifiedMaxSorcery)
+                                           .Build();
+  return info;
+}
+
+void RegisterScenarioComponents() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ostrel::ComponentRegistry::Register<EnemyGroup>();
+    ostrel::ComponentRegistry::Register<EnemyLogic>();
+    ostrel::ComponentRegistry::Register<EnemySpawnPoint>();
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool g_enemyComponentsRegistered = (RegisterScenarioComponents(), true);
+}  // namespace
 
 ostrel::graphs::FsmComponent* EnemyLogic::Fsm() {
   if (!_looked) {

@@ -46,7 +46,7 @@ class EnemyGroup : public ostrel::Behaviour {
   static constexpr int kMaxBonusCount = 3;
   static constexpr int kUnitSlots = 3;
 
-  ostrel::Ref<EnemyModel> Model;
+  Common::ContentRef<EnemyModel> Model;
   ostrel::Ref<EnemyLogic> Logic;
   bool WasGenerated = false;
   int ActivationOverrideId = -1;
@@ -113,6 +113,8 @@ class EnemyGroup : public ostrel::Behaviour {
   int GetEligibleBonusesCount(int availablePoints) const;
   void GetEligibleBonuses(int availablePoints, std::vector<EnemyBonusModel*>& eligibleBonuses) const;
   void ClearHighlights() {}
+  // Gives the banner back to the pool it came from, once (the id stays on the group).
+  void ReturnBanner();
 
   // --- Properties ---
   TileSpace* SpaceStart() const { return _spaceStart.get(); }
@@ -144,8 +146,7 @@ class EnemyGroup : public ostrel::Behaviour {
   template <class Stat>
   int SumBonuses(Stat stat) const;
   ostrel::graphs::FsmComponent* Graph() const;
-  // Gives the banner back to the pool it came from, once (the id stays on the group).
-  void ReturnBanner();
+  friend const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<EnemyGroup>);
 
   ostrel::Ref<TileSpace> _spaceStart;
   int _unitStartCount = 0;
@@ -167,6 +168,15 @@ class EnemyGroup : public ostrel::Behaviour {
   bool _bannerReturned = false;
 
 };
+
+// The authored fields of the three for object templates.
+OSTREL_FIELDS(EnemyLogic, Id, Enemy)
+OSTREL_FIELDS(EnemySpawnPoint, Filter)
+const ostrel::TypeInfo& OstrelTypeInfo(ostrel::detail::Tag<EnemyGroup>);
+
+// Registers EnemyGroup, EnemyLogic and EnemySpawnPoint as template components
+// (once; programs that link the library get them without a call).
+void RegisterScenarioComponents();
 
 // The enemy-group names the localization packets ask for.
 class EnemyGroupNames : public IEnemyGroupServices {

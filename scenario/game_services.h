@@ -25,6 +25,12 @@ class IEnemyMenu {
   virtual void HighlightEnemy(EnemyGroup* group) = 0;
   virtual void RemoveHighlight(EnemyGroup* group) = 0;
   virtual void Unselect() = 0;
+  // Selects the view at the index (as a click would).
+  virtual void SelectIndex(int index) = 0;
+  // Whether enemies may be damaged while a message shows.
+  virtual void SetAllowEnemyDamageDuringMessage(bool allow) = 0;
+  // Every view shows its group's current state again.
+  virtual void RefreshViews() = 0;
 };
 
 // The zoom scroll bar of the heads-up display (0 fully zoomed out).

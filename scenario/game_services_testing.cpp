@@ -30,6 +30,12 @@ void FakeEnemyMenu::SetEnemyViewActivationStatus(EnemyGroup* group, bool isExhau
 void FakeEnemyMenu::HighlightEnemy(EnemyGroup* group) { Trace().push_back("menu.highlight " + GroupLabel(group)); }
 void FakeEnemyMenu::RemoveHighlight(EnemyGroup* group) { Trace().push_back("menu.unhighlight " + GroupLabel(group)); }
 void FakeEnemyMenu::Unselect() { Trace().push_back("menu.unselect"); }
+void FakeEnemyMenu::SelectIndex(int index) { Trace().push_back("menu.select " + std::to_string(index)); }
+void FakeEnemyMenu::SetAllowEnemyDamageDuringMessage(bool allow) {
+  allowDamageDuringMessage = allow;
+  Trace().push_back(std::string("menu.allowDamage ") + (allow ? "true" : "false"));
+}
+void FakeEnemyMenu::RefreshViews() { Trace().push_back("menu.refresh"); }
 
 void FakeBattleboard::Initialize(const std::vector<BattleboardSettings>& boards) {
   Trace().push_back("board.init " + std::to_string(boards.size()));

@@ -18,7 +18,11 @@ class FakeEnemyMenu : public IEnemyMenu {
   void HighlightEnemy(EnemyGroup* group) override;
   void RemoveHighlight(EnemyGroup* group) override;
   void Unselect() override;
+  void SelectIndex(int index) override;
+  void SetAllowEnemyDamageDuringMessage(bool allow) override;
+  void RefreshViews() override;
   std::vector<const EnemyGroup*> views;
+  bool allowDamageDuringMessage = false;
 };
 
 class FakeZoomBar : public IZoomScrollBar {

@@ -9,7 +9,9 @@
 // question as cancelled, a camera does not move, no cloud sync runs and there
 // is no input delay.
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +26,7 @@
 
 namespace ostrel {
 class GameObject;
-class Texture;
+class Texture2D;
 }
 namespace MOSK::Common {
 class CutsceneModel;
@@ -99,17 +101,27 @@ struct MessageChoiceItem {
 
 // A modal message dialog. Each Show refuses (false, with the error "Trying to
 // display message while one is already open") while a message shows.
+// A multiple choice answers a cancel with the cancel choice, or with an empty
+// item (no label, no event) when none was offered.
 class IMessagePopup {
  public:
   using ProgressDelegate = std::function<void()>;
   using DecisionDelegate = std::function<void(bool)>;
   // The chosen item; on a cancel, an item without an event (none was chosen).
   using ChoiceSelectedDelegate = std::function<void(const MessageChoiceItem&)>;
-  using ChallengeValueChangedDelegate = std::function<void(int delta)>;
-  using PlayerChoiceDelegate = std::function<void(bool wasSkipped)>;
-  using PlayerChoiceValueChangedDelegate = std::function<void(int playerIndex)>;
-  using HighlightChoiceDelegate = std::function<void(bool wasSkipped)>;
-  using HighlightChoiceValueChangedDelegate = std::function<void(int highlightIndex)>;
+  // +1 or -1 at each press of the counter.
+  using ChallengeValueChangedDelegate = std::function<void(int)>;
+  // The index pressed, at each press.
+  using PlayerChoiceValueChangedDelegate = std::function<void(int)>;
+  using HighlightChoiceValueChangedDelegate = std::function<void(int)>;
+  // At the end of a selection: true when the players skipped.
+  using PlayerChoiceDelegate = std::function<void(bool)>;
+  using HighlightChoiceDelegate = std::function<void(bool)>;
+  // Asked before a confirm or choice press is taken.
+  using CanProceedDelegate = std::function<bool()>;
+  static constexpr int kPlayerTextureCount = 5;
+  // One portrait per party slot; an empty entry shows no button.
+  using PlayerTextures = std::array<std::shared_ptr<ostrel::Texture2D>, kPlayerTextureCount>;
 
   virtual ~IMessagePopup() = default;
   virtual bool IsShowingMessage() const = 0;
@@ -126,25 +138,23 @@ class IMessagePopup {
   virtual bool ShowAdditionalInformationMessage(const std::string& messageText, const PopupOptions& placement,
                                                 const MessageAdditionalInfo& info,
                                                 ProgressDelegate callbackProgress) = 0;
-  // A counter from 0 with + and -: every press reports its delta, then the
-  // decision (true on confirm, false on cancel, offered when canCancel).
+  // A counter from 0 to 99 with + and -: callbackValueChanged at each press,
+  // then callbackChallenge with true on confirm, false on cancel (canCancel).
   virtual bool ShowChallengeMessage(const std::string& messageText, const PopupOptions& placement, bool canCancel,
                                     DecisionDelegate callbackChallenge,
                                     ChallengeValueChangedDelegate callbackValueChanged) = 0;
-  // One portrait per texture given (up to five, one per hero slot; null for an
-  // empty slot): every press reports the portrait's index, then the end
-  // (false on confirm, true on skip, offered when canSkip).
+  // One portrait button per texture; the choice callback gets false on
+  // confirm, true on skip (offered when canSkip).
   virtual bool ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                                       const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
-                                       std::function<bool()> canProceedCallback,
+                                       const PlayerTextures& playerTextures, CanProceedDelegate canProceedCallback,
                                        PlayerChoiceDelegate playerChoiceCallback,
                                        PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
                                        bool canSkip) = 0;
-  // The board highlights (objects carrying a GameViewHighlight) are the
-  // choices: every tap reports the highlight's index, then the end.
+  // The board highlights (objects with a GameViewHighlight) become the
+  // choices; an empty entry is offered as nothing but keeps its index.
   virtual bool ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                                          const std::vector<ostrel::GameObject*>& highlights,
-                                          std::function<bool()> canProceedCallback,
+                                          const std::vector<ostrel::Ref<ostrel::GameObject>>& highlights,
+                                          CanProceedDelegate canProceedCallback,
                                           HighlightChoiceDelegate highlightChoiceCallback,
                                           HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
                                           bool canSkip) = 0;
@@ -172,6 +182,8 @@ class IThreatMeter {
   virtual void SetGlobalDarkness(bool on) = 0;
   virtual void SetMaxThreat(int maxThreat) = 0;
   virtual void SetThreat(int threat, bool instant) = 0;
+  // Lays the markers out again for the current maximum.
+  virtual void UpdateMarkerPositions() = 0;
 };
 
 // The phase banner.
@@ -209,6 +221,7 @@ class IUIGame : public MOSK::Common::IUIGameServices {
   virtual IMessagePopup* MessageDialog() = 0;
   virtual IMessagePopup* MessageDialogEnemyActivation() = 0;
   virtual IMessagePopup* MessageDialogTutorialGameScene() = 0;
+  virtual IMessagePopup* MessageDialogTutorialRestScene() = 0;
   virtual IThreatMeter* ThreatMeter() = 0;
   virtual INewRoundVisual* RoundVisual() = 0;
   virtual ITileCallout* TileCallout() = 0;
@@ -217,6 +230,20 @@ class IUIGame : public MOSK::Common::IUIGameServices {
   virtual bool IsShowingMessage() const = 0;
   virtual bool IsLocked() const = 0;
   virtual void SetIsLocked(bool locked) = 0;
+  // The element gate (CanClickElement applies it): forced elements, when
+  // any, are the only ones that may be clicked; locked ones may not be.
+  virtual void AddForcedElement(MOSK::Common::UI_Element element) = 0;
+  virtual void RemoveForcedElement(MOSK::Common::UI_Element element) = 0;
+  virtual void ClearForcedElements() = 0;
+  virtual void AddLockedElement(MOSK::Common::UI_Element element) = 0;
+  virtual void RemoveLockedElement(MOSK::Common::UI_Element element) = 0;
+  // The last element a click reached through the gate.
+  virtual MOSK::Common::UI_Element LastTutorialClicked() const = 0;
+  virtual void SetLastTutorialClicked(MOSK::Common::UI_Element element) = 0;
+  // The lore gain animation runs.
+  virtual bool IsLoreTweening() const = 0;
+  // The rest scene's city page.
+  virtual void SetCityPageVisibility(bool visible) = 0;
   // The autosave label (a scene object shown while an autosave runs).
   virtual void SetAutoSavingVisible(bool visible) = 0;
   // The objective label: a key's text, or an already resolved text.
@@ -259,10 +286,12 @@ class ICameraController {
   virtual void SnapCameraTo(const ostrel::Vector3& position, float zoomPercentage) = 0;
   virtual void MoveCameraTo(const ostrel::Vector3& position, float duration = 1.5f,
                             std::optional<float> zoom = std::nullopt) = 0;
-  // The same, calling `finished` once when the move has ended (at once when
-  // the camera cannot move); a move cut short by a new one still calls it.
+  // The same; `finished` runs once the camera has arrived.
   virtual void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom,
                             std::function<void()> finished) = 0;
+  // The players' camera input (pan, zoom, orbit).
+  virtual bool InputEnabled() const = 0;
+  virtual void SetInputEnabled(bool enabled) = 0;
 };
 
 // --- Sound cues ---------------------------------------------------------------------------
@@ -316,10 +345,44 @@ class IPersistentGameObject {
   virtual float InputDelay() const = 0;
 };
 
+// --- Input blocker ----------------------------------------------------------------------------
+
+// A hold on the interface's input blocker: the blocker is up while any hold
+// lives, so routines that overlap never lower each other's blocker. A hold
+// held by a routine goes with the routine's frame when the routine stops.
+class InputHold {
+ public:
+  InputHold() = default;
+  InputHold(InputHold&& other) noexcept : held_(other.held_) { other.held_ = false; }
+  InputHold& operator=(InputHold&& other) noexcept {
+    if (this != &other) {
+      Release();
+      held_ = other.held_;
+      other.held_ = false;
+    }
+    return *this;
+  }
+  InputHold(const InputHold&) = delete;
+  InputHold& operator=(const InputHold&) = delete;
+  ~InputHold() { Release(); }
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  friend class ScenarioServices;
+  explicit InputHold(bool held) : held_(held) {}
+  bool held_ = false;
+};
+
 // --- Registration -----------------------------------------------------------------------------
 
 class ScenarioServices {
  public:
+  // A new hold on the input blocker (the blocker goes up with the first one).
+  static InputHold HoldInput();
+  // Holds alive now.
+  static int InputHolds();
+
   static void SetUIGame(IUIGame* ui);
   static IUIGame* UIGame();
   static void SetAudio(IScenarioAudio* audio);
@@ -381,6 +444,8 @@ class IMapRoomVisuals {
   virtual void PlaceLocationSockets(const std::vector<int>& adventureIds) = 0;
   virtual void ResetCamera() = 0;
   virtual void SetBlur(bool enabled) = 0;
+  // The map camera placed for the new-campaign and saved-games pages.
+  virtual void SetCameraForGameSetup() {}
 };
 
 // The rest scenery of the "RestLocations" scene.
@@ -397,6 +462,16 @@ class IStartUpMenu {
   virtual ~IStartUpMenu() = default;
   // Activates the menu, starts its show routine and the language-support load.
   virtual void Show() = 0;
+};
+
+// The title menu's New campaign and Load campaign buttons, which the cloud
+// sync locks while it runs.
+class ITitleButtons {
+ public:
+  virtual ~ITitleButtons() = default;
+  virtual void SetButtonsInteractivity(bool interactable) = 0;
+  // Both buttons enabled.
+  virtual bool ButtonsInteractable() const = 0;
 };
 
 // The campaign-map interface.
@@ -438,6 +513,9 @@ class FrontEndServices {
   static void SetUIMapScene(IUIMapScene* v) { mapScene_ = v; }
   static void SetUIRestScene(IUIRestScene* v) { restScene_ = v; }
   static void SetCutsceneController(ICutsceneController* v) { cutscene_ = v; }
+  static void SetTitleButtons(ITitleButtons* v) { titleButtons_ = v; }
+  static ITitleButtons* TitleButtons() { return titleButtons_; }
+  static ITitleButtons* TitleButtonsOrWarn();
   static ICutsceneController* CutsceneController() { return cutscene_; }
   static ICutsceneController* CutsceneControllerOrWarn();
   static IMapRoomVisuals* MapRoom() { return mapRoom_; }
@@ -459,6 +537,7 @@ class FrontEndServices {
   static inline IUIMapScene* mapScene_ = nullptr;
   static inline IUIRestScene* restScene_ = nullptr;
   static inline ICutsceneController* cutscene_ = nullptr;
+  static inline ITitleButtons* titleButtons_ = nullptr;
 };
 
 }  // namespace MOSK::VARN

@@ -85,28 +85,43 @@ bool FakeMessagePopup::ShowAdditionalInformationMessage(const std::string& messa
   return true;
 }
 
-bool FakeMessagePopup::ShowChallengeMessage(const std::string& messageText, const PopupOptions&, bool,
-                                            DecisionDelegate callbackChallenge, ChallengeValueChangedDelegate) {
+bool FakeMessagePopup::ShowChallengeMessage(const std::string& messageText, const PopupOptions& placement, bool,
+                                            DecisionDelegate callbackChallenge,
+                                            ChallengeValueChangedDelegate callbackValueChanged) {
   if (!BeginShow("challenge", messageText)) return false;
-  decision_ = std::move(callbackChallenge);
+  lastPlacement = placement;
+  challenge_ = std::move(callbackChallenge);
+  valueChanged_ = std::move(callbackValueChanged);
   return true;
 }
 
-bool FakeMessagePopup::ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions&,
-                                               const std::vector<std::shared_ptr<ostrel::Texture>>&,
-                                               std::function<bool()>, PlayerChoiceDelegate playerChoiceCallback,
-                                               PlayerChoiceValueChangedDelegate, bool) {
-  if (!BeginShow("players", messageText)) return false;
-  skippable_ = std::move(playerChoiceCallback);
+bool FakeMessagePopup::ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                               const PlayerTextures& playerTextures, CanProceedDelegate canProceedCallback,
+                                               PlayerChoiceDelegate playerChoiceCallback,
+                                               PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback, bool) {
+  if (!BeginShow("heroes", messageText)) return false;
+  lastPlacement = placement;
+  textureSlots.clear();
+  for (const auto& t : playerTextures) textureSlots.push_back(t != nullptr);
+  canProceed_ = std::move(canProceedCallback);
+  selection_ = std::move(playerChoiceCallback);
+  valueChanged_ = std::move(playerChoiceValueChangedCallback);
   return true;
 }
 
-bool FakeMessagePopup::ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions&,
-                                                  const std::vector<ostrel::GameObject*>&, std::function<bool()>,
+bool FakeMessagePopup::ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
+                                                  const std::vector<ostrel::Ref<ostrel::GameObject>>& highlights,
+                                                  CanProceedDelegate canProceedCallback,
                                                   HighlightChoiceDelegate highlightChoiceCallback,
-                                                  HighlightChoiceValueChangedDelegate, bool) {
+                                                  HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
+                                                  bool) {
   if (!BeginShow("highlights", messageText)) return false;
-  skippable_ = std::move(highlightChoiceCallback);
+  lastPlacement = placement;
+  highlightSlots.clear();
+  for (const auto& h : highlights) highlightSlots.push_back(static_cast<bool>(h));
+  canProceed_ = std::move(canProceedCallback);
+  selection_ = std::move(highlightChoiceCallback);
+  valueChanged_ = std::move(highlightChoiceValueChangedCallback);
   return true;
 }
 
@@ -114,7 +129,10 @@ void FakeMessagePopup::Close(bool, std::function<void()> finishedCallback) {
   progress_ = nullptr;
   decision_ = nullptr;
   choice_ = nullptr;
-  skippable_ = nullptr;
+  challenge_ = nullptr;
+  valueChanged_ = nullptr;
+  canProceed_ = nullptr;
+  selection_ = nullptr;
   if (showing_) Note(label + ".close");
   showing_ = false;
   if (finishedCallback) finishedCallback();
@@ -127,12 +145,35 @@ void FakeMessagePopup::SetVisibility(bool on) {
 
 void FakeMessagePopup::Answer(const std::string& answer) {
   Note(label + ".answer " + answer);
+  // Presses that keep the message open.
+  if (answer.rfind("delta:", 0) == 0 || answer.rfind("pick:", 0) == 0) {
+    int value = 0;
+    const size_t colon = answer.find(':') + 1;
+    const char* first = answer.data() + colon + (answer[colon] == '+' ? 1 : 0);
+    std::from_chars(first, answer.data() + answer.size(), value);
+    if (valueChanged_) valueChanged_(value);
+    return;
+  }
+  if (selection_ || challenge_) {
+    if (answer == "confirm" && canProceed_ && !canProceed_()) {
+      Note(label + ".notReady confirm");
+      return;
+    }
+    auto selection = std::move(selection_);
+    auto challenge = std::move(challenge_);
+    selection_ = nullptr;
+    challenge_ = nullptr;
+    valueChanged_ = nullptr;
+    canProceed_ = nullptr;
+    showing_ = false;
+    if (selection) selection(answer == "skip");
+    if (challenge) challenge(answer == "confirm");
+    return;
+  }
   // The dialog closes before the callback runs, so that the callback may show the next message.
   auto progress = std::move(progress_);
   auto decision = std::move(decision_);
   auto choice = std::move(choice_);
-  auto skippable = std::move(skippable_);
-  skippable_ = nullptr;
   auto items = std::move(items_);
   auto cancel = std::move(cancel_);
   progress_ = nullptr;
@@ -144,12 +185,10 @@ void FakeMessagePopup::Answer(const std::string& answer) {
     if (decision) decision(true);
   } else if (answer == "confirm") {
     if (decision) decision(true);
-    if (skippable) skippable(false);
     if (progress) progress();
   } else if (answer == "cancel") {
     if (decision) decision(false);
-    if (skippable) skippable(true);
-    if (choice && cancel) choice(*cancel);
+    if (choice) choice(cancel ? *cancel : MessageChoiceItem{});
     if (progress) progress();
   } else if (answer.rfind("choice:", 0) == 0) {
     size_t index = 0;
@@ -196,6 +235,7 @@ void FakeThreatMeter::SetMaxThreat(int m) {
   Note("threat.max " + std::to_string(m));
   if (onSetMaxThreat) onSetMaxThreat(m);
 }
+void FakeThreatMeter::UpdateMarkerPositions() { Note("threat.updateMarkers"); }
 void FakeThreatMeter::SetThreat(int t, bool instant) {
   threat = t;
   Note("threat.set " + std::to_string(t) + " " + B(instant));
@@ -217,21 +257,48 @@ void FakeUIGame::Awake() {
   enemy_->label = "enemyMessage";
   tutorial_ = gameObject()->AddComponent<FakeMessagePopup>();
   tutorial_->label = "tutorialMessage";
+  tutorialRest_ = gameObject()->AddComponent<FakeMessagePopup>();
+  tutorialRest_->label = "restTutorialMessage";
 }
 
 void FakeUIGame::OnDestroy() {
   if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
 }
 
-bool FakeUIGame::CanClickElement(MOSK::Common::UI_Element) const { return !locked_; }
+bool FakeUIGame::CanClickElement(MOSK::Common::UI_Element element) const { return gate.CanClickElement(element); }
+void FakeUIGame::AddForcedElement(MOSK::Common::UI_Element e) {
+  gate.AddForcedElement(e);
+  Note("ui.force " + std::to_string(static_cast<int>(e)));
+}
+void FakeUIGame::RemoveForcedElement(MOSK::Common::UI_Element e) {
+  gate.RemoveForcedElement(e);
+  Note("ui.unforce " + std::to_string(static_cast<int>(e)));
+}
+void FakeUIGame::ClearForcedElements() {
+  gate.ClearForcedElements();
+  Note("ui.clearForced");
+}
+void FakeUIGame::AddLockedElement(MOSK::Common::UI_Element e) {
+  gate.AddLockedElement(e);
+  Note("ui.lockElement " + std::to_string(static_cast<int>(e)));
+}
+void FakeUIGame::RemoveLockedElement(MOSK::Common::UI_Element e) {
+  gate.RemoveLockedElement(e);
+  Note("ui.unlockElement " + std::to_string(static_cast<int>(e)));
+}
+void FakeUIGame::OnElementClicked(MOSK::Common::UI_Element e) {
+  Note("ui.click " + std::to_string(static_cast<int>(e)));
+  gate.OnElementClicked(e);
+}
+void FakeUIGame::SetCityPageVisibility(bool visible) { Note("ui.cityPage " + B(visible)); }
 
 bool FakeUIGame::IsShowingMessage() const {
   return spawnAnimation || (main_ && main_->IsShowingMessage()) || (enemy_ && enemy_->IsShowingMessage()) ||
-         (tutorial_ && tutorial_->IsShowingMessage());
+         (tutorial_ && tutorial_->IsShowingMessage()) || (tutorialRest_ && tutorialRest_->IsShowingMessage());
 }
 
 void FakeUIGame::SetIsLocked(bool locked) {
-  locked_ = locked;
+  gate.SetIsLocked(locked);
   Note("ui.locked " + B(locked));
 }
 void FakeUIGame::SetAutoSavingVisible(bool visible) {
@@ -259,7 +326,7 @@ void FakeUIGame::AnimateLoreGain(int loreAmount, const std::string& gainedSource
 }
 void FakeUIGame::CloseAllMessageDialogs() {
   Note("ui.closeAll");
-  for (FakeMessagePopup* p : {main_, tutorial_, enemy_})
+  for (FakeMessagePopup* p : {main_, tutorial_, enemy_, tutorialRest_})
     if (p && p->IsShowingMessage()) p->Close(true, nullptr);
 }
 void FakeUIGame::ResetForScene(Scene scene) { Note("ui.resetForScene " + SceneName(scene)); }
@@ -319,6 +386,10 @@ void FakeCamera::MoveCameraTo(const ostrel::Vector3& position, float duration, s
   Note(label + ".move");
   if (frames_left_ <= 0)
     if (auto done = std::exchange(finished_, nullptr)) done();
+}
+void FakeCamera::SetInputEnabled(bool enabled) {
+  inputEnabled_ = enabled;
+  Note(label + ".input " + B(enabled));
 }
 void FakeCamera::Update() {
   if (frames_left_ > 0 && --frames_left_ == 0) {

@@ -15,6 +15,7 @@
 
 #include "platform/engine/core/component.h"
 #include "scenario/services.h"
+#include "scenario/ui_element_gate.h"
 
 namespace MOSK::VARN::testing {
 
@@ -47,25 +48,25 @@ class FakeMessagePopup : public ostrel::Behaviour, public IMessagePopup {
   bool ShowAdditionalInformationMessage(const std::string& messageText, const PopupOptions& placement,
                                         const MessageAdditionalInfo& info,
                                         ProgressDelegate callbackProgress) override;
-  // "confirm" and "cancel" end these; the value changes are not scripted.
   bool ShowChallengeMessage(const std::string& messageText, const PopupOptions& placement, bool canCancel,
-                            DecisionDelegate callbackChallenge,
-                            ChallengeValueChangedDelegate callbackValueChanged) override;
-  // "confirm" ends with false (not skipped), "cancel" with true (skipped).
+                            DecisionDelegate callbackChallenge, ChallengeValueChangedDelegate callbackValueChanged) override;
   bool ShowPlayerSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                               const std::vector<std::shared_ptr<ostrel::Texture>>& playerTextures,
-                               std::function<bool()> canProceedCallback, PlayerChoiceDelegate playerChoiceCallback,
-                               PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback,
-                               bool canSkip) override;
+                               const PlayerTextures& playerTextures, CanProceedDelegate canProceedCallback,
+                               PlayerChoiceDelegate playerChoiceCallback,
+                               PlayerChoiceValueChangedDelegate playerChoiceValueChangedCallback, bool canSkip) override;
   bool ShowHighlightSelectMessage(const std::string& messageText, const PopupOptions& placement,
-                                  const std::vector<ostrel::GameObject*>& highlights,
-                                  std::function<bool()> canProceedCallback,
-                                  HighlightChoiceDelegate highlightChoiceCallback,
+                                  const std::vector<ostrel::Ref<ostrel::GameObject>>& highlights,
+                                  CanProceedDelegate canProceedCallback, HighlightChoiceDelegate highlightChoiceCallback,
                                   HighlightChoiceValueChangedDelegate highlightChoiceValueChangedCallback,
                                   bool canSkip) override;
   using IMessagePopup::Close;
   void Close(bool tween, std::function<void()> finishedCallback) override;
   void SetVisibility(bool on) override;
+
+  // Which portrait slots the last hero selection filled.
+  std::vector<bool> textureSlots;
+  // Which highlight entries the last highlight selection held.
+  std::vector<bool> highlightSlots;
 
   void Update() override;
   // Answers at once when the head of the queue is due (no frame needed).
@@ -80,9 +81,14 @@ class FakeMessagePopup : public ostrel::Behaviour, public IMessagePopup {
   ProgressDelegate progress_;
   DecisionDelegate decision_;
   ChoiceSelectedDelegate choice_;
-  std::function<void(bool)> skippable_;
   std::vector<MessageChoiceItem> items_;
   std::optional<MessageChoiceItem> cancel_;
+  // Challenges, hero and highlight selections: "delta:D" and "pick:N" press
+  // (the message stays), "confirm" accepts when it may, "skip" and "cancel" end.
+  DecisionDelegate challenge_;
+  std::function<void(int)> valueChanged_;
+  CanProceedDelegate canProceed_;
+  std::function<void(bool)> selection_;
 };
 
 class FakeThreatMeter : public IThreatMeter {
@@ -95,6 +101,7 @@ class FakeThreatMeter : public IThreatMeter {
   void SetGlobalDarkness(bool on) override;
   void SetMaxThreat(int maxThreat) override;
   void SetThreat(int threat, bool instant) override;
+  void UpdateMarkerPositions() override;
   // Runs inside SetMaxThreat, for tests that look at the session at that moment.
   std::function<void(int)> onSetMaxThreat;
   int maxThreat = 0;
@@ -133,13 +140,24 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   IMessagePopup* MessageDialog() override { return main_; }
   IMessagePopup* MessageDialogEnemyActivation() override { return enemy_; }
   IMessagePopup* MessageDialogTutorialGameScene() override { return tutorial_; }
+  IMessagePopup* MessageDialogTutorialRestScene() override { return tutorialRest_; }
   IThreatMeter* ThreatMeter() override { return &threatMeter; }
   INewRoundVisual* RoundVisual() override { return &roundVisual; }
   ITileCallout* TileCallout() override { return &tileCallout; }
   IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu; }
   bool IsShowingMessage() const override;
-  bool IsLocked() const override { return locked_; }
+  bool IsLocked() const override { return gate.IsLocked(); }
   void SetIsLocked(bool locked) override;
+  void AddForcedElement(MOSK::Common::UI_Element element) override;
+  void RemoveForcedElement(MOSK::Common::UI_Element element) override;
+  void ClearForcedElements() override;
+  void AddLockedElement(MOSK::Common::UI_Element element) override;
+  void RemoveLockedElement(MOSK::Common::UI_Element element) override;
+  MOSK::Common::UI_Element LastTutorialClicked() const override { return gate.LastTutorialClicked(); }
+  void SetLastTutorialClicked(MOSK::Common::UI_Element element) override { gate.SetLastTutorialClicked(element); }
+  void OnElementClicked(MOSK::Common::UI_Element element) override;
+  bool IsLoreTweening() const override { return loreTweening; }
+  void SetCityPageVisibility(bool visible) override;
   void SetAutoSavingVisible(bool visible) override;
   void SetObjectiveKey(const std::string& key) override;
   void SetObjectiveText(const std::string& text) override;
@@ -160,6 +178,9 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   FakeMessagePopup* main() const { return main_; }
   FakeMessagePopup* enemy() const { return enemy_; }
   FakeMessagePopup* tutorial() const { return tutorial_; }
+  FakeMessagePopup* tutorialRest() const { return tutorialRest_; }
+  UIElementGate gate;
+  bool loreTweening = false;
 
   FakeThreatMeter threatMeter;
   FakeRoundVisual roundVisual;
@@ -179,7 +200,7 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   FakeMessagePopup* main_ = nullptr;
   FakeMessagePopup* enemy_ = nullptr;
   FakeMessagePopup* tutorial_ = nullptr;
-  bool locked_ = false;
+  FakeMessagePopup* tutorialRest_ = nullptr;
 };
 
 // A camera whose moves take `moveFrames` frames.
@@ -194,17 +215,19 @@ class FakeCamera : public ostrel::Behaviour, public ICameraController {
   void ForceZoom(float percentage) override;
   void SnapCameraTo(const ostrel::Vector3& position, float zoomPercentage) override;
   void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom) override;
-  // The callback runs when the move's frames have passed (a new move runs the old one's first).
   void MoveCameraTo(const ostrel::Vector3& position, float duration, std::optional<float> zoom,
                     std::function<void()> finished) override;
+  bool InputEnabled() const override { return inputEnabled_; }
+  void SetInputEnabled(bool enabled) override;
   void Update() override;
   float lastDuration = 0.0f;
 
  private:
+  std::function<void()> finished_;
+  bool inputEnabled_ = true;
   ostrel::Vector3 focal_{};
   float zoom_ = 0.5f;
   int frames_left_ = 0;
-  std::function<void()> finished_;
 };
 
 class FakeAudio : public IScenarioAudio {

@@ -32,6 +32,8 @@ class IUIGameServices {
   virtual ~IUIGameServices() = default;
   // False while the display is locked or the element is gated off.
   virtual bool CanClickElement(UI_Element element) const = 0;
+  // A click on an element's button that the gate let through.
+  virtual void OnElementClicked(UI_Element element) { (void)element; }
 };
 
 // Implemented by the audio controller.

@@ -35,6 +35,16 @@ void MOSK_UIButton::SetState(State state, bool immediate) {
   UIButton::SetState(state, immediate);
 }
 
+void MOSK_UIButton::OnClick() {
+  if (Id != UI_Element::Invalid) {
+    if (IUIGameServices* game = InGameInterface::UIGame()) {
+      if (!game->CanClickElement(Id)) return;
+      game->OnElementClicked(Id);
+    }
+  }
+  UIButton::OnClick();
+}
+
 // ---------------------------------------------------------------- scroll view
 
 void MOSK_UIScrollView::Awake() {

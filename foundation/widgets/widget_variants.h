@@ -30,6 +30,8 @@ class MOSK_UIButton : public ostrel::ui::UIButton {
  public:
   UI_Element Id = UI_Element::Invalid;
   void SetState(State state, bool immediate) override;
+  // A click the gate lets through is reported to the display (tutorials wait for it).
+  void OnClick() override;
 
  private:
   bool reported_missing_gate_ = false;

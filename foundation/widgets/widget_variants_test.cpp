@@ -33,8 +33,41 @@ using State = UIButtonColor::State;
 class FakeHud : public IUIGameServices {
  public:
   std::set<UI_Element> locked;
+  std::vector<UI_Element> clicked;
   bool CanClickElement(UI_Element e) const override { return locked.count(e) == 0; }
+  void OnElementClicked(UI_Element e) override { clicked.push_back(e); }
 };
+
+TEST(MoskButtonTest, ClicksThroughTheGateReachTheDisplay) {
+  Engine engine;
+  FakeHud hud;
+  InGameInterface::SetUIGame(&hud);
+  hud.locked = {UI_Element::EndRoundButton};
+  struct Case {
+    UI_Element id;
+    bool reported;
+    bool ran;
+  } cases[] = {
+      {UI_Element::Invalid, false, true},
+      {UI_Element::MapButton, true, true},
+      {UI_Element::EndRoundButton, false, false},
+  };
+  for (const Case& c : cases) {
+    hud.clicked.clear();
+    GameObject* go = GameObject::Create("button");
+    go->AddComponent<UIWidget>();
+    UITools::AddWidgetCollider(go);
+    auto* b = go->AddComponent<MOSK_UIButton>();
+    b->Id = c.id;
+    int runs = 0;
+    EventDelegate::Add(b->onClick, [&runs] { ++runs; });
+    b->OnClick();
+    EXPECT_EQ(hud.clicked, c.reported ? std::vector<UI_Element>{c.id} : std::vector<UI_Element>{})
+        << static_cast<int>(c.id);
+    EXPECT_EQ(runs, c.ran ? 1 : 0) << static_cast<int>(c.id);
+  }
+  InGameInterface::SetUIGame(nullptr);
+}
 
 TEST(MoskButtonTest, GatedElementsShowNeitherHoverNorPressed) {
   Engine engine;

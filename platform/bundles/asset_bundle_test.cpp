@@ -279,7 +279,9 @@ TEST_F(AssetBundleTest, ADamagedCachedCopyIsEvictedWhenOpened) {
     EXPECT_FALSE(BundleCache::IsCached(info));
     EXPECT_FALSE(File::Exists(BundleCache::PathFor(info)));
     EXPECT_EQ(op->ok(), c.shippedCopy) << op->error();
-    if (c.shippedCopy) EXPECT_EQ(op->bundles()[0]->GetAsset<TextAsset>("t.bytes")->text(), "cached");
+    if (c.shippedCopy) {
+      EXPECT_EQ(op->bundles()[0]->GetAsset<TextAsset>("t.bytes")->text(), "cached");
+    }
   }
 }
 

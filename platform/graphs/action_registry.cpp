@@ -54,6 +54,13 @@ void FsmActionRegistry::Add(ActionTypeInfo info, ActionMeta meta) {
   mark(meta.required, &ActionFieldMeta::required);
   mark(meta.variableOnly, &ActionFieldMeta::variableOnly);
   info.unitSliders = std::move(meta.unitSliders);
+  for (auto& [field, type] : meta.mustCarry) {
+    if (info.fields->FindField(field) == nullptr) {
+      Debug::LogError("Graph action " + info.name + ": no field \"" + field + "\" to mark");
+      continue;
+    }
+    info.mustCarry.emplace_back(std::move(field), std::move(type));
+  }
 
   Registry& r = TheRegistry();
   std::lock_guard<std::recursive_mutex> lock(r.mutex);

@@ -38,6 +38,8 @@ struct ActionMeta {
   std::vector<std::string> variableOnly;
   // Fields edited with a slider from 0 to 1 (kept for tools).
   std::vector<std::string> unitSliders;
+  // Fields whose object must carry a component of the dotted type name.
+  std::vector<std::pair<std::string, std::string>> mustCarry;
 
   static ActionMeta In(std::string category) {
     ActionMeta meta;
@@ -56,6 +58,12 @@ struct ActionMeta {
     unitSliders = std::move(names);
     return *this;
   }
+  // MustCarry({{"Node", "MOSK.VARN.GameNode"}}): the validator reports a
+  // template object named there that lacks the component.
+  ActionMeta& MustCarry(std::vector<std::pair<std::string, std::string>> fieldTypes) {
+    for (auto& f : fieldTypes) mustCarry.push_back(std::move(f));
+    return *this;
+  }
 };
 
 struct ActionTypeInfo {
@@ -68,6 +76,7 @@ struct ActionTypeInfo {
   void* (*owner)(FsmStateAction* action) = nullptr;
   std::vector<ActionFieldMeta> fieldMeta;
   std::vector<std::string> unitSliders;
+  std::vector<std::pair<std::string, std::string>> mustCarry;
 
   const ActionFieldMeta* FindMeta(std::string_view field) const;
 };

@@ -77,6 +77,26 @@ bool IsLiteral(const Json& json) {
   return json.is_object() && (json.contains("value") || json.contains("object") || json.contains("component"));
 }
 
+// The local id an authored object field names ({"object": id}, or a component of it).
+std::string NamedObject(const Json& value) {
+  if (!value.is_object()) return {};
+  auto id = value.find("object");
+  return id != value.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
+void CollectComponents(const Json& node, GraphValidator::TemplateComponents& out, int depth) {
+  if (!node.is_object() || depth > 100) return;
+  if (auto id = node.find("id"); id != node.end() && id->is_string()) {
+    std::vector<std::string>& types = out[id->get<std::string>()];
+    if (auto list = node.find("components"); list != node.end() && list->is_array())
+      for (const Json& c : *list)
+        if (c.is_object() && c.contains("type") && c["type"].is_string()) types.push_back(c["type"].get<std::string>());
+  }
+  if (auto children = node.find("children"); children != node.end() && children->is_array()) {
+    for (const Json& child : *children) CollectComponents(child, out, depth + 1);
+  }
+}
+
 void CollectIds(const Json& node, std::unordered_set<std::string>& ids, int depth) {
   if (!node.is_object() || depth > 100) return;
   if (auto id = node.find("id"); id != node.end() && id->is_string()) ids.insert(id->get<std::string>());
@@ -101,7 +121,7 @@ const std::vector<std::string>& GraphValidator::EndEvents() {
 }
 
 std::vector<GraphProblem> GraphValidator::CheckFsm(Fsm& fsm, const Json* data, const std::string& file,
-                                                   const std::string& object) {
+                                                   const std::string& object, const TemplateComponents* components) {
   std::vector<GraphProblem> problems;
   auto add = [&](const std::string& state, std::string message) {
     problems.push_back({file, object, fsm.name(), state, std::move(message)});
@@ -144,7 +164,7 @@ std::vector<GraphProblem> GraphValidator::CheckFsm(Fsm& fsm, const Json* data, c
 
       // Field marks, judged by the authored data when there is some, else by the loaded value.
       const ActionTypeInfo* info = FsmActionRegistry::FindFor(*action);
-      if (info == nullptr || info->fieldMeta.empty()) continue;
+      if (info == nullptr) continue;
       const Json* authored = nullptr;
       if (states_data != nullptr && s < states_data->size()) {
         const Json& state_data = (*states_data)[s];
@@ -153,6 +173,17 @@ std::vector<GraphProblem> GraphValidator::CheckFsm(Fsm& fsm, const Json* data, c
           authored = &state_data["actions"][a]["fields"];
         }
       }
+      if (components != nullptr && authored != nullptr) {
+        for (const auto& [field, type] : info->mustCarry) {
+          if (!authored->contains(field)) continue;
+          const std::string id = NamedObject((*authored)[field]);
+          auto found = components->find(id);
+          if (id.empty() || found == components->end()) continue;
+          if (std::find(found->second.begin(), found->second.end(), type) == found->second.end())
+            add(state->name(), label + ": field \"" + field + "\" must hold an object with " + type);
+        }
+      }
+      if (info->fieldMeta.empty()) continue;
       const Json current = FsmActionRegistry::FieldsToJson(*action);
       for (const ActionFieldMeta& meta : info->fieldMeta) {
         const Json* value = nullptr;
@@ -228,6 +259,8 @@ std::vector<GraphProblem> GraphValidator::CheckFile(const std::string& fullPath,
   // An object template: check the graph components of every object.
   std::unordered_set<std::string> ids;
   CollectIds(json, ids, 0);
+  TemplateComponents components;
+  CollectComponents(json, components, 0);
   TemplateIdsContext context(std::move(ids));
   const std::string component_type = TypeName<FsmComponent>();
   struct Walk {
@@ -236,6 +269,7 @@ std::vector<GraphProblem> GraphValidator::CheckFile(const std::string& fullPath,
     const std::string* type;
     std::vector<GraphProblem>* problems;
     const std::string* file;
+    const TemplateComponents* components;
     void Node(const Json& node, const std::string& objectPath, const std::string& jsonPath, int depth) {
       if (!node.is_object() || depth > 100) return;
       if (auto list = node.find("components"); list != node.end() && list->is_array()) {
@@ -281,11 +315,11 @@ std::vector<GraphProblem> GraphValidator::CheckFile(const std::string& fullPath,
         fail(e.what());
         return;
       }
-      for (GraphProblem& p : self->CheckFsm(*fsm, &data, *file, objectPath)) problems->push_back(std::move(p));
+      for (GraphProblem& p : self->CheckFsm(*fsm, &data, *file, objectPath, components)) problems->push_back(std::move(p));
     }
   };
   std::string root_name = json.value("name", std::filesystem::path(fullPath).stem().string());
-  Walk walk{this, &context, &component_type, &problems, &displayName};
+  Walk walk{this, &context, &component_type, &problems, &displayName, &components};
   walk.Node(json, root_name, {}, 0);
   return problems;
 }

@@ -5,6 +5,7 @@
 //   - every action's authoring check (ErrorCheck),
 //   - required fields that are not set and variable-only fields given a literal,
 //   - references to local variables that do not exist or have another type,
+//   - template objects named by a field that must carry a component and lack it,
 //   - events a state can send (event fields, fixed names) without a transition,
 //   - graphs that receive ADVENTURE_END_VICTORY or ADVENTURE_END_FAILURE
 //     without a global transition for it,
@@ -13,6 +14,7 @@
 // A JSON file is a graph when its top object has "states", an object
 // template when it has "components" or "children"; other files are skipped.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,15 @@ struct GraphProblem {
 
 class GraphValidator {
  public:
+  // The component type names of each local id of an object template.
+  using TemplateComponents = std::map<std::string, std::vector<std::string>>;
+
   // Checks a loaded graph. `data` is the graph's JSON when known: the
   // required-field rule then judges fields by what the author wrote.
+  // `components` (inside a template) lets fields that must carry a component
+  // be judged; fields that refer to variables are not.
   std::vector<GraphProblem> CheckFsm(Fsm& fsm, const Json* data, const std::string& file,
-                                     const std::string& object = {});
+                                     const std::string& object = {}, const TemplateComponents* components = nullptr);
   // One JSON file (graph, object template, or neither).
   std::vector<GraphProblem> CheckFile(const std::string& fullPath, const std::string& displayName);
   // Every .json file under the folder, in path order. Graph templates named

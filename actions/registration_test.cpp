@@ -1,0 +1,137 @@
+#include "actions/registration.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/io/component_registry.h"
+#include "platform/graphs/action_registry.h"
+
+namespace MOSK::VARN::Actions {
+namespace {
+
+using ostrel::graphs::FsmActionRegistry;
+
+struct Entry {
+  const char* name;
+  std::vector<std::string> fields;
+};
+
+// The names graph data uses and the authored fields in their order.
+const std::vector<Entry>& Table() {
+  static const std::vector<std::string> message = {"Message", "IgnoreLog", "MessageLocation", "OverridePopupDialog",
+                                                   "PopupOverride"};
+  auto with = [](std::vector<std::string> base, std::vector<std::string> more) {
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+  };
+  static const std::vector<std::string> group = {"Group", "Logic"};
+  static const std::vector<Entry> table = {
+      {"MOSK.VARN.Actions.DisplayMessage", with(message, {"MessageSource"})},
+      {"MOSK.VARN.Actions.DisplayMessageAndReveal", with(message, {"MessageSource"})},
+      {"MOSK.VARN.Actions.DisplayMessageCancelConfirm", with(message, {"MessageSource", "ConfirmLabel", "CancelLabel"})},
+      {"MOSK.VARN.Actions.DisplayMessageChallenge", with(message, {"MessageSource", "Sum", "ResultPairs"})},
+      {"MOSK.VARN.Actions.DisplayMessageMultipleChoice", with(message, {"MessageSource", "Choices", "CancelChoice"})},
+      {"MOSK.VARN.Actions.DisplayTutorialMessage",
+       with(message, {"MessageSource", "WaitForUI", "UIToWaitFor", "ClearArrowsOnExit"})},
+      {"MOSK.VARN.Actions.DisplayMessagePlayerChoice", with(message, {"CanSkip", "PlayerIndex", "SkipEvent"})},
+      {"MOSK.VARN.Actions.DisplayMessageSelectHighlight", with(message, {"Positions", "HighlightIndex"})},
+      {"MOSK.VARN.Actions.SpawnRandomEnemyGroups",
+       {"Message", "MessageLocation", "Filter", "Points", "ExcludeGameEnemyPts", "RestrictToSections", "ForcedSectionIds"}},
+      {"MOSK.VARN.SpawnEnemyGroupsFromSpawnPoints", {"SpawnPoints", "SpawnPointsEnemyPoints", "EnemyPoints"}},
+      {"MOSK.VARN.Actions.SpawnEnemyGroup",
+       {"Message", "GroupToSpawn", "SpecifySize", "GroupSize", "IgnoreCost", "AdditionalPoints", "RandomBonuses",
+        "Bonuses", "Logic", "SpawnPosition", "FocusCamera", "Succeeded", "Failed"}},
+      {"MOSK.VARN.Actions.EnemyGroupActivate", group},
+      {"MOSK.VARN.Actions.EnemyGroupAddToTracker", group},
+      {"MOSK.VARN.Actions.EnemyGroupDefeat", with(group, {"ForceDelete"})},
+      {"MOSK.VARN.Actions.EnemyGroupExhaust", group},
+      {"MOSK.VARN.Actions.EnemyGroupHeal", with(group, {"HealingAmount"})},
+      {"MOSK.VARN.Actions.EnemyGroupRefresh", group},
+      {"MOSK.VARN.Actions.EnemyGroupRemove", group},
+      {"MOSK.VARN.Actions.EnemyGroupResetStats", with(group, {"IncludeBonuses"})},
+      {"MOSK.VARN.Actions.SetNamedEnemy", with(group, {"EnemyName", "ExtraHealth", "MultiplyByPlayerCount", "Undefeatable"})},
+      {"MOSK.VARN.Actions.GetEnemyReadyState", with(group, {"storeValue"})},
+      {"MOSK.VARN.Actions.SetEnemyActivationOverride", with(group, {"Override"})},
+      {"MOSK.VARN.Actions.EnemyGroupCheck", {"enemyGroup", "EnemyOnTracker", "EnemyNotOnTracker"}},
+      {"MOSK.VARN.Actions.EnemyGroupHealAll", {"HealingAmount"}},
+      {"MOSK.VARN.Actions.EnemyGroupRemoveAll", {}},
+      {"MOSK.VARN.Actions.IsEnemyTrackerEmpty", {"IsEmpty", "NotEmpty"}},
+      {"MOSK.VARN.Actions.IsEnemyTypeOnTracker", {"EnemyType", "OnTracker", "NotOnTracker"}},
+      {"MOSK.VARN.Actions.EnemyBannerRemoveFromReserve", {"Quantity"}},
+      {"MOSK.VARN.Actions.EnemyGroupRemoveFromReserve", {"Enemy", "Quantity"}},
+      {"MOSK.VARN.Actions.SetAllowEnemyDamageDuringMessages", {"Value"}},
+  };
+  return table;
+}
+
+TEST(RegistrationTest, EveryActionResolvesWithItsFieldsInOrder) {
+  RegisterActions();
+  for (const Entry& e : Table()) {
+    const ostrel::graphs::ActionTypeInfo* info = FsmActionRegistry::Find(e.name);
+    ASSERT_NE(info, nullptr) << e.name;
+    EXPECT_EQ(info->category, "VARN") << e.name;
+    std::vector<std::string> names;
+    for (const auto& field : info->fields->fields()) names.push_back(std::string(field.name()));
+    EXPECT_EQ(names, e.fields) << e.name;
+
+    // The defaults survive the data form.
+    auto made = FsmActionRegistry::Create(e.name);
+    ASSERT_NE(made, nullptr) << e.name;
+    const ostrel::Json data = FsmActionRegistry::FieldsToJson(*made);
+    auto again = FsmActionRegistry::Create(e.name);
+    FsmActionRegistry::FieldsFromJson(*again, data, e.name);
+    EXPECT_EQ(FsmActionRegistry::FieldsToJson(*again), data) << e.name;
+  }
+}
+
+TEST(RegistrationTest, DefaultsOfTheConstructorAndTheReset) {
+  RegisterActions();
+  struct Row {
+    const char* name;
+    const char* field;
+    ostrel::Json value;
+  };
+  const std::vector<Row> rows = {
+      {"MOSK.VARN.Actions.DisplayMessageAndReveal", "MessageLocation", 2},
+      {"MOSK.VARN.Actions.DisplayMessage", "MessageLocation", 0},
+      {"MOSK.VARN.Actions.DisplayTutorialMessage", "ClearArrowsOnExit", true},
+      {"MOSK.VARN.Actions.DisplayMessageCancelConfirm", "ConfirmLabel", ostrel::Json{{"Key", "UI_CONFIRM"}}},
+      {"MOSK.VARN.Actions.SpawnRandomEnemyGroups", "MessageLocation", 4},
+      {"MOSK.VARN.Actions.SpawnEnemyGroup", "GroupSize", ostrel::Json{{"value", 1}}},
+      {"MOSK.VARN.Actions.SpawnEnemyGroup", "FocusCamera", true},
+      {"MOSK.VARN.Actions.SpawnEnemyGroup", "Succeeded", "FINISHED"},
+      {"MOSK.VARN.Actions.EnemyGroupResetStats", "IncludeBonuses", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.SetNamedEnemy", "MultiplyByPlayerCount", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.SetNamedEnemy", "Undefeatable", ostrel::Json{{"value", false}}},
+      {"MOSK.VARN.Actions.EnemyBannerRemoveFromReserve", "Quantity", ostrel::Json{{"value", 1}}},
+  };
+  for (const Row& r : rows) {
+    auto made = FsmActionRegistry::Create(r.name);
+    ASSERT_NE(made, nullptr) << r.name;
+    EXPECT_EQ(FsmActionRegistry::FieldsToJson(*made)[r.field], r.value) << r.name << "." << r.field;
+  }
+}
+
+TEST(RegistrationTest, AnUnknownFieldIsRejectedWithItsPath) {
+  RegisterActions();
+  auto made = FsmActionRegistry::Create("MOSK.VARN.Actions.EnemyGroupHeal");
+  ASSERT_NE(made, nullptr);
+  try {
+    FsmActionRegistry::FieldsFromJson(*made, ostrel::Json{{"HealingAmmount", ostrel::Json{{"value", 2}}}},
+                                      "states[0].actions[0].fields");
+    FAIL() << "accepted an unknown field";
+  } catch (const ostrel::JsonError& e) {
+    EXPECT_NE(std::string(e.what()).find("states[0].actions[0].fields.HealingAmmount"), std::string::npos) << e.what();
+  }
+}
+
+TEST(RegistrationTest, TheEnemyComponentsCanBeAuthored) {
+  RegisterActions();
+  for (const char* name : {"MOSK.VARN.EnemyGroup", "MOSK.VARN.EnemyLogic", "MOSK.VARN.EnemySpawnPoint"})
+    EXPECT_TRUE(ostrel::ComponentRegistry::Contains(name)) << name;
+  EXPECT_NE(ostrel::ComponentRegistry::Find("MOSK.VARN.EnemySpawnPoint")->fields->FindField("Filter"), nullptr);
+  EXPECT_NE(ostrel::ComponentRegistry::Find("MOSK.VARN.EnemyLogic")->fields->FindField("Enemy"), nullptr);
+  EXPECT_NE(ostrel::ComponentRegistry::Find("MOSK.VARN.EnemyGroup")->fields->FindField("_unitHealth"), nullptr);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN::Actions
