@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <stdlib.h>
 
+#include "actions/registration.h"
 #include "app/scenes.h"
 #include "content/owns_products.h"
 #include "foundation/graphs/graph_actions.h"
 #include "game_ui/audio_controller.h"
+#include "game_ui/game_audio_cues.h"
 #include "game_ui/interface_scene.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_system.h"
@@ -44,7 +46,9 @@ void BM_FreshStartToTitleMenu(benchmark::State& state) {
   RegisterTextureResourceLoader();
   audio::RegisterAudioResourceLoader();
   MOSK::VARN::RegisterAdventureComponent();
+  MOSK::VARN::GameAudioCues::Install();
   MOSK::Common::Actions::RegisterGraphActions();
+  MOSK::VARN::Actions::RegisterActions();
   MOSK::VARN::RegisterContentActions();
   MOSK::VARN::InstallInterfaceServices();
   varn::RegisterScenes();
