@@ -2,6 +2,7 @@
 
 #include "actions/enemy_group_actions.h"
 #include "actions/message_actions.h"
+#include "actions/mission_actions.h"
 #include "actions/spawn_actions.h"
 #include "platform/graphs/action_registry.h"
 #include "scenario/enemy_group.h"
@@ -66,6 +67,19 @@ void RegisterActions() {
   FsmActionRegistry::Register<EnemyBannerRemoveFromReserve>(Varn());
   FsmActionRegistry::Register<EnemyGroupRemoveFromReserve>(Varn());
   FsmActionRegistry::Register<SetAllowEnemyDamageDuringMessages>(Varn());
+
+  // Mission variables, conditions and waits.
+  auto missionGet = [&] {
+    return Varn().Required({"variableName", "storeValue"}).VariableOnly({"storeValue"});
+  };
+  FsmActionRegistry::Register<GetMissionFsmBool>(missionGet());
+  FsmActionRegistry::Register<GetMissionFsmInt>(missionGet());
+  FsmActionRegistry::Register<SetMissionFsmBool>(Varn().Required({"variableName", "value"}));
+  FsmActionRegistry::Register<SetMissionFsmInt>(Varn().Required({"variableName", "value"}));
+  FsmActionRegistry::Register<CheckCondition>(
+      Varn().Required({"LeftSide", "RightSide", "TrueEvent", "FalseEvent"}).VariableOnly({"LeftSide"}));
+  FsmActionRegistry::Register<WaitFor>(Varn().Required({"LeftSide", "RightSide", "ContinueEvent"}).VariableOnly({"LeftSide"}));
+  FsmActionRegistry::Register<WaitForUI>(Varn());
 }
 
 namespace {

@@ -24,6 +24,7 @@ const std::vector<Entry>& Table() {
     return base;
   };
   static const std::vector<std::string> group = {"Group", "Logic"};
+  static const std::vector<std::string> mission = {"gameObject", "fsmName", "variableName"};
   static const std::vector<Entry> table = {
       {"MOSK.VARN.Actions.DisplayMessage", with(message, {"MessageSource"})},
       {"MOSK.VARN.Actions.DisplayMessageAndReveal", with(message, {"MessageSource"})},
@@ -59,6 +60,13 @@ const std::vector<Entry>& Table() {
       {"MOSK.VARN.Actions.EnemyBannerRemoveFromReserve", {"Quantity"}},
       {"MOSK.VARN.Actions.EnemyGroupRemoveFromReserve", {"Enemy", "Quantity"}},
       {"MOSK.VARN.Actions.SetAllowEnemyDamageDuringMessages", {"Value"}},
+      {"MOSK.VARN.Actions.GetMissionFsmBool", with(mission, {"storeValue"})},
+      {"MOSK.VARN.Actions.GetMissionFsmInt", with(mission, {"storeValue"})},
+      {"MOSK.VARN.Actions.SetMissionFsmBool", with(mission, {"value"})},
+      {"MOSK.VARN.Actions.SetMissionFsmInt", with(mission, {"operation", "value"})},
+      {"MOSK.VARN.Actions.CheckCondition", {"LeftSide", "Operator", "RightSide", "TrueEvent", "FalseEvent"}},
+      {"MOSK.VARN.Actions.WaitFor", {"LeftSide", "Operator", "RightSide", "ContinueEvent"}},
+      {"MOSK.VARN.Actions.WaitForUI", {"UIToWaitFor"}},
   };
   return table;
 }
@@ -103,6 +111,10 @@ TEST(RegistrationTest, DefaultsOfTheConstructorAndTheReset) {
       {"MOSK.VARN.Actions.SetNamedEnemy", "MultiplyByPlayerCount", ostrel::Json{{"value", true}}},
       {"MOSK.VARN.Actions.SetNamedEnemy", "Undefeatable", ostrel::Json{{"value", false}}},
       {"MOSK.VARN.Actions.EnemyBannerRemoveFromReserve", "Quantity", ostrel::Json{{"value", 1}}},
+      {"MOSK.VARN.Actions.GetMissionFsmInt", "fsmName", ostrel::Json{{"value", "FSM"}}},
+      {"MOSK.VARN.Actions.SetMissionFsmInt", "operation", 0},
+      {"MOSK.VARN.Actions.CheckCondition", "Operator", 0},
+      {"MOSK.VARN.Actions.WaitForUI", "UIToWaitFor", 0},
   };
   for (const Row& r : rows) {
     auto made = FsmActionRegistry::Create(r.name);

@@ -8,7 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/world/texture.h"
 
 #include "app/end_to_end_testing.h"
 #include "app/run_application.h"
@@ -20,6 +26,7 @@
 #include "platform/engine/io/file.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/io/player_prefs.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
 #include "platform/widgets/ui_button.h"
@@ -51,11 +58,9 @@ std::string ReadText(const std::filesystem::path& path) {
 // These lines, exactly, are the start-up's known state; any other error fails.
 bool KnownShellLine(const std::string& line) {
   static const std::vector<std::string> known = {
-      "[Error][CoreApplication] Missing AvatarManager component",
       "[Error][CoreApplication] Missing CommunityHubLauncher component",
-      "[Error][CoreApplication] NetworkParameters must be set for CoreApplication to work",
-      "[Exception] MOSK.Common.ArgumentNullException: Value cannot be null. (Parameter 'NetworkParameters must be set "
-      "for CoreApplication to work') (context: KelvaneNet.Foundation.CoreApplication)",
+      // The title menu's account connector, until the SDK's hub is there.
+      "[Error] Missing CoreApplication Instance",
   };
   for (const auto& k : known)
     if (line.size() >= k.size() && line.compare(line.size() - k.size(), k.size(), k) == 0) return true;
@@ -85,6 +90,8 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   char pattern[] = "/tmp/varn-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
+  // A first start: the preferences of this run's home.
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
 
   ApplicationOptions options;
   options.headless = true;
@@ -114,12 +121,12 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   const std::vector<std::string> errors = ErrorLines(log);
   for (const auto& e : errors) ADD_FAILURE() << "error in Player.log: " << e;
 
-  // The slot as each load_slot found it: round 2's autosave, then the rest
-  // scene's save, which resuming it leaves as it was.
+  // The slot after each quit to the title: round 2's save, then the rest
+  // scene's, which resuming and quitting again leaves as it was.
   const std::string expected = ReadText(data / "expected.txt");
-  ASSERT_EQ(driver.SummariesAtLoad().size(), 2u);
-  EXPECT_EQ(driver.SummariesAtLoad()[0], ReadText(data / "expected_autosave.txt"));
-  EXPECT_EQ(driver.SummariesAtLoad()[1], expected);
+  ASSERT_EQ(driver.Summaries().size(), 2u);
+  EXPECT_EQ(driver.Summaries()[0], ReadText(data / "expected_autosave.txt"));
+  EXPECT_EQ(driver.Summaries()[1], expected);
 
   const std::string summary = SlotSummary(0);
   EXPECT_EQ(summary, expected) << "commands:\n" << trace << "dialogs:\n" << shown;
@@ -129,6 +136,80 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   else
     std::cerr << "the run's home is kept in " << home << "\n";
 }
+
+#ifdef VARN_HAS_WINDOW_BACKEND
+// The same script in a real window (under Xvfb in the test run): the screens
+// it captures show their controls.
+TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(data / "script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-window-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  ostrel::Application::ResetQuit();
+  // A first start of its own: the preferences of this run's home.
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  ApplicationOptions options;
+  options.headless = false;
+  options.dataDir = data.string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunApplication(options, driver.Hooks(0.1f, 20000, true));
+  ostrel::Application::ResetQuit();
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
+  EXPECT_EQ(driver.Summaries().size(), 2u);
+  ASSERT_EQ(driver.Screenshots().size(), 4u);
+  std::map<std::string, int> rights;  // the right edge of each checked rectangle
+  for (const char* name : {"title_companion", "title_menu", "saved_games", "saved_games_selected"}) {
+    SCOPED_TRACE(name);
+    const auto png = ostrel::File::ReadAllBytes((home / "screens" / (std::string(name) + ".png")).string());
+    ASSERT_TRUE(png.has_value());
+    ostrel::Texture2D image(1, 1);
+    ASSERT_TRUE(image.LoadImage(*png));
+    const int w = image.width(), h = image.height();
+    const std::vector<ostrel::Color32> px = image.GetPixels32();
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(h - 1 - std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)]; };
+    auto near = [](ostrel::Color32 a, int r, int g, int b, int tolerance) {
+      return std::abs(a.r - r) + std::abs(a.g - g) + std::abs(a.b - b) <= tolerance;
+    };
+    const nlohmann::json checks = nlohmann::json::parse(ReadText(home / "screens" / (std::string(name) + ".json")));
+    ASSERT_FALSE(checks.empty());
+    for (const auto& check : checks) {
+      const std::string path = check["path"];
+      const int x0 = check["rect"][0], y0 = check["rect"][1], rw = check["rect"][2], rh = check["rect"][3];
+      const ostrel::Color32 background = at(x0 - 4, y0 - 4);
+      std::set<uint32_t> colours;
+      int off = 0, label = 0, total = 0;
+      for (int y = y0 + 1; y < y0 + rh - 1; ++y)
+        for (int x = x0 + 1; x < x0 + rw - 1; ++x) {
+          const ostrel::Color32 c = at(x, y);
+          colours.insert(static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+          off += !near(c, background.r, background.g, background.b, 30);
+          label += near(c, check["label"][0], check["label"][1], check["label"][2], 60);
+          ++total;
+        }
+      EXPECT_GE(colours.size(), 2u) << path;
+      EXPECT_GE(off, total / 10) << path;
+      EXPECT_GE(label, 20) << path << " (its label's colour)";
+      rights[path] = x0 + rw;
+    }
+  }
+  // Selected, the tabs stand out to the right of the slot they were hidden under (a mid-game save has
+  // no backup, so no restart tab).
+  for (const char* tab : {"TabResume", "TabDelete"})
+    EXPECT_GT(rights["Title/SavedGames/Slot_0/" + std::string(tab)], rights["Title/SavedGames/Slot_0"] + 60) << tab;
+  // VARN_KEEP_SCREENS keeps the captures for a look.
+  if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
+  else std::cerr << "the windowed run's home is kept in " << home << "\n";
+}
+#endif
 
 // Runs the application on the mini adventure with a script; the home is removed afterwards.
 struct ScriptRun {
@@ -239,12 +320,15 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
        "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
       {"a question without an answer", start + "end_round\nquit\n",
        "the question \"UI_CONFIRM_END_ROUND\" waits for an answer"},
-      {"no quit", start, "the run took more than 600 frames"},
-      {"an empty slot", "load_slot slot=3\n", "line 1 (load_slot): slot 3 does not read"},
+      {"no quit", start, "the run took more than 1200 frames"},
+      {"a button that never shows", "click Title/SavedGames/Slot_3/TabResume\nquit\n",
+       "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
+      {"a button that stays disabled", "click Title/Menu/ButtonNewCampaign\nquit\n",
+       "line 1 (click): Title/Menu/ButtonNewCampaign cannot be clicked: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ScriptRun run = RunScript(c.script, 600);
+    const ScriptRun run = RunScript(c.script, 1200);
     EXPECT_EQ(run.code, 3);
     ASSERT_EQ(run.failures.size(), 1u);
     EXPECT_NE(run.failures[0].find(c.failure), std::string::npos) << run.failures[0];
@@ -287,14 +371,17 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
   };
   const std::vector<Case> cases = {
       {"fly away", "line 1: unknown command \"fly\""},
-      {"# comment\nnew_campaign campaign=X heroes=A party=P difficulty=Normal", "line 2: new_campaign needs seed="},
+      {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: new_campaign needs difficulty="},
       {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown difficulty"},
       {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N"},
       {"answer", "line 1: answer needs one of confirm, cancel, choice:N"},
       {"spawn_group enemy=E size=4", "line 1: size must be 1 to 3"},
       {"end_adventure outcome=draw", "line 1: outcome must be victory or defeat"},
-      {"load_slot slot=12", "line 1: slot must be 0 to 9"},
-      {"load_slot slot=x", "line 1: slot must be 0 to 9"},
+      {"summary slot=100", "line 1: slot must be 0 to 99"},
+      {"summary slot=x", "line 1: slot must be 0 to 99"},
+      {"seed value=many", "line 1: seed is not a number"},
+      {"click", "line 1: click needs one object path"},
+      {"type Title/Name", "line 1: type needs text="},
   };
   for (const Case& c : cases) {
     std::string error;

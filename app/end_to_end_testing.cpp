@@ -1,5 +1,18 @@
 #include "app/end_to_end_testing.h"
 
+#include "foundation/mosktools.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/world/screen.h"
+#include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_tools.h"
+#include "platform/widgets/ui_widget.h"
+#ifdef VARN_HAS_WINDOW_BACKEND
+#include <SDL2/SDL.h>
+#endif
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -66,11 +79,16 @@ struct CommandShape {
 const std::vector<CommandShape>& CommandShapes() {
   static const std::vector<CommandShape> shapes = {
       {"answer", {}},
-      {"new_campaign", {"campaign", "heroes", "party", "difficulty", "seed"}},
+      {"new_campaign", {"campaign", "heroes", "party", "difficulty"}},
       {"end_round", {}},
       {"spawn_group", {"enemy", "size"}},
       {"end_adventure", {"outcome"}},
-      {"load_slot", {"slot"}},
+      {"click", {}},
+      {"type", {"text"}},
+      {"screenshot", {"name"}},
+      {"summary", {"slot"}},
+      {"seed", {"value"}},
+      {"to_title", {}},
       {"quit", {}},
   };
   return shapes;
@@ -131,17 +149,20 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       return fail("answer needs one of confirm, cancel, choice:N");
     if (command.name == "new_campaign") {
       if (!ParseDifficulty(command.Get("difficulty"))) return fail("unknown difficulty");
-      if (!ParseInt(command.Get("seed"))) return fail("seed is not a number");
+      if (command.named.count("seed") && !ParseInt(command.Get("seed"))) return fail("seed is not a number");
     }
+    if (command.name == "seed" && !ParseInt(command.Get("value"))) return fail("seed is not a number");
+    if ((command.name == "click" || command.name == "type") && command.words.size() != 1)
+      return fail(command.name + " needs one object path");
     if (command.name == "spawn_group") {
       auto size = ParseInt(command.Get("size"));
       if (!size || *size < 1 || *size > 3) return fail("size must be 1 to 3");
     }
     if (command.name == "end_adventure" && command.Get("outcome") != "victory" && command.Get("outcome") != "defeat")
       return fail("outcome must be victory or defeat");
-    if (command.name == "load_slot") {
+    if (command.name == "summary") {
       auto slot = ParseInt(command.Get("slot"));
-      if (!slot || *slot < 0 || *slot >= SaveLoadUtility::kMaxSaveIndex) return fail("slot must be 0 to 9");
+      if (!slot || *slot < 0 || *slot > 99) return fail("slot must be 0 to 99");
     }
     out.push_back(std::move(command));
   }
@@ -209,7 +230,7 @@ class PopupPlayer {
   PopupPlayer(std::string name, std::function<MessagePopup*()> popup, std::shared_ptr<const KeysByText> keys,
               std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
               std::shared_ptr<std::vector<std::string>> problems, std::shared_ptr<std::vector<AnswerTiming>> timings,
-              std::shared_ptr<ostrel::ScriptedInputSource> input)
+              std::function<void(ostrel::Vector2)> press)
       : name_(std::move(name)),
         popup_(std::move(popup)),
         keys_(std::move(keys)),
@@ -217,7 +238,7 @@ class PopupPlayer {
         shown_(std::move(shown)),
         problems_(std::move(problems)),
         timings_(std::move(timings)),
-        input_(std::move(input)) {}
+        press_(std::move(press)) {}
 
   MessagePopup* Popup() const { return popup_(); }
   bool IsShowingMessage() const {
@@ -332,7 +353,7 @@ class PopupPlayer {
       if (++readyFrames_ > kReadyFrames) Problem("the button " + target_ + " of " + name_ + " cannot be clicked: " + why);
       return;
     }
-    input_->Click(frame + 1, frame + 2, 0, at);
+    press_(at);
     clickedFrame_ = frame;
   }
 
@@ -348,7 +369,8 @@ class PopupPlayer {
   std::shared_ptr<std::vector<std::string>> shown_;
   std::shared_ptr<std::vector<std::string>> problems_;
   std::shared_ptr<std::vector<AnswerTiming>> timings_;
-  std::shared_ptr<ostrel::ScriptedInputSource> input_;
+  // A click at a screen point, through the run's input (scripted or the window's).
+  std::function<void(ostrel::Vector2)> press_;
   State state_ = State::Idle;
   int seenShows_ = 0;
   std::string text_;
@@ -370,7 +392,7 @@ class PopupAnswers {
  public:
   PopupAnswers(std::shared_ptr<std::deque<std::string>> answers, std::shared_ptr<std::vector<std::string>> shown,
                std::shared_ptr<std::vector<std::string>> problems, std::shared_ptr<std::vector<AnswerTiming>> timings,
-               std::shared_ptr<ostrel::ScriptedInputSource> input) {
+               std::function<void(ostrel::Vector2)> press) {
     auto keys = std::make_shared<KeysByText>();
     keys->Load(ostrel::Application::dataPath());
     auto make = [&](const char* name, ostrel::Ref<MessagePopup> InterfacePopups::*field) {
@@ -380,7 +402,7 @@ class PopupAnswers {
             InterfacePopups* popups = InterfacePopups::Current();
             return popups != nullptr ? (popups->*field).get() : nullptr;
           },
-          keys, answers, shown, problems, timings, input);
+          keys, answers, shown, problems, timings, press);
     };
     players_.push_back(make("MessageDialog", &InterfacePopups::MessageDialog));
     players_.push_back(make("MessageDialogEnemyActivation", &InterfacePopups::MessageDialogEnemyActivation));
@@ -436,8 +458,9 @@ EndToEndDriver::~EndToEndDriver() = default;
 const std::vector<std::string>& EndToEndDriver::Shown() const { return *shown_; }
 const std::deque<std::string>& EndToEndDriver::AnswersLeft() const { return *answers_; }
 
-RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames) {
+RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames, bool windowed) {
   maxFrames_ = maxFrames;
+  windowed_ = windowed;
   RunHooks hooks;
   hooks.fixedFrameSeconds = fixedFrameSeconds;
   hooks.beforeStart = [this](ostrel::Engine&) { BeforeStart(); };
@@ -450,9 +473,12 @@ RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames) {
 }
 
 void EndToEndDriver::BeforeStart() {
-  input_ = std::make_shared<ostrel::ScriptedInputSource>();
-  ostrel::Input::SetSource(input_);
-  players_ = std::make_unique<PopupAnswers>(answers_, shown_, problems_, timings_, input_);
+  if (!windowed_) {
+    input_ = std::make_shared<ostrel::ScriptedInputSource>();
+    ostrel::Input::SetSource(input_);
+  }
+  players_ = std::make_unique<PopupAnswers>(answers_, shown_, problems_, timings_,
+                                            [this](ostrel::Vector2 at) { PressAt(at); });
 }
 
 EndToEndDriver::Step EndToEndDriver::Failed(const std::string& why) {
@@ -471,6 +497,8 @@ void EndToEndDriver::Fail(const std::string& why) {
 
 bool EndToEndDriver::Busy() const {
   if (LevelLoaderScenes::IsLoading()) return true;
+  // A front-end transition holds the input blocker until the next screen is up.
+  if (ScenarioServices::InputHolds() > 0) return true;
   if (GameData* data = GameData::Current(); data != nullptr && data->IsSaving()) return true;
   if (GameController* gc = GameController::Current()) {
     if (gc->IsEndingRound()) return true;
@@ -480,7 +508,24 @@ bool EndToEndDriver::Busy() const {
 }
 
 void EndToEndDriver::AfterFrame(int frame) {
-  if (ostrel::Application::quitRequested()) return;
+  // A window press (a command's or a popup answer's) is released on the next frame.
+#ifdef VARN_HAS_WINDOW_BACKEND
+  if (pendingReleaseFrame_ >= 0 && ostrel::Time::frameCount() >= pendingReleaseFrame_) {
+    SDL_Event up = pendingRelease_;
+    up.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&up);
+    pendingReleaseFrame_ = -1;
+  }
+#endif
+  if (ostrel::Application::quitRequested()) {
+    // A click that quit the application (the title's Quit) has done its work.
+    if (clickSent_ >= 0 && failures_.empty() && next_ < commands_.size()) {
+      clickSent_ = -1;
+      phase_ = 0;
+      ++next_;
+    }
+    return;
+  }
   if (!problems_->empty()) {
     const std::string problem = problems_->front();
     problems_->clear();
@@ -575,9 +620,11 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     data->SetCurrentSaveIndex(SaveLoadUtility::GetFirstFreeSlotIndex());
     GameData::GlobalVariables()->ResetAll(static_cast<int>(record->HeroInfo.size()));
     GameData::Initialize(record);
-    const int32_t seed = *ParseInt(command.Get("seed"));
     // A fixed build seed in place of the time seed, so the map repeats.
-    loader->SeedSource = [seed] { return seed; };
+    if (command.named.count("seed")) {
+      const int32_t seed = *ParseInt(command.Get("seed"));
+      loader->SeedSource = [seed] { return seed; };
+    }
     if (campaign->HasTutorial)
       loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(first->Id(), false), true);
     else
@@ -586,31 +633,29 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     return Step::Done;
   }
 
-  if (name == "load_slot") {
-    if (loader == nullptr || data == nullptr) return Failed("no scene loader or session");
-    const int slot = *ParseInt(command.Get("slot"));
-    summariesAtLoad_.push_back(SlotSummary(slot));
-    std::shared_ptr<SerializedGame> record = SaveLoadUtility::LoadSaveGame(slot, false);
-    if (!record) return Failed("slot " + std::to_string(slot) + " does not read");
-    GameData::Initialize(record);
-    data->SetCurrentSaveIndex(slot);
-    switch (record->CurrentScene) {
-      case Scene::Rest:
-      case Scene::MapRoom:
-        loader->TitlescreenToRestScene(record, false);
-        break;
-      case Scene::Game:
-        if (record->CurrentAdventureId == -1)
-          loader->TitlescreenToRestScene(record, false);
-        else
-          loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(record->CurrentAdventureId, false),
-                                    false);
-        break;
-      default:
-        return Failed("the slot's scene " + std::to_string(static_cast<int>(record->CurrentScene)) +
-                      " cannot be resumed");
-    }
-    if (record->CurrentScene != Scene::Game || record->CurrentAdventureId != -1) expectedScene_ = record->CurrentScene;
+  if (name == "seed") {
+    if (loader == nullptr) return Failed("no scene loader");
+    const int32_t seed = *ParseInt(command.Get("value"));
+    loader->SeedSource = [seed] { return seed; };
+    return Step::Done;
+  }
+
+  if (name == "summary") {
+    summaries_.push_back(SlotSummary(*ParseInt(command.Get("slot"))));
+    return Step::Done;
+  }
+
+  if (name == "click" || name == "type") return Click(command, phase);
+
+  if (name == "screenshot") return Screenshot(command, phase);
+
+  if (name == "to_title") {
+    if (loader == nullptr) return Failed("no scene loader");
+    const Scene scene = LevelLoaderScenes::CurrentScene();
+    if (scene == Scene::Game) loader->GameToTitlescreen();
+    else if (scene == Scene::MapRoom || scene == Scene::Rest) loader->RestSceneToTitlescreen();
+    else return Failed("the title screen is reached from a game, the map or the rest scene only");
+    expectedScene_ = Scene::Titlescreen;
     return Step::Done;
   }
 
@@ -642,7 +687,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
       if (phase > 300) return Failed("the end-round button cannot be clicked: " + why);
       return Step::Wait;
     }
-    input_->Click(frame + 1, frame + 2, 0, at);
+    PressAt(at);
     clickFrame_ = frame;
     return Step::Wait;
   }
@@ -680,6 +725,196 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   }
 
   return Failed("unknown command");
+}
+
+// --- Clicks on the interface -----------------------------------------------------------------
+
+namespace {
+
+// Frames a click waits for its object to become clickable.
+constexpr int kClickLimit = 300;
+
+// The object at a path of names below the interface root: each name is
+// looked for among the descendants of the one before it.
+ostrel::GameObject* FindUnder(ostrel::Transform* root, const std::string& path) {
+  ostrel::Transform* at = root;
+  std::stringstream names(path);
+  std::string name;
+  while (at != nullptr && std::getline(names, name, '/')) {
+    std::function<ostrel::Transform*(ostrel::Transform*)> find = [&](ostrel::Transform* t) -> ostrel::Transform* {
+      for (int i = 0; i < t->childCount(); ++i) {
+        ostrel::Transform* c = t->GetChild(i);
+        if (c->gameObject()->name() == name) return c;
+      }
+      for (int i = 0; i < t->childCount(); ++i)
+        if (ostrel::Transform* deeper = find(t->GetChild(i))) return deeper;
+      return nullptr;
+    };
+    at = find(at);
+  }
+  return at != nullptr ? at->gameObject() : nullptr;
+}
+
+// The display's root, which holds every panel and popup.
+ostrel::GameObject* InterfaceRoot() {
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  return hud != nullptr ? hud->gameObject() : nullptr;
+}
+
+bool IsUnder(const ostrel::GameObject* hit, const ostrel::GameObject* go) {
+  for (const ostrel::Transform* t = hit != nullptr ? hit->transform() : nullptr; t != nullptr; t = t->parent())
+    if (t->gameObject() == go) return true;
+  return false;
+}
+
+// The world centre of an object: its collider, else its widgets.
+ostrel::Vector3 CentreOf(ostrel::GameObject* go) {
+  if (auto* box = go->GetComponent<ostrel::BoxCollider>()) return box->bounds().center;
+  return ostrel::ui::UITools::CalculateAbsoluteWidgetBounds(go->transform()).center;
+}
+
+}  // namespace
+
+std::string EndToEndDriver::WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled) const {
+  if (go == nullptr) return "not found";
+  if (!go->activeInHierarchy()) return "inactive";
+  auto* widget = go->GetComponent<ostrel::ui::UIWidget>();
+  if (widget == nullptr) widget = go->GetComponentInChildren<ostrel::ui::UIWidget>();
+  if (widget != nullptr) {
+    const float alpha = widget->CalculateFinalAlpha();
+    if (alpha < 0.99f) return "alpha " + ostrel::Format("{0:F2}", alpha);
+  }
+  if (auto* button = go->GetComponent<ostrel::ui::UIButton>(); button != nullptr && !button->isEnabled()) {
+    if (needsEnabled) return "button disabled";
+    // Shown but disabled: rays pass through it, so its place is all there is to check.
+    const ostrel::Vector3 c = CentreOf(go);
+    *screen = {c.x + ostrel::Screen::width() / 2.0f, c.y + ostrel::Screen::height() / 2.0f};
+    return {};
+  }
+  const ostrel::Vector3 c = CentreOf(go);
+  *screen = {c.x + ostrel::Screen::width() / 2.0f, c.y + ostrel::Screen::height() / 2.0f};
+  ostrel::GameObject* hit = ostrel::ui::UICamera::Raycast(*screen);
+  if (hit == nullptr) return "nothing under its centre";
+  if (!IsUnder(hit, go)) {
+    // The covering object's top-most named part (the blocker's collider is a child of Panel_InputBlocker).
+    const ostrel::GameObject* cover = hit;
+    for (const ostrel::Transform* t = hit->transform(); t != nullptr; t = t->parent())
+      if (t->gameObject()->name() == "Panel_InputBlocker") cover = t->gameObject();
+    return "covered by " + cover->name();
+  }
+  return {};
+}
+
+void EndToEndDriver::PressAt(ostrel::Vector2 screen) {
+  const int frame = ostrel::Time::frameCount();
+  if (!windowed_) {
+    if (input_) input_->Click(frame + 1, frame + 2, 0, screen);
+    return;
+  }
+#ifdef VARN_HAS_WINDOW_BACKEND
+  // The window's pixels run from the top.
+  const int x = static_cast<int>(screen.x), y = static_cast<int>(ostrel::Screen::height() - screen.y);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  pendingRelease_ = e;
+  pendingReleaseFrame_ = frame + 1;
+  SDL_PushEvent(&e);
+#endif
+}
+
+EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int phase) {
+  ostrel::GameObject* root = InterfaceRoot();
+  if (root == nullptr) return Failed("no interface root");
+  ostrel::GameObject* go = FindUnder(root->transform(), command.words[0]);
+  if (clickSent_ < 0) {
+    ostrel::Vector2 screen;
+    const std::string why = WhyNotClickable(go, &screen);
+    if (!why.empty()) {
+      if (phase >= kClickLimit) return Failed(command.words[0] + " cannot be clicked: " + why);
+      return Step::Wait;
+    }
+    PressAt(screen);
+    clickSent_ = phase;
+    return Step::Wait;
+  }
+  // The press and the release reach the interface over the next frames.
+  if (phase < clickSent_ + 3) return Step::Wait;
+  if (command.name == "type" && phase == clickSent_ + 3) {
+    const int frame = ostrel::Time::frameCount();
+    auto* label = go != nullptr ? go->GetComponentInChildren<ostrel::ui::UILabel>() : nullptr;
+    const size_t erase = label != nullptr ? label->text().size() : 0;
+    if (input_) {
+      for (size_t i = 0; i < erase; ++i)
+        input_->KeyPress(frame + 1 + 2 * static_cast<int>(i), frame + 2 + 2 * static_cast<int>(i), ostrel::KeyCode::Backspace);
+      input_->Type(frame + 2 + 2 * static_cast<int>(erase), command.Get("text"));
+    }
+    typeFrames_ = 4 + 2 * static_cast<int>(erase);
+    return Step::Wait;
+  }
+  if (command.name == "type" && phase < clickSent_ + 3 + typeFrames_) return Step::Wait;
+  clickSent_ = -1;
+  typeFrames_ = 0;
+  return Step::Done;
+}
+
+EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, int phase) {
+  if (!windowed_) {
+    ostrel::Debug::Log("End-to-end: screenshot " + command.Get("name") + " skipped (no window)");
+    return Step::Done;
+  }
+  // The listed objects shown, at full alpha and on top, first (an opening dialog is waited for).
+  {
+    ostrel::GameObject* root = InterfaceRoot();
+    std::stringstream names(command.Get("check"));
+    std::string path;
+    while (root != nullptr && std::getline(names, path, ',')) {
+      ostrel::Vector2 screen;
+      const std::string why = WhyNotClickable(FindUnder(root->transform(), path), &screen, false);
+      if (why.empty()) continue;
+      if (phase >= kClickLimit) return Failed("screenshot: " + path + " is not shown: " + why);
+      return Step::Wait;
+    }
+  }
+  const std::string folder = ostrel::Path::Combine(ostrel::Application::persistentDataPath(), "screens");
+  std::filesystem::create_directories(folder);
+  const std::string png = ostrel::Path::Combine(folder, command.Get("name") + ".png");
+  if (!MOSK::Common::MOSKTools::CaptureScreen(png)) return Failed("the screen could not be captured");
+  ostrel::GameObject* root = InterfaceRoot();
+  std::string json = "[\n";
+  std::stringstream names(command.Get("check"));
+  std::string path;
+  bool first = true;
+  while (std::getline(names, path, ',')) {
+    if (path.empty()) continue;
+    ostrel::GameObject* go = root != nullptr ? FindUnder(root->transform(), path) : nullptr;
+    if (go == nullptr || !go->activeInHierarchy()) return Failed("screenshot: " + path + " is not shown");
+    const ostrel::Bounds b = go->GetComponent<ostrel::BoxCollider>() != nullptr
+                                 ? go->GetComponent<ostrel::BoxCollider>()->bounds()
+                                 : ostrel::ui::UITools::CalculateAbsoluteWidgetBounds(go->transform());
+    const float w = static_cast<float>(ostrel::Screen::width()), h = static_cast<float>(ostrel::Screen::height());
+    auto* label = go->GetComponent<ostrel::ui::UILabel>();
+    if (label == nullptr) label = go->GetComponentInChildren<ostrel::ui::UILabel>();
+    const ostrel::Color c = label != nullptr ? label->color() : ostrel::Color::white;
+    json += std::string(first ? "" : ",\n") + "  {\"path\": \"" + path + "\", \"rect\": [" +
+            std::to_string(static_cast<int>(b.min().x + w / 2)) + ", " + std::to_string(static_cast<int>(h / 2 - b.max().y)) +
+            ", " + std::to_string(static_cast<int>(b.size().x)) + ", " + std::to_string(static_cast<int>(b.size().y)) +
+            "], \"label\": [" + std::to_string(static_cast<int>(c.r * 255)) + ", " +
+            std::to_string(static_cast<int>(c.g * 255)) + ", " + std::to_string(static_cast<int>(c.b * 255)) + "]}";
+    first = false;
+  }
+  json += "\n]\n";
+  if (!ostrel::File::WriteAllText(ostrel::Path::Combine(folder, command.Get("name") + ".json"), json))
+    return Failed("screenshot: the rectangles could not be written");
+  screenshots_.push_back(png);
+  return Step::Done;
 }
 
 // --- Slot summary ---------------------------------------------------------------------------

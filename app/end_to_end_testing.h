@@ -7,13 +7,25 @@
 // words or key=value pairs:
 //
 //   answer confirm | cancel | choice:N     queued at once for the next question
+//   seed value=<n>                          fixes the map builds' seed
 //   new_campaign campaign=<asset> heroes=<asset>,<asset> party=<name>
-//                difficulty=Normal|Hard|Adventure|<n> seed=<n>
-//   end_round                               a click on the heads-up display's end-round button
+//                difficulty=Normal|Hard|Adventure|<n> [seed=<n>]
+//   click <path>                            a real click on an interface object (below)
+//   type <path> text=<t>                    clicks, erases the label's text, types
+//   screenshot name=<n> check=<a>,<b>       windowed runs: <home>/screens/<n>.png and .json
+//   summary slot=<n>                        records the slot's summary
+//   to_title                                saves and quits to the title screen
+//   end_round                               the heads-up display's end-round button
 //   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message
 //   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
-//   load_slot slot=<n>                      the saved-games screen's load
-//   quit
+//   quit                                    (for scripts that stop away from the title)
+//
+// A path names objects below the interface root, each looked for among the
+// descendants of the one before ("Title/SavedGames/Slot_0/TabResume"). A
+// click waits until the object is active, drawn at full alpha, its button
+// enabled and the event camera's ray at its centre hits it or a child; it
+// fails after 300 frames with the last reason ("covered by
+// Panel_InputBlocker", "inactive", "alpha 0.40", "button disabled").
 //
 // Every command but `answer` waits until no scene move, save, adventure setup
 // or end of round runs and no dialog shows, then runs once. The interface's
@@ -36,11 +48,15 @@
 #include "app/run_application.h"
 #include "platform/engine/math/vector.h"
 #include "platform/engine/world/input.h"
+#ifdef VARN_HAS_WINDOW_BACKEND
+#include <SDL2/SDL_events.h>
+#endif
 #include "scenario/scene_id.h"
 
 namespace ostrel {
 class GameObject;
-}
+class ScriptedInputSource;
+}  // namespace ostrel
 
 namespace varn::testing {
 
@@ -79,7 +95,8 @@ class EndToEndDriver {
   // The hooks of one run: the interface registered before the first scene,
   // one step of the script after every frame, `fixedFrameSeconds` game time
   // per frame. The run gives up after `maxFrames` frames.
-  RunHooks Hooks(float fixedFrameSeconds, int maxFrames);
+  // Windowed runs click through the window's events instead of the scripted input.
+  RunHooks Hooks(float fixedFrameSeconds, int maxFrames, bool windowed = false);
 
   int CommandsLeft() const { return static_cast<int>(commands_.size() - next_); }
   bool Failed() const { return !failures_.empty(); }
@@ -88,8 +105,10 @@ class EndToEndDriver {
   const std::vector<std::string>& Shown() const;
   // The commands run, with the frame each one started in.
   const std::vector<std::string>& Trace() const { return trace_; }
-  // The slot summary taken by each load_slot before it read the slot.
-  const std::vector<std::string>& SummariesAtLoad() const { return summariesAtLoad_; }
+  // The slot summaries the script's summary commands took, in order.
+  const std::vector<std::string>& Summaries() const { return summaries_; }
+  // The screenshots written (windowed runs).
+  const std::vector<std::string>& Screenshots() const { return screenshots_; }
   // Answers queued and not used.
   const std::deque<std::string>& AnswersLeft() const;
   // Every answered popup, in order.
@@ -101,6 +120,12 @@ class EndToEndDriver {
   void AfterFrame(int frame);
   bool Busy() const;
   Step Run(const ScriptCommand& command, int phase);
+  Step Click(const ScriptCommand& command, int phase);
+  Step Screenshot(const ScriptCommand& command, int phase);
+  // Empty when the object can be clicked (and its centre's screen point set), else why not.
+  // A disabled button still counts as shown without needsEnabled.
+  std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled = true) const;
+  void PressAt(ostrel::Vector2 screen);
   void Fail(const std::string& why);
   Step Failed(const std::string& why);
 
@@ -111,7 +136,15 @@ class EndToEndDriver {
   int maxFrames_ = 0;
   std::vector<std::string> failures_;
   std::vector<std::string> trace_;
-  std::vector<std::string> summariesAtLoad_;
+  std::vector<std::string> summaries_;
+  std::vector<std::string> screenshots_;
+  bool windowed_ = false;
+  int clickSent_ = -1;
+  int typeFrames_ = 0;
+#ifdef VARN_HAS_WINDOW_BACKEND
+  SDL_Event pendingRelease_{};
+  int pendingReleaseFrame_ = -1;
+#endif
   // Where the move the last command started must end.
   std::optional<MOSK::VARN::Scene> expectedScene_;
   std::shared_ptr<std::deque<std::string>> answers_;

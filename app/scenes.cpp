@@ -24,11 +24,24 @@
 #include "platform/graphs/fsm_component.h"
 #include "platform/canvas/event_system.h"
 #include "platform/engine/world/input.h"
+#include "online/avatar_manager.h"
+#include "online/network_parameters.h"
+#include "online/online_services.h"
 #include "sdk/core/core_application.h"
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
+#include "frontend/frontend_ui.h"
+#include "game_ui/ui_game.h"
+#include "platform/engine/core/component.h"
+#include "foundation/widgets/titlescreen_visuals.h"
+#include "platform/engine/world/animation.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/world/render.h"
+#include "platform/engine/world/texture.h"
+#include <cmath>
+#include <memory>
 
 namespace varn {
 
@@ -91,12 +104,14 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::Object::DontDestroyOnLoad(session);
     session->AddComponent<MOSK::VARN::GameData>();
   }
-  // The SDK's shell, once for the run as well. Until the online services
-  // supply NetworkParameters its initialisation stops after installing the
-  // key-value store.
+  // The SDK's shell, once for the run as well, on the online services and
+  // the shipped network settings (an empty REST host keeps it offline).
   if (!KelvaneNet::Foundation::CoreApplication::HasInstance()) {
+    KelvaneNet::Foundation::SdkServices::SetOnlineServices(&KelvaneNet::Network::OnlineServices::Instance());
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
+    shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
+    shell.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<KelvaneNet::Utils::AvatarManager>(); };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }
   // The canvas dispatcher of the SDK's pop-ups, which outlive scenes; after
@@ -175,15 +190,49 @@ void BuildMapRoom(ostrel::Scene&) {
   room->Blur = Child(rig, "Blur", false);
 }
 
+// The title screen's backdrop: an orthographic camera over a painted dusk
+// sky and hills, with the animator the title menu stops while dialogs show.
 void BuildTitlescreen(ostrel::Scene&) {
-  ostrel::GameObject* root = ostrel::GameObject::Create("TitlescreenController");
+  ostrel::GameObject* root = ostrel::GameObject::Create("TitlescreenVisuals");
   ostrel::DeferredAwakeScope defer;
-  auto* title = root->AddComponent<TitleMenu>();
-  title->Menu = Child(root, "StartUpMenu", false);
+  root->AddComponent<MOSK::Common::TitlescreenVisuals>();
+  root->AddComponent<ostrel::Animator>();
+  ostrel::GameObject* cam = Child(root, "TitleCamera");
+  cam->transform()->SetPosition(ostrel::Vector3(0, 0, -10));
+  auto* camera = cam->AddComponent<ostrel::Camera>();
+  camera->SetOrthographic(true);
+  camera->SetOrthographicSize(3.6f);
+  camera->SetClearFlags(ostrel::CameraClearFlags::SolidColor);
+  camera->SetBackgroundColor(ostrel::Color(0.07f, 0.06f, 0.09f, 1.0f));
+  camera->SetCullingMask(1 << 0);
+  ostrel::GameObject* backdrop = Child(root, "Backdrop");
+  auto* sprite = backdrop->AddComponent<ostrel::SpriteRenderer>();
+  sprite->SetSprite(TitleBackdropSprite());
 }
 
-// The interface's root, camera and message popups.
-void BuildUI(ostrel::Scene& scene) { MOSK::VARN::BuildUIScene(scene); }
+// Serves the start-up as its front end while the interface root lives.
+class FrontEndHost : public ostrel::Behaviour {
+ protected:
+  void Awake() override { provider_ = std::make_unique<MOSK::VARN::FrontEndStartupProvider>(); }
+  void OnDestroy() override { provider_.reset(); }
+
+ private:
+  std::unique_ptr<MOSK::VARN::FrontEndStartupProvider> provider_;
+};
+
+// The interface of every scene, built once and kept across the scene moves:
+// the display's root with its camera, popups, panels, cover and input
+// blocker, the front end's title screen in its title panel.
+void BuildUI(ostrel::Scene& scene) {
+  MOSK::VARN::BuildUIScene(scene);
+  MOSK::VARN::UI_Game* hud = MOSK::VARN::UI_Game::Instance();
+  if (hud == nullptr || !hud->PanelTitlescreen) {
+    ostrel::Debug::LogError("The interface root was not built; the title screen has no place");
+    return;
+  }
+  hud->gameObject()->AddComponent<FrontEndHost>();
+  MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get());
+}
 
 struct SceneEntry {
   std::string name;
@@ -300,18 +349,26 @@ void RestAreaScenery::SetRestAreaType(MOSK::VARN::RestAreaTypes type) {
   SetOn(Dungeon, type == MOSK::VARN::RestAreaTypes::Dungeon);
 }
 
-void TitleMenu::Awake() {
-  if (MOSK::VARN::FrontEndServices::StartUpMenu() == nullptr) MOSK::VARN::FrontEndServices::SetStartUpMenu(this);
-}
-
-void TitleMenu::OnDestroy() {
-  if (MOSK::VARN::FrontEndServices::StartUpMenu() == this) MOSK::VARN::FrontEndServices::SetStartUpMenu(nullptr);
-}
-
-void TitleMenu::Show() {
-  SetOn(Menu, true);
-  if (MOSK::VARN::IUIGame* ui = MOSK::VARN::ScenarioServices::UIGame()) StartCoroutine(ui->PlaySceneTransition(false, false));
-  ostrel::Debug::Log("Title menu shown");
+std::shared_ptr<ostrel::Sprite> TitleBackdropSprite() {
+  // 128 x 72 texels over the camera's 12.8 x 7.2 units: a dusk gradient, two hill lines.
+  constexpr int kW = 128, kH = 72;
+  auto texture = std::make_shared<ostrel::Texture2D>(kW, kH, ostrel::TextureFormat::RGBA32, false);
+  std::vector<ostrel::Color32> px(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    const float v = static_cast<float>(y) / (kH - 1);  // 0 at the bottom
+    for (int x = 0; x < kW; ++x) {
+      const float u = static_cast<float>(x) / (kW - 1);
+      const float far = 0.30f + 0.08f * std::sin(u * 9.0f) + 0.05f * std::sin(u * 23.0f + 1.0f);
+      const float near = 0.16f + 0.06f * std::sin(u * 5.0f + 2.0f) + 0.03f * std::sin(u * 17.0f);
+      ostrel::Color c(0.16f + 0.30f * v, 0.10f + 0.16f * v, 0.14f + 0.18f * v, 1.0f);
+      if (v < far) c = ostrel::Color(0.12f, 0.10f, 0.13f, 1.0f);
+      if (v < near) c = ostrel::Color(0.07f, 0.06f, 0.08f, 1.0f);
+      px[static_cast<size_t>(y) * kW + x] = ostrel::Color32(c);
+    }
+  }
+  texture->SetPixels32(px);
+  texture->Apply(false);
+  return ostrel::Sprite::Create(texture, ostrel::Rect(0, 0, kW, kH), ostrel::Vector2(0.5f, 0.5f), 10.0f);
 }
 
 }  // namespace varn

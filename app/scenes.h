@@ -2,6 +2,7 @@
 // Scenes the application can load, and the small scenery of the scenes that
 // the front end has not filled yet.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "platform/engine/core/object.h"
 #include "map/services.h"
 #include "scenario/services.h"
+
+namespace ostrel {
+class Sprite;
+}
 
 namespace varn {
 
@@ -85,15 +90,7 @@ class RestAreaScenery : public ostrel::Behaviour, public MOSK::VARN::IRestAreaVi
   void SetRestAreaType(MOSK::VARN::RestAreaTypes type) override;
 };
 
-// The title menu of "Titlescreen": Show switches the menu object on and
-// uncovers the screen, which start-up leaves covered.
-class TitleMenu : public ostrel::Behaviour, public MOSK::VARN::IStartUpMenu {
- public:
-  ostrel::Ref<ostrel::GameObject> Menu;
-
-  void Awake() override;
-  void OnDestroy() override;
-  void Show() override;
-};
+// The title screen's painted backdrop (made in code).
+std::shared_ptr<ostrel::Sprite> TitleBackdropSprite();
 
 }  // namespace varn

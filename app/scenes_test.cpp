@@ -1,5 +1,8 @@
 #include "app/scenes.h"
 
+#include "foundation/widgets/titlescreen_visuals.h"
+#include "platform/engine/world/animation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -475,20 +478,17 @@ TEST_F(ScenesTest, RestAndMapScenesServeTheLoader) {
   EXPECT_EQ(room->completedAdventureIds, (std::vector<int>{1, 2}));
   EXPECT_EQ(room->lastMipMapClip, "MipMapBias_Idle");
 
-  // Back to the title screen: its menu shows; leaving the scenes takes their services away.
+  // Back to the title screen: its backdrop is up; leaving the scenes takes their services away.
   ASSERT_TRUE(Load(f.engine, "Titlescreen"));
-  auto* menu = dynamic_cast<TitleMenu*>(FrontEndServices::StartUpMenu());
-  ASSERT_NE(menu, nullptr);
-  EXPECT_FALSE(menu->Menu->activeSelf());
-  menu->Show();
-  EXPECT_TRUE(menu->Menu->activeSelf());
+  ASSERT_TRUE(MOSK::Common::TitlescreenVisuals::IsInitialized());
+  EXPECT_NE(MOSK::Common::TitlescreenVisuals::Instance()->gameObject()->GetComponent<ostrel::Animator>(), nullptr);
   room->MapVisual(false);
   EXPECT_FALSE(room->MapParent()->activeSelf());
   EXPECT_FALSE(room->MapCameraParent()->activeSelf());
   for (const char* name : {"RestLocations", "MapRoom", "Titlescreen"}) Unload(f.engine, name);
   EXPECT_EQ(FrontEndServices::MapRoom(), nullptr);
   EXPECT_EQ(FrontEndServices::RestArea(), nullptr);
-  EXPECT_EQ(FrontEndServices::StartUpMenu(), nullptr);
+  EXPECT_FALSE(MOSK::Common::TitlescreenVisuals::IsInitialized());
   ostrel::Object::DestroyImmediate(loaderObject);
 }
 

@@ -323,6 +323,11 @@ bool MOSKTools::SphereOverlaps(const ostrel::Vector4& a, const ostrel::Vector4& 
 
 void MOSKTools::SetScreenCaptureHandler(ScreenCaptureHandler handler) { CaptureHandler() = std::move(handler); }
 
+bool MOSKTools::CaptureScreen(const std::string& pngPath) {
+  const ScreenCaptureHandler& capture = CaptureHandler();
+  return capture && capture(pngPath);
+}
+
 std::string MOSKTools::MOSKScreenCapture() {
   const ScreenCaptureHandler& capture = CaptureHandler();
   if (!capture) {

@@ -620,6 +620,8 @@ class MOSKTools {
   // and says whether it did. Empty (headless) by default.
   using ScreenCaptureHandler = std::function<bool(const std::string& pngPath)>;
   static void SetScreenCaptureHandler(ScreenCaptureHandler handler);
+  // The current frame to a PNG at the path through the handler; false without one.
+  static bool CaptureScreen(const std::string& pngPath);
 
  private:
   template <typename L, typename G>

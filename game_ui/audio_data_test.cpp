@@ -8,6 +8,7 @@
 #include "game_ui/audio_controller.h"
 #include "game_ui/varn_audio_extension.h"
 #include "platform/audio/audio_system.h"
+#include "platform/audio/audio_testing.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
@@ -142,18 +143,21 @@ TEST_F(AudioDataTest, EveryCueIsHeard) {
     SCOPED_TRACE(name);
     peak = 0.0f;
     cue(a);
+    ASSERT_TRUE(ostrel::audio::testing::WaitForClips(audio.manager()));  // clips decode on first play
     engine.TickFrames(30, 1.0f / 60);
     EXPECT_GT(peak, 0.01f);
   }
   for (int type : {50, 51, 100, 101, 102, 103, 150, 151, 200, 201, 7}) {
     peak = 0.0f;
     E::PlayTokenClick(a, type);
+    ASSERT_TRUE(ostrel::audio::testing::WaitForClips(audio.manager()));
     engine.TickFrames(20, 1.0f / 60);
     EXPECT_GT(peak, 0.01f) << type;
   }
   for (int ability : {1, 2, 4, 8, 16, 32}) {
     peak = 0.0f;
     E::PlayAbilityClick(a, ability);
+    ASSERT_TRUE(ostrel::audio::testing::WaitForClips(audio.manager()));
     engine.TickFrames(20, 1.0f / 60);
     EXPECT_GT(peak, 0.01f) << ability;
   }

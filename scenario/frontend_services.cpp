@@ -22,6 +22,7 @@ IUIRestScene* FrontEndServices::UIRestSceneOrWarn() { return OrWarn(restScene_, 
 ICutsceneController* FrontEndServices::CutsceneControllerOrWarn() {
   return OrWarn(cutscene_, "CutsceneController");
 }
+ITitleButtons* FrontEndServices::TitleButtonsOrWarn() { return OrWarn(titleButtons_, "TitlescreenController"); }
 void FrontEndServices::ResetWarnings() { g_missing.Forget(); }
 
 }  // namespace MOSK::VARN

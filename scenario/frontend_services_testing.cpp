@@ -26,6 +26,7 @@ void FakeMapRoom::MapVisual(bool show) { Note("mapRoom.visual " + B(show)); }
 void FakeMapRoom::PlaceLocationSockets(const std::vector<int>& ids) { Note("mapRoom.sockets [" + Ids(ids) + "]"); }
 void FakeMapRoom::ResetCamera() { Note("mapRoom.resetCamera"); }
 void FakeMapRoom::SetBlur(bool enabled) { Note("mapRoom.blur " + B(enabled)); }
+void FakeMapRoom::SetCameraForGameSetup() { Note("mapRoom.cameraForGameSetup"); }
 void FakeRestArea::SetRestAreaType(RestAreaTypes type) { Note("restArea.type " + std::to_string(static_cast<int>(type))); }
 void FakeStartUpMenu::Show() { Note("startUpMenu.show"); }
 void FakeUIMapScene::Load(bool firstLoad) { Note("uiMapScene.load " + B(firstLoad)); }

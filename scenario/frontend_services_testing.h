@@ -21,6 +21,7 @@ class FakeMapRoom : public IMapRoomVisuals {
   void PlaceLocationSockets(const std::vector<int>& adventureIds) override;
   void ResetCamera() override;
   void SetBlur(bool enabled) override;
+  void SetCameraForGameSetup() override;
   // Scene objects a test gives the room (none by default).
   ostrel::GameObject* mapParent = nullptr;
   ostrel::GameObject* mapCameraParent = nullptr;

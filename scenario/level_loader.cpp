@@ -359,7 +359,10 @@ const CutsceneModel* EndingCutscene(const CampaignModel* campaign, bool wasVicto
 namespace {
 
 void BlockInput(bool on) {
-  if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetInputBlocker(on);
+  // The moves' one hold (never destroyed, so no release runs at exit).
+  static InputHold* hold = new InputHold();
+  if (on && !hold->held()) *hold = ScenarioServices::HoldInput();
+  else if (!on) hold->Release();
 }
 
 void UnlockInterface() {

@@ -62,6 +62,25 @@ ICloudSaveController* ScenarioServices::CloudSaveOrWarn() { return OrWarn(g_clou
 IPersistentGameObject* ScenarioServices::PersistentGameObjectOrWarn() {
   return OrWarn(g_persistent, "PersistentGameObject");
 }
+namespace {
+int g_inputHolds = 0;
+}  // namespace
+
+InputHold ScenarioServices::HoldInput() {
+  if (g_inputHolds++ == 0)
+    if (IUIGame* ui = UIGame()) ui->SetInputBlocker(true);
+  return InputHold(true);
+}
+
+int ScenarioServices::InputHolds() { return g_inputHolds; }
+
+void InputHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  if (--g_inputHolds == 0)
+    if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetInputBlocker(false);
+}
+
 void ScenarioServices::ResetWarnings() { g_missing.Forget(); }
 
 bool ScenarioServices::ShowNormalMessage(IMessagePopup* popup, const std::string& messageText,

@@ -345,10 +345,44 @@ class IPersistentGameObject {
   virtual float InputDelay() const = 0;
 };
 
+// --- Input blocker ----------------------------------------------------------------------------
+
+// A hold on the interface's input blocker: the blocker is up while any hold
+// lives, so routines that overlap never lower each other's blocker. A hold
+// held by a routine goes with the routine's frame when the routine stops.
+class InputHold {
+ public:
+  InputHold() = default;
+  InputHold(InputHold&& other) noexcept : held_(other.held_) { other.held_ = false; }
+  InputHold& operator=(InputHold&& other) noexcept {
+    if (this != &other) {
+      Release();
+      held_ = other.held_;
+      other.held_ = false;
+    }
+    return *this;
+  }
+  InputHold(const InputHold&) = delete;
+  InputHold& operator=(const InputHold&) = delete;
+  ~InputHold() { Release(); }
+  bool held() const { return held_; }
+  void Release();
+
+ private:
+  friend class ScenarioServices;
+  explicit InputHold(bool held) : held_(held) {}
+  bool held_ = false;
+};
+
 // --- Registration -----------------------------------------------------------------------------
 
 class ScenarioServices {
  public:
+  // A new hold on the input blocker (the blocker goes up with the first one).
+  static InputHold HoldInput();
+  // Holds alive now.
+  static int InputHolds();
+
   static void SetUIGame(IUIGame* ui);
   static IUIGame* UIGame();
   static void SetAudio(IScenarioAudio* audio);
@@ -410,6 +444,8 @@ class IMapRoomVisuals {
   virtual void PlaceLocationSockets(const std::vector<int>& adventureIds) = 0;
   virtual void ResetCamera() = 0;
   virtual void SetBlur(bool enabled) = 0;
+  // The map camera placed for the new-campaign and saved-games pages.
+  virtual void SetCameraForGameSetup() {}
 };
 
 // The rest scenery of the "RestLocations" scene.
@@ -426,6 +462,16 @@ class IStartUpMenu {
   virtual ~IStartUpMenu() = default;
   // Activates the menu, starts its show routine and the language-support load.
   virtual void Show() = 0;
+};
+
+// The title menu's New campaign and Load campaign buttons, which the cloud
+// sync locks while it runs.
+class ITitleButtons {
+ public:
+  virtual ~ITitleButtons() = default;
+  virtual void SetButtonsInteractivity(bool interactable) = 0;
+  // Both buttons enabled.
+  virtual bool ButtonsInteractable() const = 0;
 };
 
 // The campaign-map interface.
@@ -467,6 +513,9 @@ class FrontEndServices {
   static void SetUIMapScene(IUIMapScene* v) { mapScene_ = v; }
   static void SetUIRestScene(IUIRestScene* v) { restScene_ = v; }
   static void SetCutsceneController(ICutsceneController* v) { cutscene_ = v; }
+  static void SetTitleButtons(ITitleButtons* v) { titleButtons_ = v; }
+  static ITitleButtons* TitleButtons() { return titleButtons_; }
+  static ITitleButtons* TitleButtonsOrWarn();
   static ICutsceneController* CutsceneController() { return cutscene_; }
   static ICutsceneController* CutsceneControllerOrWarn();
   static IMapRoomVisuals* MapRoom() { return mapRoom_; }
@@ -488,6 +537,7 @@ class FrontEndServices {
   static inline IUIMapScene* mapScene_ = nullptr;
   static inline IUIRestScene* restScene_ = nullptr;
   static inline ICutsceneController* cutscene_ = nullptr;
+  static inline ITitleButtons* titleButtons_ = nullptr;
 };
 
 }  // namespace MOSK::VARN

@@ -1,6 +1,7 @@
 #include "platform/audio/audio_configuration.h"
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "platform/engine/core/debug.h"
@@ -152,12 +153,23 @@ AudioConfiguration ParseAudioConfiguration(const Json& json, const std::string& 
 
   // A clip entry shared by songs and variations.
   auto readClip = [&](const Json& e, const std::string& label, std::string* name,
-                      std::shared_ptr<const AudioClip>* clip, float* volume) {
+                      std::shared_ptr<const AudioClip>* clip, std::string* clipPath, float* volume) {
     std::string path;
     if (!r.String(e, "clip", label, &path, true)) return false;
     if (!r.String(e, "name", label, name, false)) return false;
     if (!r.Float(e, "volume", 0.0f, 1.0f, label, volume)) return false;
-    *clip = resolve ? resolve(path) : nullptr;
+    if (!resolve) {
+      // Found now, decoded when first played.
+      const auto file = Resources::FilePath<AudioClip>(path);
+      if (!file) {
+        r.Error(label, "unknown clip \"" + path + "\"");
+        return false;
+      }
+      *clipPath = path;
+      if (name->empty()) *name = std::filesystem::path(*file).stem().string();
+      return true;
+    }
+    *clip = resolve(path);
     if (!*clip) {
       r.Error(label, "unknown clip \"" + path + "\"");
       return false;
@@ -193,7 +205,7 @@ AudioConfiguration ParseAudioConfiguration(const Json& json, const std::string& 
       }
       r.CheckKeys(*s, {"clip", "name", "volume"}, songLabel);
       PlaylistSong song;
-      if (!readClip(*s, songLabel, &song.name, &song.clip, &song.volume)) continue;
+      if (!readClip(*s, songLabel, &song.name, &song.clip, &song.clipPath, &song.volume)) continue;
       if (!songNames.insert(song.name).second) {
         r.Error(songLabel, "duplicate song \"" + song.name + "\"");
         continue;
@@ -238,7 +250,7 @@ AudioConfiguration ParseAudioConfiguration(const Json& json, const std::string& 
       }
       r.CheckKeys(*v, {"clip", "name", "volume", "pitch"}, vLabel);
       SoundVariation variation;
-      if (!readClip(*v, vLabel, &variation.name, &variation.clip, &variation.volume)) continue;
+      if (!readClip(*v, vLabel, &variation.name, &variation.clip, &variation.clipPath, &variation.volume)) continue;
       if (!r.Float(*v, "pitch", 0.01f, 4.0f, vLabel, &variation.pitch)) continue;
       if (!variationNames.insert(variation.name).second) {
         r.Error(vLabel, "duplicate variation \"" + variation.name + "\"");

@@ -13,6 +13,10 @@
 // per entry: an unknown clip, a duplicate name, a bad value or an unknown key
 // is a logged error naming the entry, and that entry (or that clip) is left
 // out while the rest loads.
+//
+// Parsed without a resolver, clips are only found (the file must exist) and
+// left to decode later: `clip` stays null and `clipPath` names the resource,
+// which the audio manager decodes off the main thread when it is first played.
 
 #include <functional>
 #include <memory>
@@ -27,8 +31,9 @@ namespace ostrel::audio {
 
 struct PlaylistSong {
   std::string name;
-  std::shared_ptr<const AudioClip> clip;
+  std::shared_ptr<const AudioClip> clip;  // null while only `clipPath` is known
   float volume = 1.0f;
+  std::string clipPath;
 };
 
 struct Playlist {
@@ -40,9 +45,10 @@ struct Playlist {
 
 struct SoundVariation {
   std::string name;
-  std::shared_ptr<const AudioClip> clip;
+  std::shared_ptr<const AudioClip> clip;  // null while only `clipPath` is known
   float volume = 1.0f;
   float pitch = 1.0f;
+  std::string clipPath;
 };
 
 struct SoundGroupConfig {
@@ -72,7 +78,8 @@ using ClipResolver = std::function<std::shared_ptr<const AudioClip>(const std::s
 // The default resolver: Resources::Load<AudioClip>.
 ClipResolver ResourceClipResolver();
 
-// `source` names the file in the errors.
+// `source` names the file in the errors. An empty `resolve` leaves every clip
+// to decode later (see above).
 AudioConfiguration ParseAudioConfiguration(const nlohmann::ordered_json& json, const std::string& source,
                                            const ClipResolver& resolve);
 

@@ -1,9 +1,13 @@
 #include "platform/audio/audio_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/engine/core/debug.h"
+#include "platform/engine/core/thread_pool.h"
 #include "platform/engine/math/random.h"
 #include "platform/engine/io/resources.h"
 
@@ -14,6 +18,27 @@ constexpr int kEffectAttackFrames = 32;  // clicks keep their attack
 constexpr float kGainEpsilon = 1e-6f;
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+// Runs on a worker: reads and decodes one file. Touches nothing shared.
+std::shared_ptr<AudioClip> DecodeFile(const std::string& file, const std::string& name) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) {
+    Debug::LogError("AudioManager: cannot read \"" + file + "\"");
+    return nullptr;
+  }
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxClipFileBytes) {
+    Debug::LogError("AudioManager: \"" + file + "\" is larger than " + std::to_string(kMaxClipFileBytes) + " bytes");
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    Debug::LogError("AudioManager: cannot read \"" + file + "\"");
+    return nullptr;
+  }
+  return AudioClip::Decode(name, bytes, kMixerRate);
+}
 }  // namespace
 
 float AudioManager::Fade::Step(float value, float dt) {
@@ -140,6 +165,72 @@ size_t AudioManager::SoundGroupVariationCount(const std::string& group) const {
   return g ? g->config.variations.size() : 0;
 }
 
+// ------------------------------------------------------------ clips
+
+const AudioManager::ClipLoad* AudioManager::FindLoad(const std::string& path) const {
+  auto it = loads_.find(path);
+  return it == loads_.end() ? nullptr : &it->second;
+}
+
+size_t AudioManager::ClipsDecoding() const {
+  size_t n = 0;
+  for (const auto& [path, load] : loads_) n += load.decoding.valid() ? 1 : 0;
+  return n;
+}
+
+bool AudioManager::IsClipReady(const std::string& path) const {
+  const ClipLoad* load = FindLoad(path);
+  return load && load->clip;
+}
+
+void AudioManager::PreloadClip(const std::string& path) {
+  if (!path.empty()) RequestClip(path);
+}
+
+void AudioManager::RequestClip(const std::string& path) {
+  if (loads_.count(path)) return;
+  ClipLoad& load = loads_[path];
+  const auto file = Resources::FilePath<AudioClip>(path);
+  if (!file) {
+    load.failed = true;
+    Debug::LogWarning("AudioManager: no clip at \"" + path + "\"; its plays are skipped.");
+    return;
+  }
+  const std::string name = std::filesystem::path(*file).stem().string();
+  load.decoding = ThreadPool::Shared().Enqueue([file = *file, name] { return DecodeFile(file, name); });
+}
+
+void AudioManager::TakeDecodedClips() {
+  for (auto& [path, load] : loads_) {
+    if (!load.decoding.valid() ||
+        load.decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      continue;
+    try {
+      load.clip = load.decoding.get();
+    } catch (const std::exception& e) {
+      Debug::LogError("AudioManager: decoding \"" + path + "\" failed: " + e.what());
+    }
+    if (!load.clip) {
+      load.failed = true;
+      Debug::LogWarning("AudioManager: the clip \"" + path + "\" did not decode; its plays are skipped.");
+    }
+  }
+}
+
+std::shared_ptr<const AudioClip> AudioManager::ClipFor(const std::shared_ptr<const AudioClip>& clip,
+                                                       const std::string& path, bool* failed) {
+  *failed = false;
+  if (clip) return clip;
+  if (path.empty()) {
+    *failed = true;
+    return nullptr;
+  }
+  RequestClip(path);
+  const ClipLoad& load = loads_[path];
+  *failed = load.failed;
+  return load.clip;
+}
+
 // ------------------------------------------------------------ playlists
 
 int AudioManager::NextSong(const Controller& c, const Playlist& p) const {
@@ -154,10 +245,27 @@ int AudioManager::NextSong(const Controller& c, const Playlist& p) const {
   return p.loop ? 0 : -1;
 }
 
-void AudioManager::PlaySong(Controller& c, int index, bool crossFade) {
-  const Playlist* p = FindPlaylist(c.playlist);
+void AudioManager::PlaySong(Controller& c, int index, bool crossFade, const Playlist* from) {
+  const Playlist* p = from ? from : FindPlaylist(c.playlist);
   if (!p || index < 0 || index >= static_cast<int>(p->songs.size())) return;
   const PlaylistSong& song = p->songs[static_cast<size_t>(index)];
+  c.waitingSong = -1;
+  c.skipSong = false;
+  bool failed = false;
+  const auto clip = ClipFor(song.clip, song.clipPath, &failed);
+  if (failed) {
+    // Warned about when it failed; the next frame moves on.
+    c.song = index;
+    c.skipSong = true;
+    return;
+  }
+  if (!clip) {
+    c.waitingSong = index;
+    c.waitingPlaylist = p->name;
+    c.waitingPath = song.clipPath;
+    c.waitingCrossFade = crossFade;
+    return;
+  }
   const float T = config_.crossFadeTime;
   const bool audible = c.voice && !c.paused && mixer_.IsPlaying(c.voice);
   const bool fade = crossFade && audible && T > 0.0f;
@@ -178,8 +286,29 @@ void AudioManager::PlaySong(Controller& c, int index, bool crossFade) {
   params.gain = c.songVolume * ControllerGain(c) * c.crossIn;
   // One song on a looping playlist loops in the mixer, without a gap.
   params.loop = p->loop && p->songs.size() == 1 && !c.stopAfterTrack;
-  c.voice = mixer_.Play(song.clip, params);
+  c.voice = mixer_.Play(clip, params);
   c.sentGain = params.gain;
+}
+
+void AudioManager::StartWaitingSong(Controller& c) {
+  if (c.waitingSong < 0) return;
+  const ClipLoad* load = FindLoad(c.waitingPath);
+  if (!load || (!load->clip && !load->failed)) return;
+  const Playlist* p = FindPlaylist(c.waitingPlaylist);
+  const int index = c.waitingSong;
+  c.waitingSong = -1;
+  if (!p) return;
+  const bool paused = c.paused;
+  const bool otherPlaylist = c.waitingPlaylist != c.playlist;
+  PlaySong(c, index, c.waitingCrossFade, p);
+  // Changed to another playlist meanwhile: its first song comes next.
+  if (otherPlaylist) c.song = -1;
+  if (paused && c.voice) {
+    for (auto& o : c.outgoing) mixer_.Stop(o.voice);
+    c.outgoing.clear();
+    c.paused = true;
+    mixer_.SetPaused(c.voice, true);
+  }
 }
 
 void AudioManager::StopController(Controller& c) {
@@ -191,6 +320,8 @@ void AudioManager::StopController(Controller& c) {
   c.paused = false;
   c.stopAfterTrack = false;
   c.crossIn = 1.0f;
+  c.waitingSong = -1;
+  c.skipSong = false;
 }
 
 void AudioManager::StartPlaylist(const std::string& controller, const std::string& playlist) {
@@ -266,26 +397,26 @@ void AudioManager::StopPlaylist(const std::string& controller) {
 
 void AudioManager::StopPlaylistAfterTrack(const std::string& controller) {
   Controller* c = FindController(controller, "StopPlaylistAfterTrack");
-  if (!c || !c->voice) return;
+  if (!c || (!c->voice && c->waitingSong < 0)) return;
   c->stopAfterTrack = true;
-  mixer_.SetLoop(c->voice, false);
+  if (c->voice) mixer_.SetLoop(c->voice, false);
 }
 
 void AudioManager::StopAllPlaylistsAfterTrack() {
   for (auto& [name, c] : controllers_)
-    if (c.voice) {
+    if (c.voice || c.waitingSong >= 0) {
       c.stopAfterTrack = true;
-      mixer_.SetLoop(c.voice, false);
+      if (c.voice) mixer_.SetLoop(c.voice, false);
     }
 }
 
 void AudioManager::PausePlaylist(const std::string& controller) {
   Controller* c = FindController(controller, "PausePlaylist");
-  if (!c || !c->voice) return;
+  if (!c || (!c->voice && c->waitingSong < 0)) return;
   for (auto& o : c->outgoing) mixer_.Stop(o.voice);
   c->outgoing.clear();
   c->paused = true;
-  mixer_.SetPaused(c->voice, true);
+  if (c->voice) mixer_.SetPaused(c->voice, true);
 }
 
 void AudioManager::UnpausePlaylist(const std::string& controller) {
@@ -336,6 +467,19 @@ void AudioManager::FadePlaylistToVolume(const std::string& controller, float tar
 }
 
 void AudioManager::UpdateController(Controller& c, float dt) {
+  StartWaitingSong(c);
+  if (c.skipSong) {
+    c.skipSong = false;
+    const Playlist* p = FindPlaylist(c.playlist);
+    const bool anyLeft = p && std::any_of(p->songs.begin(), p->songs.end(), [this](const PlaylistSong& s) {
+                           const ClipLoad* load = s.clip ? nullptr : FindLoad(s.clipPath);
+                           return !load || !load->failed;
+                         });
+    if (anyLeft && !c.stopAfterTrack) {
+      const int next = NextSong(c, *p);
+      if (next >= 0) PlaySong(c, next, false);
+    }
+  }
   c.volume = c.fade.Step(c.volume, dt);
   if (c.crossIn < 1.0f) c.crossIn = std::min(1.0f, c.crossIn + c.crossInSpeed * dt);
   const float controllerGain = ControllerGain(c);
@@ -424,7 +568,40 @@ void AudioManager::StartGroupVoice(Group& g, const PlaySoundOptions& options) {
   }
   g.lastVariation = index;
   const SoundVariation& v = variations[static_cast<size_t>(index)];
+  bool failed = false;
+  const auto clip = ClipFor(v.clip, v.clipPath, &failed);
+  if (failed) return;  // warned about when it failed
+  if (!clip) {
+    g.waiting.push_back({index, v.clipPath, options});
+    return;
+  }
+  StartVariation(g, index, clip, options);
+}
 
+void AudioManager::StartWaitingPlays(Group& g) {
+  if (g.waiting.empty()) return;
+  std::vector<WaitingPlay> ready;
+  for (auto it = g.waiting.begin(); it != g.waiting.end();) {
+    const ClipLoad* load = FindLoad(it->path);
+    if (!load || load->failed) {
+      it = g.waiting.erase(it);
+    } else if (load->clip) {
+      ready.push_back(std::move(*it));
+      it = g.waiting.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& w : ready) {
+    if (w.variation >= static_cast<int>(g.config.variations.size())) continue;
+    const ClipLoad* load = FindLoad(w.path);
+    if (load && load->clip) StartVariation(g, w.variation, load->clip, w.options);
+  }
+}
+
+void AudioManager::StartVariation(Group& g, int index, const std::shared_ptr<const AudioClip>& clip,
+                                  const PlaySoundOptions& options) {
+  const SoundVariation& v = g.config.variations[static_cast<size_t>(index)];
   std::erase_if(g.voices, [this](const GroupVoice& gv) { return !mixer_.IsPlaying(gv.voice); });
   while (static_cast<int>(g.voices.size()) >= g.config.voices) {
     mixer_.Stop(g.voices.front().voice);
@@ -438,7 +615,7 @@ void AudioManager::StartGroupVoice(Group& g, const PlaySoundOptions& options) {
   params.pitch = options.pitch >= 0.0f ? options.pitch : v.pitch;
   params.loop = g.config.loop;
   params.fadeInFrames = kEffectAttackFrames;
-  gv.voice = mixer_.Play(v.clip, params);
+  gv.voice = mixer_.Play(clip, params);
   gv.sentGain = params.gain;
   if (gv.voice) g.voices.push_back(gv);
 }
@@ -449,6 +626,7 @@ void AudioManager::StopAllOfSound(const std::string& group) {
   for (auto& v : g->voices) mixer_.Stop(v.voice);
   g->voices.clear();
   g->delayed.clear();
+  g->waiting.clear();
 }
 
 bool AudioManager::IsSoundGroupPlaying(const std::string& group) const {
@@ -459,7 +637,8 @@ bool AudioManager::IsSoundGroupPlaying(const std::string& group) const {
   }
   for (const auto& v : g->voices)
     if (mixer_.IsPlaying(v.voice)) return true;
-  return false;
+  // A play waiting for its clip is about to sound.
+  return !g->waiting.empty();
 }
 
 float AudioManager::SoundGroupVolume(const std::string& group) const {
@@ -525,6 +704,7 @@ void AudioManager::CommitVariations() {
 }
 
 void AudioManager::UpdateGroup(Group& g, float dt) {
+  StartWaitingPlays(g);
   g.volume = g.fade.Step(g.volume, dt);
   if (!g.delayed.empty()) {
     std::vector<PlaySoundOptions> due;
@@ -569,6 +749,7 @@ void AudioManager::Update(float deltaTime, float unscaledDelta) {
   if (std::isfinite(unscaledDelta) && unscaledDelta > 0.0f)
     ramp_frames_ = std::clamp(static_cast<int>(unscaledDelta * kMixerRate), 64, kMixerRate / 2);
   mixer_.Pump();
+  TakeDecodedClips();
   CommitVariations();
   for (auto& [name, c] : controllers_) UpdateController(c, deltaTime);
   for (auto& [name, g] : groups_) UpdateGroup(g, deltaTime);

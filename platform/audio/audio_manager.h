@@ -13,7 +13,16 @@
 // is the playlist master volume (muted with all playlists). A group's clip
 // plays at variation volume x play volume x group volume on the effects bus
 // (effects master volume, effects mute).
+//
+// Clips the configuration names only by path are decoded when first played,
+// on a worker thread, so loading a configuration reads no sound. A play asked
+// for before its clip is decoded starts when Update finds it ready (a song
+// keeps its cross-fade, a delayed effect its delay already served); a clip
+// that fails to decode is warned about once and its plays are skipped (a
+// playlist moves on to its next song). Decoded clips stay for the manager's
+// life. Results are taken on the main thread, in Update.
 
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -37,8 +46,9 @@ class AudioManager : public IAudioManager {
   // Replaces the configuration; everything playing stops.
   void Configure(AudioConfiguration config);
   // Reads a JSON resource (path without extension) and configures from it.
-  // False, with a logged error, when the file is missing or not JSON.
-  bool LoadConfiguration(std::string_view resourcePath, const ClipResolver& resolve = ResourceClipResolver());
+  // False, with a logged error, when the file is missing or not JSON. Without
+  // a resolver no clip is decoded here: each decodes on its first play.
+  bool LoadConfiguration(std::string_view resourcePath, const ClipResolver& resolve = {});
 
   // One frame: `deltaTime` scaled seconds for fades and delays, `unscaledDelta`
   // real seconds for the length of the gain ramps.
@@ -56,6 +66,13 @@ class AudioManager : public IAudioManager {
   bool IsControllerPaused(const std::string& controller) const;
   bool IsControllerMuted(const std::string& controller) const;
   size_t SoundGroupVariationCount(const std::string& group) const;
+  // Clips asked for whose decoding has not been taken up by Update yet.
+  size_t ClipsDecoding() const;
+  // Whether the clip of a resource path is decoded and ready to play.
+  bool IsClipReady(const std::string& path) const;
+  // Starts decoding a clip ahead of its first play; harmless when it is
+  // decoded or decoding already.
+  void PreloadClip(const std::string& path);
 
   // ---- IAudioManager
   void StartPlaylist(const std::string& controller, const std::string& playlist) override;
@@ -127,6 +144,13 @@ class AudioManager : public IAudioManager {
     bool muted = false;
     bool paused = false;
     bool stopAfterTrack = false;
+    // A song asked for while its clip decodes.
+    int waitingSong = -1;
+    std::string waitingPlaylist;
+    std::string waitingPath;
+    bool waitingCrossFade = false;
+    // The song's clip failed: the next Update moves on to the next song.
+    bool skipSong = false;
   };
 
   struct GroupVoice {
@@ -138,13 +162,24 @@ class AudioManager : public IAudioManager {
     float remaining = 0.0f;
     PlaySoundOptions options;
   };
+  struct WaitingPlay {
+    int variation = -1;
+    std::string path;
+    PlaySoundOptions options;
+  };
   struct Group {
     SoundGroupConfig config;
     float volume = 1.0f;
     Fade fade;
     std::vector<GroupVoice> voices;
     std::vector<DelayedPlay> delayed;
+    std::vector<WaitingPlay> waiting;  // chosen, their clip still decoding
     int lastVariation = -1;
+  };
+  struct ClipLoad {
+    std::future<std::shared_ptr<AudioClip>> decoding;  // valid until taken up
+    std::shared_ptr<const AudioClip> clip;
+    bool failed = false;
   };
   struct PendingVariation {
     std::string group;
@@ -158,7 +193,20 @@ class AudioManager : public IAudioManager {
   const Playlist* FindPlaylist(const std::string& name) const;
   void WarnOnce(const std::string& kind, const std::string& name, const char* operation) const;
 
-  void PlaySong(Controller& c, int index, bool crossFade);
+  // The clip to play: `clip` when set, else the decoded clip of `path`, else
+  // null (decoding is asked for; *failed tells that it failed before).
+  std::shared_ptr<const AudioClip> ClipFor(const std::shared_ptr<const AudioClip>& clip, const std::string& path,
+                                           bool* failed);
+  void RequestClip(const std::string& path);
+  void TakeDecodedClips();
+  const ClipLoad* FindLoad(const std::string& path) const;
+
+  // `from` is the playlist the song is in (the controller's when null).
+  void PlaySong(Controller& c, int index, bool crossFade, const Playlist* from = nullptr);
+  void StartWaitingSong(Controller& c);
+  void StartVariation(Group& g, int index, const std::shared_ptr<const AudioClip>& clip,
+                      const PlaySoundOptions& options);
+  void StartWaitingPlays(Group& g);
   void StopController(Controller& c);
   int NextSong(const Controller& c, const Playlist& p) const;
   void UpdateController(Controller& c, float dt);
@@ -172,6 +220,7 @@ class AudioManager : public IAudioManager {
   std::map<std::string, Controller> controllers_;
   std::map<std::string, Group> groups_;
   std::vector<PendingVariation> pending_variations_;
+  std::map<std::string, ClipLoad> loads_;
   bool playlists_muted_ = false;
   float playlist_master_ = 1.0f;
   bool effects_muted_ = false;

@@ -4,8 +4,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/audio/audio_testing.h"
@@ -370,6 +372,109 @@ TEST(AudioManagerLoadTest, ReadsTheConfigurationResourceAndRefusesABrokenOne) {
   EXPECT_EQ(rig.manager.CurrentClip("Main"), "c");
   Application::SetDataPath("");
   std::filesystem::remove_all(root);
+}
+
+
+// Clips named by path decode on a worker; what is asked for meanwhile waits.
+class DeferredClipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ostrel-audio-deferred-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    Application::SetDataPath(root_);
+    RegisterAudioResourceLoader();
+    std::filesystem::create_directories(root_ + "/audio");
+    auto bytes = EncodeClip(*ConstantClip("c", 0.3f, 4.0), AudioFileFormat::Wav);
+    std::ofstream(root_ + "/audio/c.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(root_ + "/audio/broken.wav", std::ios::binary) << "RIFF but not a sound at all";
+    std::ofstream(root_ + "/audio/config.json") << R"({
+      "controllers": [{"name": "Main"}],
+      "playlists": [{"name": "P", "songs": [{"clip": "audio/c"}]},
+                    {"name": "Skips", "songs": [{"clip": "audio/broken"}, {"clip": "audio/c"}]},
+                    {"name": "Dead", "songs": [{"clip": "audio/broken"}]}],
+      "groups": [{"name": "G", "variations": [{"clip": "audio/c"}]},
+                 {"name": "B", "variations": [{"clip": "audio/broken"}]},
+                 {"name": "M", "variations": [{"clip": "audio/missing"}]}]})";
+  }
+  void TearDown() override {
+    Application::SetDataPath("");
+    std::filesystem::remove_all(root_);
+  }
+  std::string root_;
+};
+
+TEST_F(DeferredClipTest, LoadingDecodesNothingAndPlaysWaitForTheirClip) {
+  struct Case {
+    const char* name;
+    std::function<void(AudioManager&)> ask;
+    float level;          // what reaches the output once decoded (the clip is 0.3)
+    size_t warnings;      // "did not decode" warnings over the whole case
+    const char* current;  // the controller's clip at the end
+  };
+  const Case cases[] = {
+      {"song asked for before its clip", [](AudioManager& m) { m.StartPlaylist("Main", "P"); }, 0.3f, 0, "c"},
+      {"effect asked for before its clip", [](AudioManager& m) { m.PlaySound("G", {}); }, 0.3f, 0, ""},
+      {"effect asked for twice", [](AudioManager& m) { m.PlaySound("G", {}); m.PlaySound("G", {}); }, 0.6f, 0, ""},
+      {"failed effect, asked for twice", [](AudioManager& m) { m.PlaySound("B", {}); m.PlaySound("B", {}); }, 0.0f, 1, ""},
+      {"failed song moves to the next", [](AudioManager& m) { m.StartPlaylist("Main", "Skips"); }, 0.3f, 1, "c"},
+      {"playlist of failed songs stays silent", [](AudioManager& m) { m.StartPlaylist("Main", "Dead"); }, 0.0f, 1, ""},
+      {"effect stopped before its clip",
+       [](AudioManager& m) { m.PlaySound("G", {}); m.StopAllOfSound("G"); }, 0.0f, 0, ""},
+      {"song stopped before its clip",
+       [](AudioManager& m) { m.StartPlaylist("Main", "P"); m.StopPlaylist("Main"); }, 0.0f, 0, ""},
+      {"song paused before its clip, then unpaused",
+       [](AudioManager& m) { m.StartPlaylist("Main", "P"); m.PausePlaylist("Main"); m.UnpausePlaylist("Main"); },
+       0.3f, 0, "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    AudioRig rig;
+    ASSERT_TRUE(rig.manager.LoadConfiguration("audio/config"));
+    EXPECT_TRUE(log.Contains(LogType::Error, "unknown clip \"audio/missing\""));
+    EXPECT_EQ(rig.manager.ClipsDecoding(), 0u);
+    EXPECT_FALSE(rig.manager.IsClipReady("audio/c"));
+    c.ask(rig.manager);
+    // Nothing sounds before Update takes the decoded clip up.
+    EXPECT_FALSE(rig.manager.IsControllerPlaying("Main"));
+    ASSERT_TRUE(testing::WaitForClips(rig.manager));
+    rig.Run(0.5);
+    const float loudest = *std::max_element(rig.left.begin() + kMixerRate / 4, rig.left.end());
+    EXPECT_NEAR(loudest, c.level, 0.02f);
+    size_t failed = 0;
+    for (const auto& e : log.entries())
+      if (e.type == LogType::Warning && e.message.find("did not decode") != std::string::npos) {
+        ++failed;
+        EXPECT_NE(e.message.find("audio/broken"), std::string::npos) << e.message;
+      }
+    EXPECT_EQ(failed, c.warnings);
+    EXPECT_EQ(rig.manager.CurrentClip("Main"), c.current);
+  }
+}
+
+TEST_F(DeferredClipTest, AFinishedSongHandsOverToTheNextOnceItIsDecoded) {
+  // Two songs: the second is asked for only when the first ends.
+  std::ofstream(root_ + "/audio/two.json") << R"({
+      "controllers": [{"name": "Main"}],
+      "playlists": [{"name": "P", "loop": false, "songs": [{"clip": "audio/short"}, {"clip": "audio/c"}]}]})";
+  auto bytes = EncodeClip(*ConstantClip("short", 0.1f, 0.5), AudioFileFormat::Wav);
+  std::ofstream(root_ + "/audio/short.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  AudioRig rig;
+  ASSERT_TRUE(rig.manager.LoadConfiguration("audio/two"));
+  rig.manager.StartPlaylist("Main", "P");
+  ASSERT_TRUE(testing::WaitForClips(rig.manager));
+  rig.Run(0.25);
+  EXPECT_EQ(rig.manager.CurrentClip("Main"), "short");
+  EXPECT_FALSE(rig.manager.IsClipReady("audio/c"));
+  rig.Run(0.5);  // the short song ends: its follower is asked for
+  ASSERT_TRUE(testing::WaitForClips(rig.manager));
+  EXPECT_TRUE(rig.manager.IsClipReady("audio/c"));
+  rig.Run(0.5);
+  EXPECT_EQ(rig.manager.CurrentClip("Main"), "c");
+  EXPECT_NEAR(rig.left.back(), 0.3f, 0.02f);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(AudioSystemTest, EngineFramesDriveTheManagerAndTheHeadlessOutput) {
   audio.headlessOutput()->SetTap([&](const float* s, int frames) { last = s[2 * (frames - 1)]; });
   AudioConfiguration cfg;
   cfg.controllers = {{"Main", 1.0f}};
-  cfg.playlists.push_back({"P", {{"dc", testing::ConstantClip("dc", 0.5f, 30), 1.0f}}, true, false});
+  cfg.playlists.push_back({"P", {{"dc", testing::ConstantClip("dc", 0.5f, 30), 1.0f, ""}}, true, false});
   audio.manager().Configure(cfg);
   audio.manager().StartPlaylist("Main", "P");
   audio.manager().FadePlaylistToVolume("Main", 0.0f, 2.0f);

@@ -1,7 +1,9 @@
 #include "platform/audio/audio_testing.h"
 
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace ostrel::audio::testing {
 
@@ -33,6 +35,16 @@ float LargestStep(const std::vector<float>& samples, size_t from, size_t to) {
   for (size_t i = std::max<size_t>(from, 1); i < to && i < samples.size(); ++i)
     worst = std::max(worst, std::fabs(samples[i] - samples[i - 1]));
   return worst;
+}
+
+bool WaitForClips(AudioManager& manager, double timeoutSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  for (;;) {
+    manager.Update(0.0f, 0.0f);
+    if (manager.ClipsDecoding() == 0) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void AudioRig::Run(double seconds, float dt) {

@@ -21,6 +21,10 @@ double ToneLevel(const std::vector<float>& samples, size_t from, size_t count, d
 // Largest step between neighbouring samples in [from, to).
 float LargestStep(const std::vector<float>& samples, size_t from, size_t to);
 
+// Steps the manager without time passing until every clip asked for is
+// decoded and taken up; false when `timeoutSeconds` of real time pass first.
+bool WaitForClips(AudioManager& manager, double timeoutSeconds = 20.0);
+
 class AudioRig {
  public:
   AudioRig() : manager(mixer) {}

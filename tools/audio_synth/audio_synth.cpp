@@ -25,7 +25,8 @@ using ostrel::audio::AudioClip;
 using ostrel::audio::AudioFileFormat;
 using Ext = MOSK::VARN::VARN_AudioExtension;
 
-constexpr int kRate = 24000;  // plenty for these sounds; converted to the mixer's rate at load
+// The mixer's own rate: clips load without a rate conversion.
+constexpr int kRate = ostrel::audio::kMixerRate;
 constexpr double kPi = std::numbers::pi;
 
 using Buffer = std::vector<float>;

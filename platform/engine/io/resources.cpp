@@ -354,6 +354,18 @@ bool Resources::ExistsErased(const std::type_info* type, std::string_view path) 
 
 bool Resources::Exists(std::string_view path) { return ExistsErased(nullptr, path); }
 
+std::optional<std::string> Resources::FilePathErased(const std::type_info& type, std::string_view path) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto rel = Normalize(path);
+  if (!rel || rel->empty()) return std::nullopt;
+  auto loader = r.loaders.find(type);
+  if (loader == r.loaders.end()) return std::nullopt;
+  const auto file = ResolveFile(*rel, loader->second.extensions);
+  if (!file) return std::nullopt;
+  return file->string();
+}
+
 void Resources::UnloadAsset(const Object* asset) {
   if (asset == nullptr) return;
   auto& r = registry();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -143,6 +144,15 @@ class Resources {
     return ExistsErased(&typeid(T), path);
   }
 
+  // The file a load of the path would read (the loader's extensions, the
+  // same case-insensitive match), without reading it; nullopt when there is
+  // none or the type has no loader. Lets a caller read and decode the file
+  // elsewhere, off the main thread.
+  template <typename T>
+  static std::optional<std::string> FilePath(std::string_view path) {
+    return FilePathErased(typeid(T), path);
+  }
+
   // Drops the asset from the cache; holders keep their copy, and the next
   // Load reads the file again.
   static void UnloadAsset(const Object* asset);
@@ -165,6 +175,7 @@ class Resources {
   static std::vector<std::shared_ptr<Object>> LoadAllErased(const std::type_info& type,
                                                             std::string_view folder);
   static bool ExistsErased(const std::type_info* type, std::string_view path);
+  static std::optional<std::string> FilePathErased(const std::type_info& type, std::string_view path);
   static void QueueForNextFrame(std::function<void()> work);
 
   template <typename T>

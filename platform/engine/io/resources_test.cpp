@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/engine/core/application.h"
 #include "platform/engine/io/data_folder_testing.h"
 #include "platform/engine/core/frame_hooks.h"
 #include "platform/engine/core/log_capture.h"
@@ -63,6 +64,32 @@ TEST_F(ResourcesTest, FindsFilesWithoutRegardToCase) {
   EXPECT_EQ(asset->text(), "hi");
   EXPECT_EQ(Resources::Load<TextAsset>("TEXTS/GREETING"), asset);
   EXPECT_TRUE(Resources::Exists("texts/GREETING"));
+}
+
+TEST_F(ResourcesTest, FilePathNamesTheFileALoadWouldReadWithoutReadingIt) {
+  Write("Texts/Greeting.TXT", "hi");
+  Write("content/hero.json", "{}");
+  struct Case {
+    const char* path;
+    const char* file;  // relative to the data folder; empty: none
+  };
+  const Case cases[] = {
+      {"content/hero", "content/hero.json"},   {"TEXTS/greeting", "Texts/Greeting.TXT"},
+      {"content/villain", ""},                 {"../content/hero", ""},
+      {"/content/hero", ""},                   {"", ""},
+  };
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto file = Resources::FilePath<TextAsset>(c.path);
+    if (*c.file == '\0') {
+      EXPECT_FALSE(file.has_value()) << *file;
+    } else {
+      ASSERT_TRUE(file.has_value());
+      EXPECT_EQ(*file, Application::dataPath() + "/" + c.file);
+    }
+  }
+  EXPECT_EQ(Resources::cachedCount(), 0u);  // nothing was loaded
 }
 
 TEST_F(ResourcesTest, MissingAndRejectedPaths) {

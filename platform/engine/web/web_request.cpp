@@ -482,6 +482,13 @@ void WebRequest::Start() {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, redirectLimit > 0 ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(redirectLimit, 0)));
   if (timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+  if (connectTimeout > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(connectTimeout * 1000.0, 1.0)));
+  if (stallTimeout > 0) {
+    // Below one byte per second for the whole period counts as stalled.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallTimeout));
+  }
 
   // Method and body.
   const bool head = method_ == kHttpVerbHEAD;

@@ -135,6 +135,11 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   // Whole seconds for the whole transfer; 0 means no limit.
   int timeout = 0;
+  // Seconds to set up the connection (TCP and TLS); 0 keeps libcurl's default.
+  double connectTimeout = 0;
+  // Whole seconds without a single byte moving, after which the transfer
+  // fails as timed out; 0 means no limit.
+  int stallTimeout = 0;
   // Redirects followed (http and https only); 0 follows none.
   int redirectLimit = 32;
   // Follow redirects to https addresses only: one to http ends the request

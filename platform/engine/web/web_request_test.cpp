@@ -248,6 +248,50 @@ TEST(WebRequestTest, SlowServerTimesOut) {
   EXPECT_TRUE(request->downloadHandler().text().empty());
 }
 
+TEST(WebRequestTest, StalledTransfersTimeOutButSlowOnesGoOn) {
+  TestWebServer server;
+  server.On("GET", "/held", TestWebServer::Delayed(5.0, TestWebServer::Respond(200, "late")));
+  // 8 pieces 0.4 s apart: slow, never silent for two whole seconds.
+  server.On("GET", "/trickle", TestWebServer::Slow(std::string(8, 'x'), 1, 0.4));
+  struct Row {
+    const char* path;
+    bool timesOut;
+  } rows[] = {{"/held", true}, {"/trickle", false}};
+  for (const auto& row : rows) {
+    auto request = WebRequest::Get(server.baseUrl() + row.path);
+    request->stallTimeout = 2;
+    request->connectTimeout = 0.5;
+    ASSERT_TRUE(request->WaitBlocking(10));
+    EXPECT_EQ(request->timedOut(), row.timesOut) << row.path;
+    EXPECT_EQ(request->result(), row.timesOut ? Result::ConnectionError : Result::Success) << row.path;
+  }
+}
+
+TEST(WebRequestTest, CutRepliesAndCutUploadsFailTheTransfer) {
+  TestWebServer server;
+  server.On("GET", "/cut", [](const TestRequest&, TestResponse& response) {
+    response.body = std::string(10000, 'c');
+    response.cutAfterBytes = 5000;
+  });
+  server.On("PUT", "/upload", TestWebServer::Respond(200, "stored"));
+  server.SetUploadCut([](const TestRequest& request) -> std::optional<std::size_t> {
+    if (request.path == "/upload") return 64 * 1024;
+    return std::nullopt;
+  });
+  auto cut = WebRequest::Get(server.baseUrl() + "/cut");
+  ASSERT_TRUE(cut->WaitBlocking(10));
+  EXPECT_EQ(cut->result(), Result::ConnectionError);
+  EXPECT_LE(cut->downloadedBytes(), 5000u);
+
+  auto upload = WebRequest::Put(server.baseUrl() + "/upload", std::string(512 * 1024, 'u'), "application/octet-stream");
+  ASSERT_TRUE(upload->WaitBlocking(10));
+  EXPECT_NE(upload->result(), Result::Success);
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[1].bodyReceived);
+  EXPECT_EQ(requests[1].body.size(), 64u * 1024);
+}
+
 TEST(WebRequestTest, AbortEndsTransferMidDownload) {
   TestWebServer server;
   const std::string body = Pattern(64 * 1024);

@@ -71,6 +71,7 @@ struct TestWebServer::Impl {
   std::vector<Route> routes;
   std::vector<TestRequest> journal;
   std::atomic<std::uint64_t> endlessBytesSent{0};
+  TestWebServer::UploadCut uploadCut;
 
   // False when the server is stopping.
   bool WaitSeconds(double seconds) {
@@ -113,13 +114,41 @@ struct TestWebServer::Impl {
 
   void Handle(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader) {
     const std::size_t index = Journal(req);
+    std::optional<std::size_t> cut;
+    {
+      TestWebServer::UploadCut rule;
+      TestRequest head;
+      {
+        std::lock_guard lock(mutex);
+        rule = uploadCut;
+        head = journal[index];
+      }
+      if (rule) cut = rule(head);
+    }
     std::string body;
     bool received = true;
+    bool wasCut = false;
     if (reader) {
       received = (*reader)([&](const char* data, std::size_t length) {
+        if (cut && body.size() + length > *cut) {
+          body.append(data, *cut - body.size());
+          wasCut = true;
+          return false;
+        }
         body.append(data, length);
         return true;
       });
+    }
+    if (wasCut) {
+      {
+        std::lock_guard lock(mutex);
+        journal[index].body = body;
+        journal[index].bodyReceived = false;
+      }
+      TestResponse dropped;
+      dropped.dropConnection = true;
+      Apply(dropped, res);
+      return;
     }
     TestRequest request;
     {
@@ -170,6 +199,16 @@ struct TestWebServer::Impl {
         *sent += piece->size();
         return true;
       });
+      return;
+    }
+    if (response.cutAfterBytes) {
+      auto body = std::make_shared<std::string>(response.body);
+      const std::size_t cutAt = std::min(*response.cutAfterBytes, body->size());
+      res.set_content_provider(std::max<std::size_t>(body->size(), 1), response.contentType,
+                               [body, cutAt](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 if (offset >= cutAt) return false;
+                                 return sink.write(body->data() + offset, std::min(length, cutAt - offset));
+                               });
       return;
     }
     if (response.chunkSize == 0 || response.body.empty()) {
@@ -238,6 +277,11 @@ TestWebServer::~TestWebServer() { Stop(); }
 void TestWebServer::On(std::string method, std::string path, TestHandler handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes.push_back({std::move(method), std::move(path), std::move(handler)});
+}
+
+void TestWebServer::SetUploadCut(UploadCut rule) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->uploadCut = std::move(rule);
 }
 
 std::string TestWebServer::baseUrl() const {

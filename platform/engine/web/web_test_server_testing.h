@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,9 @@ struct TestResponse {
   // Send the body (64 KiB of 'x' when empty) over and over, chunked, until
   // the client closes the connection or the server stops.
   bool endless = false;
+  // Announce the whole body, send only this many bytes of it, then close the
+  // connection (a reply cut in transit).
+  std::optional<std::size_t> cutAfterBytes;
 
   void SetHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
 };
@@ -91,6 +95,13 @@ class TestWebServer {
   // Bytes of endless bodies handed to the connections so far.
   std::uint64_t EndlessBytesSent() const;
   void ClearRequests();
+
+  // Uploads cut in transit: asked once per request when its headers arrived;
+  // a byte count stops reading the body after that many bytes and closes the
+  // connection (after status and headers) without calling the route. The
+  // request is journaled with bodyReceived false.
+  using UploadCut = std::function<std::optional<std::size_t>(const TestRequest&)>;
+  void SetUploadCut(UploadCut rule);
 
   // Lets every held response go.
   void ReleaseHeld();

@@ -1,0 +1,114 @@
+#include "frontend/frontend_testing.h"
+
+#include "platform/engine/core/application.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/world/physics.h"
+#include "platform/engine/world/screen.h"
+
+#include <gtest/gtest.h>
+#include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_panel.h"
+#include "platform/widgets/ui_root.h"
+#include "scenario/save_load_utility.h"
+
+namespace MOSK::VARN::testing {
+
+ostrel::Routine FakeFrontEndOnline::ManuallyDeleteCloudSlot(int slotIndex) {
+  Trace().push_back("online.deleteCloud " + std::to_string(slotIndex));
+  for (int i = 0; i < deleteFrames; ++i) co_await ostrel::NextFrame{};
+  SaveLoadUtility::DeleteSlot(slotIndex);
+  Trace().push_back("online.deletedLocal " + std::to_string(slotIndex));
+}
+
+void FakeFrontEndOnline::SyncLocalAndCloud() { Trace().push_back("online.syncLocalAndCloud"); }
+
+ostrel::Routine FakeFrontEndOnline::CoroutineGetLoginAcknowledgedFromAccount() {
+  Trace().push_back("online.askAcknowledgement");
+  co_await ostrel::NextFrame{};
+  acknowledged = accountAcknowledges;
+}
+
+void FakeFrontEndOnline::SyncUserCollection() { Trace().push_back("online.syncUserCollection"); }
+void FakeFrontEndOnline::AddProductToAccount(int id) { Trace().push_back("online.addProduct " + std::to_string(id)); }
+void FakeFrontEndOnline::RemoveProductFromAccount(int id) {
+  Trace().push_back("online.removeProduct " + std::to_string(id));
+}
+void FakeFrontEndOnline::ShowNoConnectionDialog() {
+  noConnectionDialog = true;
+  Trace().push_back("online.noConnectionDialog");
+}
+
+PanelFixture::PanelFixture() {
+  ostrel::Input::ResetForTests();
+  input = std::make_shared<ostrel::ScriptedInputSource>();
+  ostrel::Input::SetSource(input);
+  ostrel::Application::SetPersistentDataPath(home.path());
+  ScenarioServices::ResetWarnings();
+  FrontEndServices::ResetWarnings();
+  FrontEndOnline::ResetWarnings();
+  TakeTrace();
+  ostrel::GameObject* uiObject = ostrel::GameObject::Create("UI_Game");
+  ui = uiObject->AddComponent<FakeUIGame>();
+  ScenarioServices::SetUIGame(ui);
+  uiRoot = ostrel::GameObject::Create("UI Root");
+  uiRoot->SetLayer(5);
+  uiRoot->AddComponent<ostrel::ui::UIRoot>();
+  uiRoot->AddComponent<ostrel::ui::UIPanel>();
+  ostrel::GameObject::Create("UICamera")->AddComponent<ostrel::ui::UICamera>();
+  panel = FrontEndUI::BuildTitlescreenPanel(uiRoot);
+  engine.Tick(0.02f);
+}
+
+PanelFixture::~PanelFixture() {
+  ScenarioServices::SetUIGame(nullptr);
+  ostrel::Input::ResetForTests();
+  ostrel::ui::UICamera::ResetState();
+  TakeTrace();
+}
+
+void PanelFixture::Frames(int n, float dt) {
+  for (int i = 0; i < n; ++i) engine.Tick(dt);
+}
+
+void PanelFixture::RunFor(float seconds, float dt) {
+  const double end = ostrel::Time::timeAsDouble() + seconds;
+  while (ostrel::Time::timeAsDouble() < end - 1e-6) engine.Tick(dt);
+}
+
+bool PanelFixture::RunUntil(const std::function<bool()>& done, int maxFrames, float dt) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    engine.Tick(dt);
+  }
+  return done();
+}
+
+ostrel::Vector2 PanelFixture::ScreenOf(const ostrel::Vector3& world) {
+  return {world.x + ostrel::Screen::width() / 2.0f, world.y + ostrel::Screen::height() / 2.0f};
+}
+
+ostrel::GameObject* PanelFixture::UnderPointer(ostrel::GameObject* go) const {
+  auto* box = go != nullptr ? go->GetComponent<ostrel::BoxCollider>() : nullptr;
+  if (box == nullptr) return nullptr;
+  return ostrel::ui::UICamera::Raycast(ScreenOf(box->bounds().center));
+}
+
+void PanelFixture::Click(ostrel::GameObject* go) {
+  auto* box = go != nullptr ? go->GetComponent<ostrel::BoxCollider>() : nullptr;
+  if (box == nullptr) {
+    ADD_FAILURE() << "no collider to click on " << (go ? go->name() : "(none)");
+    return;
+  }
+  const int f = ostrel::Time::frameCount() + 1;
+  input->Click(f, f + 1, 0, ScreenOf(box->bounds().center));
+  engine.TickFrames(2, 0.02f);
+}
+
+ostrel::GameObject* PanelFixture::Find(const std::string& path) const {
+  ostrel::Transform* t = panel.root != nullptr ? panel.root->transform()->Find(path) : nullptr;
+  return t != nullptr ? t->gameObject() : nullptr;
+}
+
+}  // namespace MOSK::VARN::testing
