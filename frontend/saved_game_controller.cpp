@@ -292,16 +292,25 @@ void SaveSlot::OnButtonDeleteSlotClicked() {
   DeleteClicked.Invoke(this);
 }
 
+namespace {
+// A last click later than now is from an earlier run of the clock (a new
+// engine in the same process): it does not hold the next click back.
+bool DebounceElapsed(float lastClicked) {
+  if (lastClicked > ostrel::Time::realtimeSinceStartup()) return true;
+  return MOSKTools::HasDelayElapsed(lastClicked, SaveSlot::kClickDebounce);
+}
+}  // namespace
+
 void SaveSlot::OnButtonResumeClicked() {
   if (IsAnimating) return;
-  const bool raise = MOSKTools::HasDelayElapsed(s_timeLastClicked, kClickDebounce);
+  const bool raise = DebounceElapsed(s_timeLastClicked);
   s_timeLastClicked = ostrel::Time::realtimeSinceStartup();
   if (raise) ResumeClicked.Invoke(this, false);
 }
 
 void SaveSlot::OnButtonResetAdventureClicked() {
   if (IsAnimating) return;
-  const bool raise = MOSKTools::HasDelayElapsed(s_timeLastClicked, kClickDebounce);
+  const bool raise = DebounceElapsed(s_timeLastClicked);
   s_timeLastClicked = ostrel::Time::realtimeSinceStartup();
   if (raise) ResetClicked.Invoke(this, true);
 }
