@@ -115,7 +115,7 @@ bool IsSkewRefusal(const CloudOutcome& outcome) {
 
 // --- Shared state and one call with its attempts ------------------------------------
 
-struct HttpSpec {
+struct RequestPlan {
   std::string operation;  // for logs
   std::string method;
   std::string key;
@@ -151,9 +151,9 @@ struct S3Client::State : std::enable_shared_from_this<S3Client::State> {
     return base * (1.0 + config.limits.retryJitter * (2.0 * unit - 1.0));
   }
 
-  std::string DecodedPath(const HttpSpec& spec) const {
+  std::string DecodedPath(const RequestPlan& plan) const {
     std::string path = config.endpoint.empty() ? std::string() : basePath + "/" + config.bucket;
-    if (spec.keyed) return path + "/" + spec.key;
+    if (plan.keyed) return path + "/" + plan.key;
     return path.empty() ? "/" : path;
   }
 };
@@ -164,8 +164,8 @@ class Call : public std::enable_shared_from_this<Call> {
   // Asked, after a dropped transfer, whether the work is done anyway.
   using Confirm = std::function<void(const Reply&, std::function<void(bool)>)>;
 
-  Call(std::shared_ptr<S3Client::State> state, HttpSpec spec, Done done)
-      : state_(std::move(state)), spec_(std::move(spec)), done_(std::move(done)) {}
+  Call(std::shared_ptr<S3Client::State> state, RequestPlan plan, Done done)
+      : state_(std::move(state)), plan_(std::move(plan)), done_(std::move(done)) {}
 
   void SetConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
 
@@ -188,7 +188,7 @@ class Call : public std::enable_shared_from_this<Call> {
 
  private:
   int MaxAttempts() const {
-    return std::max(1, spec_.maxAttempts > 0 ? spec_.maxAttempts : state_->config.limits.maxAttempts);
+    return std::max(1, plan_.maxAttempts > 0 ? plan_.maxAttempts : state_->config.limits.maxAttempts);
   }
 
   void Send() {
@@ -196,25 +196,25 @@ class Call : public std::enable_shared_from_this<Call> {
     ++attempts_;
     const auto& config = state_->config;
     SignableRequest signable;
-    signable.method = spec_.method;
+    signable.method = plan_.method;
     signable.host = state_->host;
-    signable.path = state_->DecodedPath(spec_);
-    signable.query = spec_.query;
-    signable.headers = spec_.headers;
+    signable.path = state_->DecodedPath(plan_);
+    signable.query = plan_.query;
+    signable.headers = plan_.headers;
     signable.payloadSha256Hex =
-        crypto::ToHex(crypto::Sha256(spec_.body ? std::string_view(*spec_.body) : std::string_view()));
+        crypto::ToHex(crypto::Sha256(plan_.body ? std::string_view(*plan_.body) : std::string_view()));
     const SignedHeaders signedHeaders = state_->signer.SignNow(signable, state_->skewSeconds);
 
     std::string url = state_->scheme + "://" + state_->host + SigV4Signer::UriEncode(signable.path, true);
-    const std::string query = SigV4Signer::CanonicalQuery(spec_.query);
+    const std::string query = SigV4Signer::CanonicalQuery(plan_.query);
     if (!query.empty()) url += "?" + query;
 
-    auto request = std::make_shared<WebRequest>(url, spec_.method);
-    for (const auto& [name, value] : spec_.headers) request->SetRequestHeader(name, value);
+    auto request = std::make_shared<WebRequest>(url, plan_.method);
+    for (const auto& [name, value] : plan_.headers) request->SetRequestHeader(name, value);
     for (const auto& [name, value] : signedHeaders.AsHeaders()) request->SetRequestHeader(name, value);
     if (!config.userAgent.empty()) request->SetRequestHeader("User-Agent", config.userAgent);
-    if (spec_.body) request->SetBody(std::string_view(*spec_.body));
-    if (!spec_.downloadPath.empty()) request->SetDownloadToFile(spec_.downloadPath);
+    if (plan_.body) request->SetBody(std::string_view(*plan_.body));
+    if (!plan_.downloadPath.empty()) request->SetDownloadToFile(plan_.downloadPath);
     if (!config.caFile.empty()) request->SetCACertificateFile(config.caFile);
     request->redirectLimit = 0;
     request->connectTimeout = config.limits.connectTimeoutSeconds;
@@ -234,7 +234,7 @@ class Call : public std::enable_shared_from_this<Call> {
     reply.error = request->error();
     reply.timedOut = request->timedOut();
     reply.headers = request->GetResponseHeaders();
-    if (spec_.downloadPath.empty() || reply.result != WebRequest::Result::Success) reply.body = request->downloadHandler().text();
+    if (plan_.downloadPath.empty() || reply.result != WebRequest::Result::Success) reply.body = request->downloadHandler().text();
     reply.uploaded = request->uploadedBytes();
     request.reset();
 
@@ -249,7 +249,7 @@ class Call : public std::enable_shared_from_this<Call> {
         skewResent_ = true;
         const double ours = static_cast<double>(Clock::TicksToUnixMilliseconds(Clock::UtcNowTicks())) / 1000.0;
         state_->skewSeconds = *serverTime - ours;
-        Debug::LogWarning("S3Client: " + spec_.operation + " refused for clock skew; signing " +
+        Debug::LogWarning("S3Client: " + plan_.operation + " refused for clock skew; signing " +
                           std::to_string(static_cast<long long>(std::llround(state_->skewSeconds))) +
                           " s ahead from now on");
         --attempts_;  // the resend is not a retry
@@ -257,7 +257,7 @@ class Call : public std::enable_shared_from_this<Call> {
       }
     }
 
-    const bool sentWhole = spec_.body && !spec_.body->empty() && reply.uploaded >= spec_.body->size();
+    const bool sentWhole = plan_.body && !plan_.body->empty() && reply.uploaded >= plan_.body->size();
     if (confirm_ && outcome.kind == CloudOutcome::Kind::TransportError && sentWhole) {
       auto self = shared_from_this();
       confirm_(reply, [self, outcome, reply](bool done) {
@@ -284,7 +284,7 @@ class Call : public std::enable_shared_from_this<Call> {
     finished_ = true;
     outcome.attempts = attempts_;
     if (!outcome.ok() && outcome.code != "Aborted") {
-      Debug::LogWarning("S3Client: " + spec_.operation + " '" + spec_.key + "' failed: " + outcome.code +
+      Debug::LogWarning("S3Client: " + plan_.operation + " '" + plan_.key + "' failed: " + outcome.code +
                         (outcome.status ? " (HTTP " + std::to_string(outcome.status) + ")" : std::string()) +
                         " after " + std::to_string(attempts_) + " attempt(s)");
     }
@@ -293,7 +293,7 @@ class Call : public std::enable_shared_from_this<Call> {
   }
 
   std::shared_ptr<S3Client::State> state_;
-  HttpSpec spec_;
+  RequestPlan plan_;
   Done done_;
   Confirm confirm_;
   std::shared_ptr<WebRequest> request_;
@@ -490,16 +490,16 @@ std::shared_ptr<S3PutOperation> S3Client::PutObject(std::string key, std::string
   auto op = std::make_shared<S3PutOperation>();
   const crypto::Bytes md5 = crypto::Md5(std::string_view(body));
   const std::string md5Hex = crypto::ToHex(md5);
-  HttpSpec spec;
-  spec.operation = "PutObject";
-  spec.method = "PUT";
-  spec.key = key;
-  spec.headers = {{"Content-Type", contentType}, {"Content-MD5", crypto::Base64Encode(md5)}};
-  for (auto& [name, value] : metadata) spec.headers.emplace_back("x-amz-meta-" + Lower(name), value);
-  spec.body = std::make_shared<const std::string>(std::move(body));
-  const auto size = spec.body->size();
+  RequestPlan plan;
+  plan.operation = "PutObject";
+  plan.method = "PUT";
+  plan.key = key;
+  plan.headers = {{"Content-Type", contentType}, {"Content-MD5", crypto::Base64Encode(md5)}};
+  for (auto& [name, value] : metadata) plan.headers.emplace_back("x-amz-meta-" + Lower(name), value);
+  plan.body = std::make_shared<const std::string>(std::move(body));
+  const auto size = plan.body->size();
   auto state = state_;
-  auto call = std::make_shared<Call>(state_, std::move(spec), [op, md5Hex, size](CloudOutcome outcome, const Reply& reply) {
+  auto call = std::make_shared<Call>(state_, std::move(plan), [op, md5Hex, size](CloudOutcome outcome, const Reply& reply) {
     S3ObjectInfo info;
     if (outcome.ok()) {
       info.etag = Unquote(reply.Header("ETag"));
@@ -521,7 +521,7 @@ std::shared_ptr<S3PutOperation> S3Client::PutObject(std::string key, std::string
   call->SetConfirm([weakState, headKey, md5Hex](const Reply&, std::function<void(bool)> answer) {
     auto st = weakState.lock();
     if (!st) return answer(false);
-    HttpSpec head;
+    RequestPlan head;
     head.operation = "HeadObject";
     head.method = "HEAD";
     head.key = headKey;
@@ -540,12 +540,12 @@ std::shared_ptr<S3GetOperation> S3Client::GetObject(std::string key, std::string
   if (key.empty() || key.size() > state_->config.limits.maxKeyBytes) return Refused<S3GetOperation>("GetObject", "bad key");
   if (path.empty()) return Refused<S3GetOperation>("GetObject", "no destination file");
   auto op = std::make_shared<S3GetOperation>();
-  HttpSpec spec;
-  spec.operation = "GetObject";
-  spec.method = "GET";
-  spec.key = std::move(key);
-  spec.downloadPath = path;
-  auto call = std::make_shared<Call>(state_, std::move(spec), [op, path](CloudOutcome outcome, const Reply& reply) {
+  RequestPlan plan;
+  plan.operation = "GetObject";
+  plan.method = "GET";
+  plan.key = std::move(key);
+  plan.downloadPath = path;
+  auto call = std::make_shared<Call>(state_, std::move(plan), [op, path](CloudOutcome outcome, const Reply& reply) {
     S3GetResult result;
     if (outcome.ok()) {
       result.path = path;
@@ -580,11 +580,11 @@ std::shared_ptr<S3HeadOperation> S3Client::HeadObject(std::string key) {
   if (!valid()) return Refused<S3HeadOperation>("HeadObject", state_->invalid);
   if (key.empty() || key.size() > state_->config.limits.maxKeyBytes) return Refused<S3HeadOperation>("HeadObject", "bad key");
   auto op = std::make_shared<S3HeadOperation>();
-  HttpSpec spec;
-  spec.operation = "HeadObject";
-  spec.method = "HEAD";
-  spec.key = std::move(key);
-  auto call = std::make_shared<Call>(state_, std::move(spec), [op](CloudOutcome outcome, const Reply& reply) {
+  RequestPlan plan;
+  plan.operation = "HeadObject";
+  plan.method = "HEAD";
+  plan.key = std::move(key);
+  auto call = std::make_shared<Call>(state_, std::move(plan), [op](CloudOutcome outcome, const Reply& reply) {
     op->Finish(outcome, outcome.ok() ? InfoFrom(reply) : S3ObjectInfo{});
   });
   call->Start();
@@ -595,11 +595,11 @@ std::shared_ptr<S3DeleteOperation> S3Client::DeleteObject(std::string key) {
   if (!valid()) return Refused<S3DeleteOperation>("DeleteObject", state_->invalid);
   if (key.empty() || key.size() > state_->config.limits.maxKeyBytes) return Refused<S3DeleteOperation>("DeleteObject", "bad key");
   auto op = std::make_shared<S3DeleteOperation>();
-  HttpSpec spec;
-  spec.operation = "DeleteObject";
-  spec.method = "DELETE";
-  spec.key = std::move(key);
-  auto call = std::make_shared<Call>(state_, std::move(spec), [op](CloudOutcome outcome, const Reply&) {
+  RequestPlan plan;
+  plan.operation = "DeleteObject";
+  plan.method = "DELETE";
+  plan.key = std::move(key);
+  auto call = std::make_shared<Call>(state_, std::move(plan), [op](CloudOutcome outcome, const Reply&) {
     const bool ok = outcome.ok();
     op->Finish(std::move(outcome), ok);
   });
@@ -618,15 +618,15 @@ struct Listing : std::enable_shared_from_this<Listing> {
   int attempts = 0;
 
   void Page(std::string token) {
-    HttpSpec spec;
-    spec.operation = "ListObjectsV2";
-    spec.method = "GET";
-    spec.key = prefix;
-    spec.keyed = false;
-    spec.query = {{"list-type", "2"}, {"prefix", prefix}};
-    if (!token.empty()) spec.query.emplace_back("continuation-token", token);
+    RequestPlan plan;
+    plan.operation = "ListObjectsV2";
+    plan.method = "GET";
+    plan.key = prefix;
+    plan.keyed = false;
+    plan.query = {{"list-type", "2"}, {"prefix", prefix}};
+    if (!token.empty()) plan.query.emplace_back("continuation-token", token);
     auto self = shared_from_this();
-    auto call = std::make_shared<Call>(state, std::move(spec), [self](CloudOutcome outcome, const Reply& reply) {
+    auto call = std::make_shared<Call>(state, std::move(plan), [self](CloudOutcome outcome, const Reply& reply) {
       self->OnPage(std::move(outcome), reply);
     });
     call->Start();
