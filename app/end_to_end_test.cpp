@@ -2,6 +2,7 @@
 // campaign to the rest scene's save, driven by a script.
 
 #include <gtest/gtest.h>
+#include "varn/source_root.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -382,6 +383,10 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"seed value=many", "line 1: seed is not a number"},
       {"click", "line 1: click needs one object path"},
       {"type Title/Name", "line 1: type needs text="},
+      {"wait", "line 1: wait needs seconds="},
+      {"wait seconds=soon", "line 1: seconds must be a number from 0 to 600"},
+      {"wait seconds=-1", "line 1: seconds must be a number from 0 to 600"},
+      {"wait seconds=601", "line 1: seconds must be a number from 0 to 600"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -89,6 +89,7 @@ const std::vector<CommandShape>& CommandShapes() {
       {"summary", {"slot"}},
       {"seed", {"value"}},
       {"to_title", {}},
+      {"wait", {"seconds"}},
       {"quit", {}},
   };
   return shapes;
@@ -101,6 +102,15 @@ std::optional<int> ParseDifficulty(const std::string& text) {
   auto n = ParseInt(text);
   if (n && *n >= 0 && *n <= 2) return n;
   return std::nullopt;
+}
+
+// A wait's length: 0 to 600 seconds, so that a typo cannot stall a run for hours.
+std::optional<float> ParseSeconds(std::string_view text) {
+  float value = 0.0f;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || text.empty() || !(value >= 0.0f && value <= 600.0f)) return std::nullopt;
+  return value;
 }
 
 bool ValidAnswer(const std::string& a) {
@@ -152,6 +162,10 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       if (command.named.count("seed") && !ParseInt(command.Get("seed"))) return fail("seed is not a number");
     }
     if (command.name == "seed" && !ParseInt(command.Get("value"))) return fail("seed is not a number");
+    if (command.name == "wait") {
+      auto seconds = ParseSeconds(command.Get("seconds"));
+      if (!seconds) return fail("seconds must be a number from 0 to 600");
+    }
     if ((command.name == "click" || command.name == "type") && command.words.size() != 1)
       return fail(command.name + " needs one object path");
     if (command.name == "spawn_group") {
@@ -648,6 +662,12 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   if (name == "click" || name == "type") return Click(command, phase);
 
   if (name == "screenshot") return Screenshot(command, phase);
+
+  if (name == "wait") {
+    // Game time, as the routines the script waits on count it.
+    if (phase == 0) waitUntil_ = ostrel::Time::time() + *ParseSeconds(command.Get("seconds"));
+    return ostrel::Time::time() >= waitUntil_ ? Step::Done : Step::Wait;
+  }
 
   if (name == "to_title") {
     if (loader == nullptr) return Failed("no scene loader");

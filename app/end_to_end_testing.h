@@ -158,6 +158,8 @@ class EndToEndDriver {
   // The frame of the last click a command made, and how many it made.
   int clickFrame_ = 0;
   int clickAttempts_ = 0;
+  // The game time a `wait` ends at.
+  float waitUntil_ = 0.0f;
 };
 
 // The click helper: why an object of the interface cannot take a click now

@@ -1,4 +1,5 @@
 #include "app/scenes.h"
+#include "varn/source_root.h"
 
 #include "foundation/widgets/titlescreen_visuals.h"
 #include "platform/engine/world/animation.h"

@@ -1,5 +1,6 @@
 // Resource references of content models and the bundle loaders.
 #include "content/asset_loader.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Loading the content folder: the shipped fixture and files with faults.
 #include "content/content_loader.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The user's collection over a small set of products: a core set, a box
 // expansion (id 3) and a DLC that share an item, and a quest-launcher campaign.
 #include "content/user_collection.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The title screen in a real window: run under a display server (scripts/test starts Xvfb).
 #include <SDL2/SDL.h>
+#include "varn/source_root.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -4,6 +4,7 @@
 // listing, the restore from the backup, and the map records they hold go to
 // the shipped adventure's map builder for its restore.
 #include <unistd.h>
+#include "varn/source_root.h"
 
 #include <cstdlib>
 #include <filesystem>

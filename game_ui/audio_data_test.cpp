@@ -1,6 +1,7 @@
 // The shipped audio configuration and clips under data/audio/: everything the
 // cues name is there, loads without an error, and every cue is heard.
 #include <gtest/gtest.h>
+#include "varn/source_root.h"
 
 #include <algorithm>
 #include <set>

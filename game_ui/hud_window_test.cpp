@@ -2,6 +2,7 @@
 // xvfb-run): the game panel drawn from the interface art over a running game
 // scene, and its buttons clicked by device events through the event system.
 #include <gtest/gtest.h>
+#include "varn/source_root.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // each layout drawn from the interface art, and answered by clicks pushed as
 // device events through the toolkit's event system.
 #include <gtest/gtest.h>
+#include "varn/source_root.h"
 
 #include <cmath>
 #include <cstdlib>

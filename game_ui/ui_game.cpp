@@ -8,6 +8,7 @@
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
+#include "game_ui/services.h"
 #include "game_ui/ui_threat_meter.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/game_object.h"
@@ -201,6 +202,7 @@ void UI_Game::ResetForScene(Scene scene) {
     LoreDetailWindow->SetActive(false);
   }
   ClearAdventureRules();
+  UnloadRuntimeAssets(Scene::Titlescreen);
   _gate.ClearLists();
   _loreTweening = false;
   _showLoreDetail = false;
@@ -232,6 +234,15 @@ void UI_Game::ResetForScene(Scene scene) {
       break;
     default:
       break;
+  }
+}
+
+void UI_Game::UnloadRuntimeAssets(Scene scene) {
+  if (scene != Scene::Titlescreen) return;
+  // The wizard is optional: a title panel without one has nothing to release.
+  if (IGameSetup* setup = GameUIServices::GameSetupIfAny()) {
+    setup->UnloadRuntimeTextures();
+    setup->UnloadRuntimeAssets();
   }
 }
 

@@ -150,6 +150,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   void AnimateLoreGain(int loreAmount, const std::string& gainedSource) override;
   void CloseAllMessageDialogs() override;
   void ResetForScene(Scene scene) override;
+  // Only the title screen has runtime assets: the wizard's pictures and campaign page.
+  void UnloadRuntimeAssets(Scene scene);
   void SetInputBlocker(bool on) override;
   void SetLoadingScreenMessage(const std::string& key) override;
   ostrel::Routine PlaySceneTransition(bool forward, bool reset) override;

@@ -9,6 +9,7 @@
 #include "foundation/widgets/widget_variants.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
+#include "game_ui/services.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/log_capture.h"
@@ -177,6 +178,24 @@ TEST_F(UIGameTest, TheCameraNoticeShowsUntilDiscovered) {
   EXPECT_TRUE(Common::MOSKPlayerPrefs::GetBool(UI_Game::kCameraControlsPref, false));
   hud->ResetForScene(Scene::Game);
   EXPECT_FALSE(hud->CameraControlsNotification->activeSelf());
+}
+
+// Every scene change releases the title screen's pictures, once per call, and
+// leaves the wizard's state alone.
+TEST_F(UIGameTest, EverySceneResetReleasesTheWizardsPictures) {
+  struct RecordingSetup : IGameSetup {
+    void Reset() override { ++resets; }
+    void UnloadRuntimeTextures() override { ++textures; }
+    void UnloadRuntimeAssets() override { ++assets; }
+    int resets = 0, textures = 0, assets = 0;
+  } setup;
+  hud->ResetForScene(Scene::Game);  // nothing registered: nothing to release, no crash
+  GameUIServices::SetGameSetup(&setup);
+  for (Scene scene : {Scene::Game, Scene::Titlescreen, Scene::Rest}) hud->ResetForScene(scene);
+  GameUIServices::SetGameSetup(nullptr);
+  EXPECT_EQ(setup.textures, 3);
+  EXPECT_EQ(setup.assets, 3);
+  EXPECT_EQ(setup.resets, 0);
 }
 
 TEST_F(UIGameTest, TheAdventureRulesFillFreeSlotsOnly) {

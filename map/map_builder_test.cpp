@@ -1,4 +1,5 @@
 #include "map/map_builder.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "map/map_builder_testing.h"
+#include "varn/source_root.h"
 
 #include <stdlib.h>
 

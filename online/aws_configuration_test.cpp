@@ -59,6 +59,7 @@ class AWSConfigurationTest : public ::testing::Test {
     ASSERT_TRUE(harness->SignIn());
   }
   void TearDown() override {
+    if (!harness) return;  // the peer did not start: SetUp stopped before making it
     if (HasFailure())
       for (const auto& entry : harness->logs().entries()) std::fprintf(stderr, "log: %s\n", entry.message.c_str());
     std::vector<std::string> secrets = harness->Secrets();

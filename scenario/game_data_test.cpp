@@ -1,4 +1,5 @@
 #include "scenario/game_data.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -38,6 +38,8 @@ class IZoomScrollBar {
  public:
   virtual ~IZoomScrollBar() = default;
   virtual void SetValue(float value) = 0;
+  // Shown or hidden by the players' zoom-bar preference.
+  virtual void SetVisible(bool visible) = 0;
 };
 
 // The battleboard scenery of the object tagged "Battleboard".

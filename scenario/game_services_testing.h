@@ -28,7 +28,9 @@ class FakeEnemyMenu : public IEnemyMenu {
 class FakeZoomBar : public IZoomScrollBar {
  public:
   void SetValue(float value) override { this->value = value; }
+  void SetVisible(bool visible) override { this->visible = visible; }
   float value = -1.0f;
+  bool visible = false;
 };
 
 class FakeBattleboard : public IBattleboardScenery {

@@ -1,4 +1,5 @@
 #include "scenario/map_adventure_testing.h"
+#include "varn/source_root.h"
 
 #include "content/user_collection.h"
 #include "map/registration.h"

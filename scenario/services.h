@@ -292,6 +292,10 @@ class ICameraController {
   // The players' camera input (pan, zoom, orbit).
   virtual bool InputEnabled() const = 0;
   virtual void SetInputEnabled(bool enabled) = 0;
+  // The players' speed preferences as fractions 0..1 (the options page).
+  virtual void SetPanSpeedPercentage(float fraction) = 0;
+  virtual void SetZoomSpeedPercentage(float fraction) = 0;
+  virtual void SetOrbitSpeedPercentage(float fraction) = 0;
 };
 
 // --- Sound cues ---------------------------------------------------------------------------

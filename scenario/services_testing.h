@@ -219,8 +219,13 @@ class FakeCamera : public ostrel::Behaviour, public ICameraController {
                     std::function<void()> finished) override;
   bool InputEnabled() const override { return inputEnabled_; }
   void SetInputEnabled(bool enabled) override;
+  void SetPanSpeedPercentage(float fraction) override { panSpeed = fraction; }
+  void SetZoomSpeedPercentage(float fraction) override { zoomSpeed = fraction; }
+  void SetOrbitSpeedPercentage(float fraction) override { orbitSpeed = fraction; }
   void Update() override;
   float lastDuration = 0.0f;
+  // The speed fractions last set (-1: never).
+  float panSpeed = -1.0f, zoomSpeed = -1.0f, orbitSpeed = -1.0f;
 
  private:
   std::function<void()> finished_;

@@ -1,4 +1,5 @@
 #include "platform/cloud/s3_client.h"
+#include "varn/source_root.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "platform/cloud/sigv4_signer.h"
+#include "varn/source_root.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "varn/source_root.h"
 
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"

@@ -1,4 +1,5 @@
 #include "sdk/core/application_settings.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

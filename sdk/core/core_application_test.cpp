@@ -1,4 +1,5 @@
 #include "sdk/core/core_application.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

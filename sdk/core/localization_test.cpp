@@ -1,4 +1,5 @@
 #include "sdk/core/localization.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 

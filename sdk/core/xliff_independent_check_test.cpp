@@ -2,6 +2,7 @@
 // XLIFF reader (translate-toolkit, under Debian's own Python): its units must
 // be the ones our reader sees.
 #include <gtest/gtest.h>
+#include "varn/source_root.h"
 
 #include <cstdlib>
 #include <filesystem>

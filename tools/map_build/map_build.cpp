@@ -13,6 +13,7 @@
 // 2 on bad use.
 
 #include <stdlib.h>
+#include "varn/source_root.h"
 
 #include <cstdio>
 #include <filesystem>

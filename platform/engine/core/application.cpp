@@ -1,4 +1,5 @@
 #include "platform/engine/core/application.h"
+#include "varn/source_root.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

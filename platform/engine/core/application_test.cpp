@@ -1,4 +1,5 @@
 #include "platform/engine/core/application.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #include "platform/engine/web/web_test_server_testing.h"
+#include "varn/source_root.h"
 
 // The system's cpp-httplib is a compiled library built with TLS support; the
 // header must see the same configuration.

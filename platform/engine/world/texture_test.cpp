@@ -1,4 +1,5 @@
 #include "platform/engine/world/texture.h"
+#include "varn/source_root.h"
 
 #include <gtest/gtest.h>
 
