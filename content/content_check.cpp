@@ -230,6 +230,44 @@ std::vector<ContentProblem> ContentChecker::CheckFolder(const std::string& dataF
     }
   }
 
+  // Each French table beside an English one: the same keys, each text with the
+  // English text's placeholders, so that no screen shows a key or drops a value.
+  for (const fs::path& enPath : csvFiles) {
+    const std::string enName = enPath.filename().string();
+    const fs::path frPath = enPath.parent_path() / (enName.substr(0, enName.size() - 7) + "_fr.csv");
+    if (!fs::is_regular_file(frPath, ec)) continue;
+    const std::string frFile = fs::relative(frPath, root).generic_string();
+    auto textsOf = [](const std::vector<std::vector<std::string>>& rows) {
+      std::map<std::string, std::string> texts;
+      for (size_t i = 1; i < rows.size(); ++i)
+        if (!rows[i].empty() && !rows[i][0].empty()) texts[rows[i][0]] = rows[i].size() > 1 ? rows[i][1] : "";
+      return texts;
+    };
+    const auto en = textsOf(ostrel::ui::Localization::ParseCSV(ReadFile(enPath)));
+    const auto fr = textsOf(ostrel::ui::Localization::ParseCSV(ReadFile(frPath)));
+    auto asSet = [](const std::string& text) {
+      const std::vector<int> found = Placeholders(text);
+      return std::set<int>(found.begin(), found.end());
+    };
+    auto listed = [](const std::set<int>& numbers) {
+      std::string out;
+      for (int n : numbers) out += "{" + std::to_string(n) + "}";
+      return out.empty() ? std::string("none") : out;
+    };
+    for (const auto& [key, text] : en) {
+      auto it = fr.find(key);
+      if (it == fr.end()) {
+        problems.push_back({frFile, key, "missing from the French table"});
+        continue;
+      }
+      const std::set<int> enHas = asSet(text), frHas = asSet(it->second);
+      if (enHas != frHas)
+        problems.push_back({frFile, key, "placeholders " + listed(frHas) + " differ from the English " + listed(enHas)});
+    }
+    for (const auto& [key, text] : fr)
+      if (en.find(key) == en.end()) problems.push_back({frFile, key, "not in the English table"});
+  }
+
   // The version text.
   const fs::path versionFile = root / "_version";
   if (!fs::is_regular_file(versionFile, ec)) {

@@ -4,6 +4,7 @@
 // every resource path loads as its kind, ids and tile hash ids are unique per
 // kind, upgrades have no cycles, every text key is in the English tables,
 // texts number their placeholders from {0} without gaps and use at most five,
+// each French table has the keys and placeholders of its English one,
 // and "_version" reads "<version>#<number>".
 
 #include <string>
