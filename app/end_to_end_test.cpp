@@ -59,7 +59,6 @@ std::string ReadText(const std::filesystem::path& path) {
 // These lines, exactly, are the start-up's known state; any other error fails.
 bool KnownShellLine(const std::string& line) {
   static const std::vector<std::string> known = {
-      "[Error][CoreApplication] Missing CommunityHubLauncher component",
       // The title menu's account connector, until the SDK's hub is there.
       "[Error] Missing CoreApplication Instance",
   };

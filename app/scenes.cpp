@@ -28,6 +28,7 @@
 #include "online/network_parameters.h"
 #include "online/online_services.h"
 #include "sdk/core/core_application.h"
+#include "sdk/ui/community_hub.h"
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
 #include "startup/services.h"
@@ -111,7 +112,11 @@ void BuildStart(ostrel::Scene& scene) {
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
     shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
-    shell.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<KelvaneNet::Utils::AvatarManager>(); };
+    shell.addCompanions = [](ostrel::GameObject* go) {
+      go->AddComponent<KelvaneNet::Utils::AvatarManager>();
+      // Launched on demand: the online-status gates and the debug pages.
+      go->AddComponent<KelvaneNet::UserInterface::CommunityHubLauncher>();
+    };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }
   // The canvas dispatcher of the SDK's pop-ups, which outlive scenes; after
