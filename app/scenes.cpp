@@ -1,5 +1,7 @@
 #include "app/scenes.h"
 
+#include "app/online_gate_services.h"
+
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/engine.h"
@@ -148,6 +150,8 @@ void BuildStart(ostrel::Scene& scene) {
   MOSK::VARN::MapServices::SetSaves(&SaveGameMapServices::Instance());
   // The start-up routine's launch scene and save upgrade come from the scenario runtime.
   MOSK::VARN::StartupServices::SetScenario(&MOSK::VARN::ScenarioStartupServices::Instance());
+  // The account connector signs in through the community hub's gates.
+  MOSK::VARN::StartupServices::SetSdk(&varn::HubSdkServices::Instance());
   MOSK::VARN::BuildStartScene(&scene);
 }
 
