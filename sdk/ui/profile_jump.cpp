@@ -65,7 +65,8 @@ ostrel::Routine ProfileJump::RedirectToMyPlayerPage() {
   if (!parameters->ResolvedCAFile().empty()) request->SetCACertificateFile(parameters->ResolvedCAFile());
   auto done = std::make_shared<bool>(false);
   request->SendWebRequest()->AddCompleted([done](ostrel::AsyncOperation&) { *done = true; });
-  co_await ostrel::WaitUntil([done] { return *done; });
+  ostrel::WaitUntil replied([done] { return *done; });
+  co_await replied;
   const bool connected = request->result() != ostrel::WebRequest::Result::ConnectionError;
   const int status = connected ? static_cast<int>(request->responseCode()) : -1;
   // The gate may be gone by now; the token is read when the page is chosen.
