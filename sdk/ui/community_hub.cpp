@@ -10,6 +10,7 @@
 #include "sdk/core/core_application.h"
 #include "sdk/core/kelv_logger.h"
 #include "sdk/core/web_checker.h"
+#include "sdk/ui/community_hub_layout.h"
 #include "sdk/ui/templates.h"
 
 namespace KelvaneNet::UserInterface {
@@ -81,9 +82,8 @@ void CommunityHub::RemoveContent(const std::shared_ptr<Foundation::CommunityHubC
 }
 
 void CommunityHub::SelectTabContent(const std::shared_ptr<Foundation::CommunityHubContent>& content) {
-  // The tab bar belongs to the layout; without one there is no tab to bring forward.
-  if (!AsPage(content, "SelectTabContent")) return;
-  SetNeedsUpdateLayout();
+  auto page = AsPage(content, "SelectTabContent");
+  if (page && _layout) _layout->SelectTabContent(page);
 }
 
 void CommunityHub::RemoveAllContent() {
@@ -115,9 +115,23 @@ void CommunityHub::RemoveTransformToAutoLayout(ostrel::canvas::RectTransform* re
   if (_layoutRoot) SetNeedsUpdateLayout();
 }
 
-// No layout pass has run yet: the whole screen is the game's.
-ostrel::Vector2 CommunityHub::LayoutSafeAreaAnchorMin() const { return ostrel::Vector2(0.0f, 0.0f); }
-ostrel::Vector2 CommunityHub::LayoutSafeAreaAnchorMax() const { return ostrel::Vector2(1.0f, 1.0f); }
+ostrel::Vector2 CommunityHub::LayoutSafeAreaAnchorMin() const {
+  return _layout ? _layout->SafeAreaAnchorMin() : ostrel::Vector2(0.0f, 0.0f);
+}
+ostrel::Vector2 CommunityHub::LayoutSafeAreaAnchorMax() const {
+  return _layout ? _layout->SafeAreaAnchorMax() : ostrel::Vector2(1.0f, 1.0f);
+}
+
+void CommunityHub::SetNeedsUpdateLayout() {
+  _needsLayoutUpdate = true;
+  if (_layout) _layout->SetNeedsUpdateLayout();
+}
+
+bool CommunityHub::NeedsLayoutUpdate() const { return _layout ? _layout->NeedsUpdateLayout() : _needsLayoutUpdate; }
+
+void CommunityHub::SetHandleSafeArea(bool handle) {
+  if (_layout) _layout->SetHandleSafeArea(handle);
+}
 
 void CommunityHub::CallLayoutDidChangeEvent() {
   if (!layoutDidChange.empty()) layoutDidChange.Invoke(LayoutSafeAreaAnchorMin(), LayoutSafeAreaAnchorMax());
@@ -210,16 +224,18 @@ void CommunityHub::Update() { Poll(); }
 
 void CommunityHub::AttachInterface() {
   if (_layoutRoot) return;
-  // The layout template is optional here: an application without one keeps
-  // the gates and the online state, and shows no pages.
-  if (!LoadInterfaceTemplate(kLayoutTemplate, _kModuleName)) return;
+  RegisterCommunityHubLayoutTemplate();
   ostrel::GameObject* root = InstantiateInterfaceTemplate(kLayoutTemplate, _kModuleName);
   if (root == nullptr) return;
   root->transform()->SetParent(gameObject()->transform(), false);
   _layoutRoot = ostrel::Ref<ostrel::GameObject>(root);
+  _layout = ostrel::Ref<CommunityHubLayout>(root->GetComponent<CommunityHubLayout>());
+  if (_layout) _layout->SetHub(this);
 }
 
 void CommunityHub::DetachInterface() {
+  if (_layout) _layout->SetHub(nullptr);
+  _layout = ostrel::Ref<CommunityHubLayout>();
   if (_layoutRoot) ostrel::Object::Destroy(_layoutRoot.get());
   _layoutRoot = ostrel::Ref<ostrel::GameObject>();
 }
@@ -238,6 +254,7 @@ void CommunityHubLauncher::LaunchCommunityHub() {
   // Adding the hub runs its creation and enable callbacks at once: its gates
   // are registered and its first poll has run when the start event is raised.
   _communityHub = ostrel::Ref<UserInterface::CommunityHub>(gameObject()->AddComponent<UserInterface::CommunityHub>());
+  _communityHub->SetHandleSafeArea(handleSafeArea);
   communityHubDidStart.Invoke();
 }
 

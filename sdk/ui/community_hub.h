@@ -30,6 +30,8 @@ class User;
 
 namespace KelvaneNet::UserInterface {
 
+class CommunityHubLayout;
+
 // A page the hub shows: a header (a strip at the top right) or a tab.
 class CommunityHubContent : public Foundation::CommunityHubContent {
  public:
@@ -84,10 +86,11 @@ class CommunityHub : public ostrel::Behaviour, public Foundation::ICommunityHub 
   ostrel::Vector2 LayoutSafeAreaAnchorMin() const;
   ostrel::Vector2 LayoutSafeAreaAnchorMax() const;
   void CallLayoutDidChangeEvent();
-  // The layout template's root, when it loaded.
-  ostrel::GameObject* LayoutRoot() const { return _layoutRoot.get(); }
+  // The layout of the layout template, when it loaded.
+  CommunityHubLayout* Layout() const { return _layout.get(); }
   // Set by every change the next layout pass must see.
-  bool NeedsLayoutUpdate() const { return _needsLayoutUpdate; }
+  bool NeedsLayoutUpdate() const;
+  void SetHandleSafeArea(bool handle);
 
   // --- Online state of the last poll ----------------------------------------------------
   bool IsNetworkReachable() const { return _isNetworkReachable; }
@@ -137,13 +140,14 @@ class CommunityHub : public ostrel::Behaviour, public Foundation::ICommunityHub 
   RequiredOnlineStatus* FindGate(std::type_index type) const;
   void AttachInterface();
   void DetachInterface();
-  void SetNeedsUpdateLayout() { _needsLayoutUpdate = true; }
+  void SetNeedsUpdateLayout();
 
   std::vector<std::shared_ptr<CommunityHubContent>> _communityHubContents;
   std::vector<ostrel::Ref<ostrel::canvas::RectTransform>> _transformsToAutoLayout;
   std::map<std::type_index, std::unique_ptr<RequiredOnlineStatus>> _requiredOnlineStatuses;
   std::vector<std::type_index> _registrationOrder;
   ostrel::Ref<ostrel::GameObject> _layoutRoot;
+  ostrel::Ref<CommunityHubLayout> _layout;
   bool _needsLayoutUpdate = false;
   bool _isNetworkReachable = false;
   bool _hasPublicScopeToken = false;

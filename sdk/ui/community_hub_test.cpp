@@ -9,6 +9,8 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/web/web_request.h"
 #include "sdk/core/sdk_services_testing.h"
+#include "sdk/ui/community_hub_layout.h"
+#include "sdk/ui/console_content.h"
 
 namespace KelvaneNet::UserInterface {
 namespace {
@@ -153,6 +155,29 @@ TEST_F(CommunityHubTest, ThePollRaisesWhatChangedAndTheFirstPollPrecedesTheStart
   harness.gate().LogOut();
   hub->Poll();
   EXPECT_EQ(seen, (std::vector<std::string>{"user", "reach-", "private-", "no user"}));
+}
+
+// An added page is loaded under the layout's container at the tab area of
+// the wide screen (the right quarter), and the game keeps the rest.
+TEST_F(CommunityHubTest, AnAddedPageGoesUnderTheLayoutAtItsTarget) {
+  RegisterConsoleTemplates();
+  CommunityHub* hub = Launch();
+  ASSERT_NE(hub->Layout(), nullptr);
+  auto page = std::make_shared<ConsoleContent>();
+  hub->AddContent(page);
+  harness.engine().TickFrames(3, 0.02f);
+  ostrel::canvas::RectTransform* shown = page->DisplayedContent();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->transform()->parent(), hub->Layout()->container->transform());
+  EXPECT_TRUE(shown->gameObject()->activeSelf());
+  EXPECT_NEAR(shown->anchorMin().x, 0.75f, 1e-3);
+  EXPECT_NEAR(shown->anchorMax().x, 1.0f, 1e-3);
+  EXPECT_NEAR(hub->LayoutSafeAreaAnchorMax().x, 0.75f, 1e-3);
+  ASSERT_NE(page->Controller(), nullptr);
+  hub->RemoveContent(page);
+  harness.engine().TickFrames(2, 0.02f);
+  EXPECT_EQ(page->DisplayedContent(), nullptr);
+  EXPECT_NEAR(hub->LayoutSafeAreaAnchorMax().x, 1.0f, 1e-3);
 }
 
 TEST_F(CommunityHubTest, ARegistryMistakeIsLoggedAndAnsweredWithTheFailureAction) {

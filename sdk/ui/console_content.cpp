@@ -338,13 +338,14 @@ ostrel::canvas::Text* TextOn(RectTransform* rect, int size, const ostrel::Color&
   return label;
 }
 
+// A button over the fraction [x0, x1] of its row's width.
 ostrel::canvas::Button* ButtonOn(ostrel::GameObject& parent, const std::string& name, const std::string& caption,
-                                 float x, float width) {
-  RectTransform* rect = Part(parent, name, Vector2(0, 0), Vector2(0, 1), Vector2(x, 8), Vector2(x + width, -8));
+                                 float x0, float x1) {
+  RectTransform* rect = Part(parent, name, Vector2(x0, 0), Vector2(x1, 1), Vector2(4, 6), Vector2(-4, -6));
   rect->gameObject()->AddComponent<ostrel::canvas::Image>()->SetColor(ostrel::Color(0.3f, 0.32f, 0.38f, 1.0f));
   auto* button = rect->gameObject()->AddComponent<ostrel::canvas::Button>();
   RectTransform* label = Part(*rect->gameObject(), "Label", Vector2(0, 0), Vector2(1, 1));
-  TextOn(label, 20, ostrel::Color(0.95f, 0.95f, 0.95f, 1.0f), ostrel::canvas::TextAnchor::MiddleCenter)
+  TextOn(label, 18, ostrel::Color(0.95f, 0.95f, 0.95f, 1.0f), ostrel::canvas::TextAnchor::MiddleCenter)
       ->SetText(caption);
   return button;
 }
@@ -375,15 +376,18 @@ void BuildPage(ostrel::GameObject& root) {
   root.SetActive(false);
   auto* controller = root.AddComponent<ConsoleContentController>();
 
-  RectTransform* bar = Part(root, "Toolbar", Vector2(0, 1), Vector2(1, 1), Vector2(0, -120), Vector2(0, 0));
+  // The toolbar: counters and the filter's level, the filter, the actions.
+  constexpr float kToolbar = 170.0f;
+  RectTransform* bar = Part(root, "Toolbar", Vector2(0, 1), Vector2(1, 1), Vector2(0, -kToolbar), Vector2(0, 0));
   bar->gameObject()->AddComponent<ostrel::canvas::Image>()->SetColor(kBarColor);
-  controller->_messageLabel = TextOn(Part(*bar->gameObject(), "Counters", Vector2(0, 0.5f), Vector2(0.6f, 1),
-                                          Vector2(16, 0), Vector2(0, 0)), 22, ostrel::Color(0.95f, 0.95f, 0.95f, 1.0f));
-  controller->_severityLabel = TextOn(Part(*bar->gameObject(), "Severity", Vector2(0.6f, 0.5f), Vector2(1, 1),
-                                           Vector2(0, 0), Vector2(-16, 0)), 20, ostrel::Color(0.8f, 0.8f, 0.85f, 1.0f));
+  controller->_messageLabel = TextOn(Part(*bar->gameObject(), "Counters", Vector2(0, 0.62f), Vector2(0.62f, 1),
+                                          Vector2(16, 0), Vector2(0, 0)), 20, ostrel::Color(0.95f, 0.95f, 0.95f, 1.0f));
+  controller->_severityLabel =
+      TextOn(Part(*bar->gameObject(), "Severity", Vector2(0.62f, 0.62f), Vector2(1, 1), Vector2(0, 0), Vector2(-16, 0)),
+             18, ostrel::Color(0.8f, 0.8f, 0.85f, 1.0f), ostrel::canvas::TextAnchor::MiddleRight);
   controller->_severityLabel->SetText("Verbose: Trace");
-  RectTransform* sliderRect = Part(*bar->gameObject(), "SeveritySlider", Vector2(0.6f, 0.1f), Vector2(1, 0.45f),
-                                   Vector2(0, 0), Vector2(-16, 0));
+  RectTransform* sliderRect = Part(*bar->gameObject(), "SeveritySlider", Vector2(0, 0.4f), Vector2(1, 0.6f),
+                                   Vector2(16, 4), Vector2(-16, -4));
   sliderRect->gameObject()->AddComponent<ostrel::canvas::Image>()->SetColor(ostrel::Color(0.3f, 0.32f, 0.38f, 1.0f));
   auto* slider = sliderRect->gameObject()->AddComponent<ostrel::canvas::Slider>();
   slider->SetMinValue(0.0f);
@@ -394,25 +398,27 @@ void BuildPage(ostrel::GameObject& root) {
   slider->onValueChanged.Add([self](float v) {
     if (self) self->OnServeritySliderValueChanged(v);
   });
-  RectTransform* buttons = Part(*bar->gameObject(), "Buttons", Vector2(0, 0), Vector2(0.6f, 0.5f));
-  auto add = [&](const char* name, const char* caption, float x, float width, void (ConsoleContentController::*handler)()) {
-    ostrel::canvas::Button* button = ButtonOn(*buttons->gameObject(), name, caption, x, width);
+  RectTransform* buttons = Part(*bar->gameObject(), "Buttons", Vector2(0, 0), Vector2(1, 0.4f), Vector2(12, 0),
+                                Vector2(-12, 0));
+  auto add = [&](const char* name, const char* caption, int slot, void (ConsoleContentController::*handler)()) {
+    ostrel::canvas::Button* button =
+        ButtonOn(*buttons->gameObject(), name, caption, slot / 5.0f, (slot + 1) / 5.0f);
     button->onClick.Add([self, handler] {
       if (self) ((*self).*handler)();
     });
     return button->gameObject();
   };
-  add("ButtonClear", "Clear", 16, 110, &ConsoleContentController::OnClearButtonClicked);
+  add("ButtonClear", "Clear", 0, &ConsoleContentController::OnClearButtonClicked);
   controller->_showPlayerPrefsButton =
-      add("ButtonStore", "Store", 136, 110, &ConsoleContentController::OnDisplayPlayerPrefButtonClicked);
-  add("ButtonDeleteStore", "Delete", 256, 110, &ConsoleContentController::OnDeletePlayerPrefButtonClicked);
+      add("ButtonStore", "Store", 1, &ConsoleContentController::OnDisplayPlayerPrefButtonClicked);
+  add("ButtonDeleteStore", "Delete", 2, &ConsoleContentController::OnDeletePlayerPrefButtonClicked);
   controller->_revealLogFileButton =
-      add("ButtonRevealLog", "Log file", 376, 130, &ConsoleContentController::RevealLogFileInFinderButtonClicked);
+      add("ButtonRevealLog", "Log", 3, &ConsoleContentController::RevealLogFileInFinderButtonClicked);
   controller->_revealLocalFilesButton =
-      add("ButtonRevealFiles", "Files", 516, 110, &ConsoleContentController::RevealLocalFilesInFinderButtonClicked);
+      add("ButtonRevealFiles", "Files", 4, &ConsoleContentController::RevealLocalFilesInFinderButtonClicked);
 
   // The list.
-  RectTransform* log = Part(root, "Log", Vector2(0, 0), Vector2(1, 1), Vector2(0, 0), Vector2(0, -120));
+  RectTransform* log = Part(root, "Log", Vector2(0, 0), Vector2(1, 1), Vector2(0, 0), Vector2(0, -kToolbar));
   controller->_logContent = log->gameObject();
   ostrel::GameObject* table = log->gameObject();
   table->AddComponent<ostrel::canvas::Image>()->SetColor(kPageColor);
@@ -432,7 +438,7 @@ void BuildPage(ostrel::GameObject& root) {
   controller->_tableView = table->AddComponent<TableView>();
 
   // One line in full.
-  RectTransform* details = Part(root, "Details", Vector2(0, 0), Vector2(1, 1), Vector2(0, 0), Vector2(0, -120));
+  RectTransform* details = Part(root, "Details", Vector2(0, 0), Vector2(1, 1), Vector2(0, 0), Vector2(0, -kToolbar));
   controller->_detailsContent = details->gameObject();
   details->gameObject()->AddComponent<ostrel::canvas::Image>()->SetColor(kPageColor);
   auto* detailsText = TextOn(Part(*details->gameObject(), "Text", Vector2(0, 0), Vector2(1, 1), Vector2(24, 24),
@@ -441,7 +447,7 @@ void BuildPage(ostrel::GameObject& root) {
   controller->_detailsLabel = detailsText;
   RectTransform* closeRow = Part(*details->gameObject(), "CloseRow", Vector2(0, 1), Vector2(1, 1), Vector2(0, -64),
                                  Vector2(0, 0));
-  ostrel::canvas::Button* close = ButtonOn(*closeRow->gameObject(), "ButtonCloseDetails", "Close", 16, 110);
+  ostrel::canvas::Button* close = ButtonOn(*closeRow->gameObject(), "ButtonCloseDetails", "Close", 0.02f, 0.3f);
   close->onClick.Add([self] {
     if (self) self->OnCloseDetailsButtonClicked();
   });
