@@ -46,7 +46,7 @@ inline const ostrel::Vector2 kAlertButtonSize(240.0f, 64.0f);
 // The sign-in dialog and the e-mail pop-ups.
 inline const ostrel::Vector2 kSSOBoxSize(1000.0f, 700.0f);
 inline const ostrel::Vector2 kSSOPopUpSize(900.0f, 600.0f);
-inline const ostrel::Vector2 kSSOButtonSize(280.0f, 72.0f);
+inline const ostrel::Vector2 kSSOButtonSize(260.0f, 72.0f);
 inline const ostrel::Vector2 kSSOFieldSize(640.0f, 64.0f);
 inline const ostrel::Vector2 kSSOSpinnerSize(36.0f, 36.0f);
 inline const ostrel::Vector2 kSSOIllustrationSize(120.0f, 120.0f);

@@ -117,7 +117,7 @@ ostrel::canvas::Button* MakeButton(ostrel::GameObject& parent, Chain& chain, con
   button->colors.selectedColor = P::kSelectedTint;
   RectTransform* labelRect = Child(*rect->gameObject(), "Label");
   Stretch(labelRect, 8, 8, 4, 4);
-  Label(labelRect, 30, P::kButtonLabelColor, TextAnchor::MiddleCenter, key);
+  Label(labelRect, 26, P::kButtonLabelColor, TextAnchor::MiddleCenter, key);
   if (indicator) {
     auto* activity = rect->gameObject()->AddComponent<Utils::ActivityIndicatorButton>();
     activity->_button = button;
@@ -200,6 +200,10 @@ RectTransform* PopUpRoot(ostrel::GameObject& root, Vector2 boxSize) {
   popUp->container = box;
   popUp->responsiveScope = ResponsiveScope::Global;
   popUp->globalSettings = {ResponsiveStrategy::FixedSize, boxSize};
+  // Forms need room: the box takes the whole fitting side on regular screens.
+  popUp->smallRatio = 1.0f;
+  popUp->regularRatio = 1.0f;
+  popUp->bigRatio = 0.8f;
   return box;
 }
 
@@ -229,7 +233,7 @@ std::function<void(A)> CallWith(const ostrel::Ref<T>& target, void (T::*method)(
 // The rows of a panel, from the top (below the title) down.
 constexpr float kRow0 = 140, kRow1 = 40, kRow2 = -50, kRow3 = -130;
 const float kButtonsY = -P::kSSOBoxSize.y / 2 + 70;
-constexpr float kNoX = -240, kYesX = 240, kExtraX = 0;
+constexpr float kNoX = -330, kYesX = 330, kExtraX = 0;
 
 template <class PanelT>
 PanelT* MakePanel(RectTransform* box, const std::string& name, const std::string& titleKey) {
@@ -433,8 +437,14 @@ void BuildSSO(ostrel::GameObject& root) {
     auto* title = TextAt(go, "Title", Vector2(0, P::kSSOBoxSize.y / 2 - 60), Vector2(P::kSSOBoxSize.x - 80, 80), 44);
     RectTransform* standard = Placed(go, "StandardIllustration", Vector2(0, kRow0 - 20), P::kSSOIllustrationSize);
     Fill(standard, P::kSSOValidColor)->raycastTarget = false;
+    TextAt(*standard->gameObject(), "Glyph", Vector2(0, 0), P::kSSOIllustrationSize, 72, {}, TextAnchor::MiddleCenter,
+           P::kButtonLabelColor)
+        ->SetText("i");
     RectTransform* error = Placed(go, "ErrorIllustration", Vector2(0, kRow0 - 20), P::kSSOIllustrationSize);
     Fill(error, P::kSSOInvalidColor)->raycastTarget = false;
+    TextAt(*error->gameObject(), "Glyph", Vector2(0, 0), P::kSSOIllustrationSize, 72, {}, TextAnchor::MiddleCenter,
+           P::kButtonLabelColor)
+        ->SetText("!");
     auto* message = TextAt(go, "Message", Vector2(0, kRow2 + 10), Vector2(P::kSSOBoxSize.x - 100, 170), 28);
     Chain chain;
     auto* ok = MakeButton(go, chain, "OkButton", Vector2(0, kButtonsY), "SSO.OkPanel.Ok", P::kButtonDefaultColor, true);
