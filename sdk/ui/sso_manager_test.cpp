@@ -84,7 +84,6 @@ class SSOFlowTest : public ::testing::Test {
     dialog()->ValidateAccountPanel_OnHasRequiredAgeChange(true);
   }
 
- private:
   std::unique_ptr<Testing::SSOHarness> harness_;
 };
 
@@ -332,6 +331,44 @@ TEST_F(SSOFlowTest, ASecondOpenIsRefusedAndTheFirstGoesOn) {
   SignInWith("elena", RestHarness::kPassword);
   ASSERT_TRUE(Finished());
   EXPECT_EQ(h().outcome, 1);
+}
+
+TEST_F(SSOFlowTest, LeavingOrAbortingDropsTheRequestsAndTheDebounce) {
+  // Back from the login panel while its search is held: the answer changes nothing.
+  h().rest().routes().ScriptReply("GET", "/main/v1/users", 200,
+                                  R"({"error":false,"status":200,"data":{"total":1,"users":[{"user_id":42,)"
+                                  R"("login_name":"elena"}]}})",
+                                  1, true);
+  SignInWith("elena", RestHarness::kPassword);
+  ASSERT_TRUE(h().Pump([&] { return !Requests("/main/v1/users").empty(); }, 5.0));
+  dialog()->LoginPanel_No();
+  EXPECT_EQ(h().Shown(), "question");
+  EXPECT_FALSE(dialog()->HasRequestInFlight());
+  h().server().server().ReleaseHeld();
+  h().Wait(0.5);
+  EXPECT_EQ(h().Shown(), "question");
+  EXPECT_EQ(h().server().GrantCount("password"), 0);
+  // Abort within the quarter second after a key: no check is sent.
+  dialog()->DoYouHaveAnAccountPanel_No();
+  create()->_ui.loginNameInputField->SetText("late@example.org");
+  h().Wait(0.1);
+  dialog()->Abort();
+  ASSERT_TRUE(Finished());
+  h().Wait(0.5);
+  EXPECT_EQ(Requests("/main/v1/users").size(), 1u);  // the login's only
+  EXPECT_EQ(h().outcome, -1);
+}
+
+TEST_F(SSOFlowTest, ASkinWithoutTheDialogAbortsTheSignIn) {
+  harness_.reset();
+  harness_ = std::make_unique<Testing::SSOHarness>();
+  h().rest().shell()->InterfaceSkin->ssoPrefab.clear();
+  ostrel::LogCapture log;
+  h().OpenThroughGate();
+  ASSERT_TRUE(h().Pump([&] { return h().outcome != 0; }, 2.0));
+  EXPECT_EQ(h().outcome, -1);
+  EXPECT_EQ(dialog(), nullptr);
+  EXPECT_TRUE(log.Contains(ostrel::LogType::Error, "No sign-in template in the interface skin"));
 }
 
 TEST_F(SSOFlowTest, TheScanFindsASecretInALogLineOrALabel) {
