@@ -43,6 +43,8 @@ class EmailPopUpsTest : public ::testing::Test {
 TEST_F(EmailPopUpsTest, UpdateSubmitIsUsableExactlyForAValidAddress) {
   ASSERT_TRUE(SSOManager::InstantiateUpdateEmailPopUp([](bool) {}));
   ASSERT_NE(update(), nullptr);
+  // The template sets every part the pop-up needs.
+  EXPECT_FALSE(h.rest().logs().Contains(ostrel::LogType::Error, "UpdateEmailPopUp"));
   struct Case {
     const char* email;
     bool usable;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,13 @@
 #include "platform/engine/io/reflection.h"
 #include "sdk/core/utility_components.h"
 #include "sdk/ui/interface_palette.h"
+#include "platform/canvas/canvas.h"
+#include "platform/engine/io/object_template.h"
+#include "sdk/core/localized_text.h"
+#include "sdk/ui/navigation.h"
+#include "sdk/ui/responsive_popup.h"
 #include "sdk/ui/sso_manager.h"
+#include "sdk/ui/sso_templates.h"
 #include "sdk/ui/sso_testing.h"
 
 namespace KelvaneNet::UserInterface::SSO {
@@ -35,6 +42,45 @@ class SSOPanelsTest : public ::testing::Test {
   Testing::SSOHarness h;
   SSOManager* manager = nullptr;
 };
+
+TEST_F(SSOPanelsTest, EachTemplateRootIsAModalPopUpWhoseControlsAreAllFocusable) {
+  for (std::string_view path : {kSSOTemplate, kUpdateEmailPopUpTemplate, kValidatedAccountPopUpTemplate}) {
+    SCOPED_TRACE(std::string(path));
+    ostrel::GameObject* root = ostrel::Instantiate(ostrel::ObjectTemplate::Load(path));
+    ASSERT_NE(root, nullptr);
+    auto* canvas = root->GetComponent<ostrel::canvas::Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->sortingOrder(), Palette::kPopUpSortOrder);
+    EXPECT_NE(root->GetComponent<ostrel::canvas::CanvasScaler>(), nullptr);
+    EXPECT_NE(root->GetComponent<ostrel::canvas::CanvasGroup>(), nullptr);
+    EXPECT_NE(root->GetComponent<ResponsivePopUp>(), nullptr);
+    auto* layer = root->GetComponent<FocusableLayer>();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->modal);
+    EXPECT_TRUE(layer->HasBackAction());
+    int selectables = 0;
+    std::vector<std::string> alone;
+    for (auto* selectable : root->GetComponentsInChildren<ostrel::canvas::Selectable>(true)) {
+      // Drop-down items are made when the list opens; the template's item is no control of the page.
+      if (selectable->gameObject()->name() == "Item") continue;
+      ++selectables;
+      auto* focusable = selectable->GetComponent<Focusable>();
+      EXPECT_NE(focusable, nullptr) << selectable->gameObject()->name();
+      if (focusable != nullptr && !focusable->next) alone.push_back(selectable->gameObject()->name());
+    }
+    EXPECT_GT(selectables, 3);
+    // Only single controls stand alone: the dialog's close button and the OK panel's button.
+    if (path == kSSOTemplate) {
+      std::sort(alone.begin(), alone.end());
+      EXPECT_EQ(alone, (std::vector<std::string>{"Close", "OkButton"}));
+    } else {
+      EXPECT_TRUE(alone.empty());
+    }
+    // Static texts are localized.
+    EXPECT_GT(root->GetComponentsInChildren<Foundation::Localization::LocalizedText>(true).size(), 3u);
+    ostrel::Object::DestroyImmediate(root);
+  }
+}
 
 TEST_F(SSOPanelsTest, LoginRequirementsDriveYesAndReset) {
   struct Case {
