@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -27,6 +30,7 @@
 #include "sdk/ui/interface_testing.h"
 #include "sdk/ui/interface_window_testing.h"
 #include "sdk/ui/navigation.h"
+#include "sdk/ui/responsive_popup.h"
 #include "sdk/ui/sso_manager.h"
 
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -255,6 +259,45 @@ TEST_F(SSOWindow, UpdateEmailSubmitFollowsTheAddressAndSpinsUntilTheReply) {
   Capture("update-email.png");
   server_->server().ReleaseHeld();
   ASSERT_TRUE(Pump([&] { return answered; }));
+}
+
+TEST_F(SSOWindow, EveryPanelKeepsItsControlsInsideTheBoxAndApart) {
+  OpenThroughGate();
+  SSOManager* m = dialog();
+  const Box container = InterfaceWindowTest::BoxOf(*m->GetComponent<ResponsivePopUp>()->container);
+  struct Page {
+    const char* name;
+    std::function<void()> show;
+  };
+  const std::vector<Page> pages = {
+      {"question", [&] {}},
+      {"login", [&] { m->DoYouHaveAnAccountPanel_Yes(); }},
+      {"create", [&] { m->DoYouHaveAnAccountPanel_No(); }},
+      {"confirm", [&] { m->_ui.CreateNewAccountPanel->Hide(); m->_ui.ConfirmNewAccountPanel->Show(); }},
+      {"validate", [&] { m->_ui.ConfirmNewAccountPanel->Hide(); m->_ui.ValidateNewAccountPanel->Show(); }},
+      {"welcome", [&] { m->_ui.ValidateNewAccountPanel->Hide(); m->_ui.WelcomePanel->Show(); }},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.name);
+    page.show();
+    Frame(3);
+    std::vector<std::pair<std::string, Box>> controls;
+    for (auto* selectable : m->GetComponentsInChildren<ostrel::canvas::Selectable>(false)) {
+      const Box b = BoxOf(selectable);
+      EXPECT_GE(b.left, container.left);
+      EXPECT_LE(b.right, container.right);
+      EXPECT_GE(b.top, container.top);
+      EXPECT_LE(b.bottom, container.bottom);
+      for (const auto& [name, other] : controls) {
+        const bool apart = b.right <= other.left || other.right <= b.left || b.bottom <= other.top ||
+                           other.bottom <= b.top;
+        EXPECT_TRUE(apart) << selectable->gameObject()->name() << " overlaps " << name;
+      }
+      controls.emplace_back(selectable->gameObject()->name(), b);
+    }
+    EXPECT_GE(controls.size(), 3u);
+    Capture(std::string("sso-panel-") + page.name + ".png");
+  }
 }
 
 TEST_F(SSOWindow, TheFourthDotIsOpaqueAfterThreeTaps) {
