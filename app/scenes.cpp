@@ -33,6 +33,7 @@
 #include "sdk/ui/community_hub.h"
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
+#include "sdk/ui/sso_manager.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
 #include "frontend/frontend_ui.h"
@@ -287,6 +288,9 @@ void RegisterScenes() {
   // map its navigation reads (the default map plus Tab, Shift, Previous,
   // Next and Edit).
   KelvaneNet::UserInterface::InstallSdkInterfaceServices();
+  // The gate's e-mail prompt is the SDK's pop-up; its sign-in handler stays
+  // the application's own dialog.
+  KelvaneNet::UserInterface::SSO::InstallUpdateEmailPrompt();
   ostrel::Input::SetAxes(KelvaneNet::UserInterface::NavigationInputAxes());
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();

@@ -1,4 +1,7 @@
 #include "app/scenes.h"
+#include "sdk/ui/sso_manager.h"
+#include "online/services.h"
+#include "online/oauth_gate.h"
 #include "startup/services.h"
 #include "platform/engine/web/web_request.h"
 #include "sdk/core/core_application.h"
@@ -592,6 +595,44 @@ TEST_F(ScenesTest, TheConnectorAsksTheHubsGateThroughTheShellsLauncher) {
   std::error_code ec;
   fs::remove_all(home, ec);
 }
+
+TEST_F(ScenesTest, TheSdkEmailPopUpIsTheGatesPromptAndTheSignInStaysTheApplications) {
+  EXPECT_EQ(KelvaneNet::Network::OnlineServicesRegistry::UpdateEmailPrompt(),
+            &KelvaneNet::UserInterface::SSO::SSOUpdateEmailPrompt::Instance());
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  {
+    ostrel::Engine engine;
+    ostrel::LogCapture log;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    ASSERT_TRUE(KelvaneNet::Foundation::CoreApplication::HasInstance());
+    auto* gate =
+        dynamic_cast<KelvaneNet::Network::OAuthGate*>(KelvaneNet::Foundation::CoreApplication::Instance()->OAuthGate());
+    ASSERT_NE(gate, nullptr);
+    // A sign-in the gate must ask for goes to the application's dialog, never
+    // to the SDK's, although the skin names the SDK's template.
+    int answers = 0;
+    gate->GetPrivateAccessToken(false, [&](std::shared_ptr<KelvaneNet::Network::OAuthError>) { ++answers; });
+    engine.TickFrames(20, 0.02f);
+    EXPECT_EQ(ostrel::FindObjectOfType<KelvaneNet::UserInterface::SSO::SSOManager>(true), nullptr);
+    EXPECT_FALSE(log.Contains("Try to InstantiateSSO twice"));
+    // Without the application's dialog in the scenes the gate says so and aborts.
+    if (ostrel::FindObjectOfType<KelvaneNet::Network::ISignInDialog>(true) == nullptr) {
+      EXPECT_TRUE(log.Contains("No sign-in dialog is available"));
+      EXPECT_EQ(answers, 1);
+    }
+    engine.Shutdown();
+  }
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
 
 TEST_F(ScenesTest, ASavedNodeGraphIsRestoredAndABadOneLeftAlone) {
   ostrel::Engine engine;

@@ -207,8 +207,9 @@ void KelvConnectTestServer::HandleToken(const ostrel::TestRequest& request, ostr
     scope = "public";
   } else if (grant == "password") {
     const UserRecord* found = nullptr;
+    // The account service takes the login name or the e-mail address.
     for (const auto& user : users_)
-      if (user.login == field("username")) found = &user;
+      if (user.login == field("username") || (!user.email.empty() && user.email == field("username"))) found = &user;
     if (!found || found->password != field("password"))
       return OAuthFailure(response, 401, "invalid_grant", "Invalid username and password combination");
     userId = found->userId;

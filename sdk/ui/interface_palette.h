@@ -43,6 +43,22 @@ inline const ostrel::Color kButtonLabelColor(1.0f, 1.0f, 1.0f, 1.0f);
 inline const ostrel::Vector2 kAlertSize(640.0f, 360.0f);
 inline const ostrel::Vector2 kAlertButtonSize(240.0f, 64.0f);
 
+// The sign-in dialog and the e-mail pop-ups.
+inline const ostrel::Vector2 kSSOBoxSize(1000.0f, 700.0f);
+inline const ostrel::Vector2 kSSOPopUpSize(900.0f, 600.0f);
+inline const ostrel::Vector2 kSSOButtonSize(260.0f, 72.0f);
+inline const ostrel::Vector2 kSSOFieldSize(640.0f, 64.0f);
+inline const ostrel::Vector2 kSSOSpinnerSize(36.0f, 36.0f);
+inline const ostrel::Vector2 kSSOIllustrationSize(120.0f, 120.0f);
+inline const ostrel::Vector2 kSSODotSize(22.0f, 22.0f);
+inline const ostrel::Color kSSOFieldColor(1.0f, 1.0f, 1.0f, 1.0f);
+inline const ostrel::Color kSSOPlaceholderColor(0.55f, 0.55f, 0.58f, 1.0f);
+inline const ostrel::Color kSSOValidColor(0.13f, 0.6f, 0.25f, 1.0f);
+inline const ostrel::Color kSSOMediumColor(0.9f, 0.6f, 0.1f, 1.0f);
+inline const ostrel::Color kSSOInvalidColor(0.8f, 0.15f, 0.12f, 1.0f);
+inline const ostrel::Color kSSOSpinnerColor(1.0f, 0.82f, 0.35f, 1.0f);
+inline const ostrel::Color kSSODotColor(0.11f, 0.15f, 0.25f, 1.0f);
+
 // Focus tint of navigable controls (the selected colour of their transitions).
 inline const ostrel::Color kSelectedTint(1.0f, 0.85f, 0.3f, 1.0f);
 

@@ -5,6 +5,7 @@
 #include "sdk/core/key_value_store.h"
 #include "sdk/core/preferences.h"
 #include "sdk/ui/interface_services.h"
+#include "sdk/ui/sso_templates.h"
 #include "sdk/ui/templates.h"
 #include "sdk/ui/toasts.h"
 
@@ -14,6 +15,9 @@ std::shared_ptr<Foundation::InterfaceSkin> BuiltInSkin() {
   auto skin = ostrel::ScriptableObject::CreateInstance<Foundation::InterfaceSkin>();
   skin->toasterPrefab = std::string(kToasterTemplate);
   skin->alertControllerPrefab = std::string(kAlertControllerTemplate);
+  skin->ssoPrefab = std::string(SSO::kSSOTemplate);
+  skin->updateEmailPopUpPrefab = std::string(SSO::kUpdateEmailPopUpTemplate);
+  skin->validatedAccountPopUpPrefab = std::string(SSO::kValidatedAccountPopUpTemplate);
   return skin;
 }
 

@@ -16,6 +16,7 @@
 #include "sdk/ui/interface_palette.h"
 #include "sdk/ui/navigation.h"
 #include "sdk/ui/responsive_popup.h"
+#include "sdk/ui/sso_templates.h"
 #include "sdk/ui/toasts.h"
 
 namespace KelvaneNet::UserInterface {
@@ -237,6 +238,7 @@ void RegisterInterfaceTemplates() {
     ostrel::ObjectTemplate::Register(std::string(kToasterTemplate), BuildToaster);
     ostrel::ObjectTemplate::Register(std::string(kAlertControllerTemplate), BuildAlertController);
   });
+  SSO::RegisterSSOTemplates();
 }
 
 std::shared_ptr<ostrel::ObjectTemplate> LoadInterfaceTemplate(std::string_view path, std::string_view module) {

@@ -13,8 +13,9 @@ namespace KelvaneNet::UserInterface {
 inline constexpr std::string_view kToasterTemplate = "KelvConnect/Toaster";
 inline constexpr std::string_view kAlertControllerTemplate = "KelvConnect/AlertController";
 
-// Registers "ToasterController", "KelvConnect/Toaster" and
-// "KelvConnect/AlertController". Safe to call again.
+// Registers "ToasterController", "KelvConnect/Toaster",
+// "KelvConnect/AlertController" and the sign-in dialog's three templates.
+// Safe to call again.
 void RegisterInterfaceTemplates();
 
 // The template of a skin path; an empty or unknown path is logged at Debug
