@@ -4,6 +4,7 @@
 #include "content/user_collection.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/io/scriptable_object.h"
+#include "platform/graphs/fsm_testing.h"
 
 namespace MOSK::VARN::Actions::testing {
 
@@ -73,7 +74,7 @@ void TestContent::Publish() {
   UserCollectionManager::LoadUserCollection();
 }
 
-std::unique_ptr<ostrel::graphs::Fsm> CallerGraph(std::function<void(ostrel::graphs::FsmState*)> addAction) {
+std::unique_ptr<ostrel::graphs::Fsm> CallerGraph(std::function<void(ostrel::graphs::FsmState*)> addAction, bool hold) {
   auto fsm = std::make_unique<ostrel::graphs::Fsm>("Caller");
   fsm->variables().Add<int>("I0", 0);
   fsm->variables().Add<int>("I1", 0);
@@ -81,6 +82,7 @@ std::unique_ptr<ostrel::graphs::Fsm> CallerGraph(std::function<void(ostrel::grap
   fsm->variables().Add<bool>("B0", false);
   ostrel::graphs::FsmState* run = fsm->AddState("Run");
   addAction(run);
+  if (hold) ostrel::graphs::testing::AddRecorder(run, "hold");
   run->AddTransition("FINISHED", "Done");
   run->AddTransition("YES", "YES");
   run->AddTransition("NO", "NO");

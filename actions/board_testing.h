@@ -40,10 +40,11 @@ class TestContent {
 // A graph "Caller" whose start state "Run" holds the action: FINISHED leads
 // to "Done", YES and NO to states of those names, LEAVE to "Left"; AGAIN
 // goes back to "Run" from every other state. Variables: ints "I0", "I1",
-// "I2" and bool "B0". The object is kept in `keep`.
+// "I2" and bool "B0". The object is kept in `keep`. With `hold` a second
+// action that never finishes keeps "Run" active until an event leaves it.
 template <class T>
 ostrel::graphs::Fsm* RunAction(std::vector<ostrel::Ref<ostrel::GameObject>>& keep, std::function<void(T&)> configure,
-                               const std::string& objectName = "Caller");
+                               const std::string& objectName = "Caller", bool hold = false);
 
 // The graph's one action of state "Run".
 template <class T>
@@ -51,18 +52,22 @@ T* ActionOf(ostrel::graphs::Fsm* fsm) {
   return static_cast<T*>(fsm->FindState("Run")->actions()[0].get());
 }
 
-std::unique_ptr<ostrel::graphs::Fsm> CallerGraph(std::function<void(ostrel::graphs::FsmState*)> addAction);
+std::unique_ptr<ostrel::graphs::Fsm> CallerGraph(std::function<void(ostrel::graphs::FsmState*)> addAction,
+                                                 bool hold = false);
 ostrel::graphs::Fsm* StartCaller(std::vector<ostrel::Ref<ostrel::GameObject>>& keep,
                                  std::unique_ptr<ostrel::graphs::Fsm> fsm, const std::string& objectName);
 
 template <class T>
 ostrel::graphs::Fsm* RunAction(std::vector<ostrel::Ref<ostrel::GameObject>>& keep, std::function<void(T&)> configure,
-                               const std::string& objectName) {
-  return StartCaller(keep, CallerGraph([&](ostrel::graphs::FsmState* run) {
-                       T* action = run->AddAction<T>();
-                       action->Reset();
-                       configure(*action);
-                     }),
+                               const std::string& objectName, bool hold) {
+  return StartCaller(keep,
+                     CallerGraph(
+                         [&](ostrel::graphs::FsmState* run) {
+                           T* action = run->AddAction<T>();
+                           action->Reset();
+                           configure(*action);
+                         },
+                         hold),
                      objectName);
 }
 
