@@ -45,6 +45,13 @@ ostrel::Routine RunThenFinish(ostrel::Routine work, ostrel::graphs::FsmStateActi
   action->Finish(visit);
 }
 
+// The encounter's node template: loaded already, or by its path (built-in templates first).
+std::shared_ptr<ostrel::ObjectTemplate> EncounterTemplate(EncounterModel& encounter) {
+  if (encounter.Prefab.IsLoaded()) return encounter.Prefab.Asset();
+  if (!encounter.Prefab.HasPath()) return nullptr;
+  return ostrel::ObjectTemplate::Load(RuntimeAssetBase::GetTrimmedPath(encounter.Prefab.Path));
+}
+
 // Lights the tile's outline after the delay, unless its visit has ended by then.
 ostrel::Routine LightOutlineLater(ostrel::Ref<Tile> tile, ostrel::graphs::FsmVisitToken visit) {
   co_await ostrel::WaitForSeconds(RevealTile::kOutlineDelay);
@@ -259,7 +266,7 @@ void RevealRandomEncounters::OnEnter() {
     // only a dealt encounter counts as used.
     while (!candidates.empty()) {
       EncounterModel* encounter = MOSKTools::GetRandomElementAndRemove(candidates);
-      std::shared_ptr<ostrel::ObjectTemplate> tmpl = encounter->Prefab.Asset();
+      std::shared_ptr<ostrel::ObjectTemplate> tmpl = EncounterTemplate(*encounter);
       ostrel::GameObject* go = tmpl ? ostrel::Instantiate(tmpl, marker->transform()->position(),
                                                           marker->transform()->rotation(), adventure->transform())
                                     : nullptr;
