@@ -166,7 +166,7 @@ void ExploreTile::OnEnter() {
     return;
   }
   std::shared_ptr<IA_LocalizationPacket> intro = BuildIntro(tile);
-  StartCoroutine(RunThenFinish(adventure->CoroutineExploreTile(tile, std::move(intro), BoolOr(SkipAdjacentSectionEvent, false),
+  StartCoroutineOnOwner(RunThenFinish(adventure->CoroutineExploreTile(tile, std::move(intro), BoolOr(SkipAdjacentSectionEvent, false),
                                                                BoolOr(SkipOutro, false)),
                                this, VisitToken()));
 }
@@ -197,7 +197,7 @@ void SetSectionVisibility::OnEnter() {
       ignore.emplace();
       for (const FsmInt& id : TileIdsToIgnore) ignore->push_back(id.IsNone() ? 0 : id.Value());
     }
-    StartCoroutine(RunThenFinish(adventure->CoroutineRevealSection(section, std::move(ignore)), this, VisitToken()));
+    StartCoroutineOnOwner(RunThenFinish(adventure->CoroutineRevealSection(section, std::move(ignore)), this, VisitToken()));
     return;
   }
   section->SetVisibility(false, true);
@@ -228,7 +228,7 @@ void RevealTerrainNodes::OnEnter() {
   std::vector<ostrel::Ref<GameNode>> nodes;
   nodes.reserve(TerrainNodes.size());
   for (const auto& node : TerrainNodes) nodes.push_back(node.ref);
-  StartCoroutine(RunThenFinish(adventure->CoroutineRevealTerrains(std::move(nodes)), this, VisitToken()));
+  StartCoroutineOnOwner(RunThenFinish(adventure->CoroutineRevealTerrains(std::move(nodes)), this, VisitToken()));
 }
 
 std::string RevealTerrainNodes::ErrorCheck() {

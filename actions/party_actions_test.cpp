@@ -435,6 +435,16 @@ TEST_F(PartyActionsTest, DefeatingTheWholePartySignalsTheEndOnce) {
   EXPECT_EQ(f.data->GetHeroStatus(0), HeroStatus::Defeated);
 }
 
+TEST_F(PartyActionsTest, AHardcoreLossSignalsOnceForSeveralHeroes) {
+  // Over after the first hero already: still one signal for the visit.
+  f.record->IsHardcore = true;
+  f.record->LastStandsFailed = 3;
+  Fsm* fsm = Run<DefeatHero>([](DefeatHero& a) { a.AllHeroes = true; });
+  EXPECT_EQ(Starting(f.Calls(), "ui.closeAll").size(), 1u);
+  EXPECT_EQ(fsm->ActiveStateName(), "Run");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.data->GetHeroStatus(i), HeroStatus::Defeated) << i;
+}
+
 // ---------------------------------------------------------------- questions about heroes
 
 TEST_F(PartyActionsTest, CheckHeroFindsTheHeroInPlay) {
