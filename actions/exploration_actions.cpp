@@ -42,7 +42,8 @@ Adventure* RunningAdventure() {
 ostrel::Routine RunThenFinish(ostrel::Routine work, ostrel::graphs::FsmStateAction* action,
                               ostrel::graphs::FsmVisitToken visit) {
   co_await std::move(work);
-  action->Finish(visit);
+  // The visit is asked first: the graph, and the action with it, may be gone.
+  if (visit.IsCurrent()) action->Finish(visit);
 }
 
 // The encounter's node template: loaded already, or by its path (built-in templates first).
