@@ -229,6 +229,20 @@ TEST_F(ExplorationActionsTest, HidingASectionRefreshesTheAdventuresTokens) {
   EXPECT_TRUE(explore->IsVisible());
 }
 
+TEST_F(ExplorationActionsTest, RevealingASectionWaitsForTheAdventuresRoutine) {
+  BuildBoard();
+  other->gameObject()->SetActive(false);
+  f.ui->main()->answers = {"continue", "continue", "continue"};
+  Fsm* fsm = Run<SetSectionVisibility>([](SetSectionVisibility& a) {
+    a.SectionId = 1;
+    a.IsVisible = true;
+  });
+  EXPECT_EQ(fsm->ActiveStateName(), "Run") << "the reveal takes its time";
+  f.RunUntil([&] { return fsm->ActiveStateName() == "Done"; }, 400);
+  EXPECT_EQ(fsm->ActiveStateName(), "Done");
+  EXPECT_TRUE(other->IsVisible());
+}
+
 // ---------------------------------------------------------------- encounters
 
 TEST_F(ExplorationActionsTest, RandomEncountersAreDealtOnceInTheCampaign) {

@@ -205,9 +205,8 @@ void RemoveItemFromInventory::Reset() {
 void RemoveItemFromInventory::OnEnter() {
   GameData* data = GameData::Current();
   if (std::vector<int>* inventory = data != nullptr ? data->GroupItemIds() : nullptr) {
-    int id = -1;
-    if (ItemModel* item = Item.Get()) id = item->Id();
-    else if (!Item.IsSet()) id = IntOr(ItemId, -1);
+    // An authored item counts by its id, also when the catalogue lacks it.
+    const int id = Item.IsSet() ? Item.id() : IntOr(ItemId, -1);
     if (id >= 0) {
       auto it = std::find(inventory->begin(), inventory->end(), id);
       if (it != inventory->end()) inventory->erase(it);

@@ -218,6 +218,13 @@ TEST_F(PartyActionsTest, RemoveAndAskAboutTheInventory) {
   EXPECT_EQ(Inventory(), std::vector<int>{1});
   Run<RemoveItemFromInventory>([&](RemoveItemFromInventory& a) { a.ItemId = -1; });
   EXPECT_EQ(Inventory(), std::vector<int>{1});
+  // An item the catalogue lacks still counts by its authored id, before ItemId.
+  Inventory() = {99, 1};
+  Run<RemoveItemFromInventory>([&](RemoveItemFromInventory& a) {
+    a.Item = ModelReference<ItemModel>(99);
+    a.ItemId = 1;
+  });
+  EXPECT_EQ(Inventory(), std::vector<int>{1});
 
   // Upgrades count at any depth.
   struct Row {
