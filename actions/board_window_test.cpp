@@ -15,7 +15,10 @@
 #include "map/nodes_testing.h"
 #include "map/services_testing.h"
 #include "map/tokens.h"
+#include "foundation/prefab_pool.h"
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/io/object_template.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/world/render_fields.h"
 #include "platform/engine/world/camera.h"
@@ -25,6 +28,12 @@
 #include "platform/engine/world/texture.h"
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_scene_testing.h"
+
+#if __has_include("actions/common_actions.h")
+// The location highlights' action comes with the general actions.
+#include "actions/common_actions.h"
+#define VARN_BOARD_WINDOW_RING 1
+#endif
 
 #ifdef VARN_HAS_WINDOW_BACKEND
 #include <unistd.h>
@@ -52,6 +61,65 @@ struct Px {
 std::string Str(const ostrel::Color32& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
+
+#ifdef VARN_BOARD_WINDOW_RING
+// A ring of the given radii in the x-y plane, wound as the hex mesh is (seen from -z).
+std::shared_ptr<ostrel::Mesh> RingMesh(float inner, float outer) {
+  auto mesh = std::make_shared<ostrel::Mesh>("Ring");
+  constexpr int kSteps = 32;
+  std::vector<ostrel::Vector3> vertices;
+  std::vector<int> triangles;
+  for (int i = 0; i < kSteps; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kSteps;
+    vertices.emplace_back(inner * std::cos(a), inner * std::sin(a), 0.0f);
+    vertices.emplace_back(outer * std::cos(a), outer * std::sin(a), 0.0f);
+  }
+  for (int i = 0; i < kSteps; ++i) {
+    const int in0 = 2 * i, out0 = 2 * i + 1, in1 = 2 * ((i + 1) % kSteps), out1 = in1 + 1;
+    triangles.insert(triangles.end(), {in0, out0, out1, in0, out1, in1});
+  }
+  mesh->SetVertices(std::move(vertices));
+  mesh->SetTriangles(std::move(triangles));
+  return mesh;
+}
+
+// Location highlights drawn as green rings on their "Circle" child.
+class RingHighlights : public IHighlightServices {
+ public:
+  RingHighlights() {
+    root_ = ostrel::GameObject::Create("RingHighlights");
+    auto material = std::make_shared<ostrel::Material>("Varn/Token");
+    material->SetColor("_Color", ostrel::Color(0.1f, 0.9f, 0.2f, 1.0f));
+    material->SetRenderQueue(3100);
+    auto mesh = RingMesh(0.9f, 1.2f);
+    ostrel::DeferredAwakeScope defer;
+    locations_ = root_->AddComponent<Common::PrefabPool>();
+    locations_->Size = 2;
+    locations_->GrowIfEmpty = true;
+    locations_->Prefab = ostrel::ObjectTemplate::FromBuilder("Ring", [material, mesh](ostrel::GameObject& item) {
+      ostrel::GameObject* circle = ostrel::GameObject::Create("Circle");
+      circle->transform()->SetParent(item.transform(), false);
+      circle->AddComponent<ostrel::MeshFilter>()->SetSharedMesh(mesh);
+      circle->AddComponent<ostrel::MeshRenderer>()->SetSharedMaterial(material);
+      ostrel::GameObject::Create("VFX")->transform()->SetParent(item.transform(), false);
+    });
+  }
+  ~RingHighlights() override {
+    if (root_) ostrel::Object::DestroyImmediate(root_.get());
+  }
+  bool IsInitialized() const override { return true; }
+  Common::PrefabPool* PoolLocationHighlights() override { return locations_.get(); }
+  Common::PrefabPool* PoolTileClouds() override { return nullptr; }
+  Common::PrefabPool* PoolHexOutlines() override { return nullptr; }
+  Common::PrefabPool* PoolHexExtrusions() override { return nullptr; }
+  ostrel::GameObject* TakeTileCloud(ostrel::GameObject*) override { return nullptr; }
+  void AddTileCloud(ostrel::GameObject*, ostrel::GameObject*) override {}
+
+ private:
+  ostrel::Ref<ostrel::GameObject> root_;
+  ostrel::Ref<Common::PrefabPool> locations_;
+};
+#endif
 
 class BoardWindowTest : public ::testing::Test {
  protected:
@@ -220,6 +288,35 @@ TEST_F(BoardWindowTest, TheTokenFadesToATenthAndBack) {
   Capture("token_back");
   EXPECT_EQ(Str(PixelAt(centre)), Str(before)) << "opaque again in the token's own material";
 }
+
+#ifdef VARN_BOARD_WINDOW_RING
+TEST_F(BoardWindowTest, HighlightLocationsDrawsARingAtTheNodeUntilTheStateIsLeft) {
+  RingHighlights rings;
+  MapServices::SetHighlights(&rings);
+  const ostrel::Vector3 nodeAt = node->transform()->position();
+  const Px onRing = At(nodeAt + ostrel::Vector3(1.05f, 0, 0));
+  const Px inside = At(nodeAt);
+  const ostrel::Color32 before = PixelAt(onRing);
+  const ostrel::Color32 token = PixelAt(inside);
+  Fsm* fsm = testing::RunAction<MOSK::Common::Actions::HighlightLocations>(
+      keep,
+      [&](MOSK::Common::Actions::HighlightLocations& a) {
+        a.Positions = {FsmGameObject(ostrel::Ref<ostrel::GameObject>(node->gameObject()))};
+      },
+      "Caller", true);
+  Frame(2);
+  Capture("highlight_ring");
+  const ostrel::Color32 ring = PixelAt(onRing);
+  EXPECT_GT(ring.g, 180) << Str(ring);
+  EXPECT_LT(ring.r, 80) << Str(ring);
+  EXPECT_EQ(Str(PixelAt(inside)), Str(token)) << "the ring's hole shows the token";
+  fsm->Event("LEAVE");
+  Frame(2);
+  Capture("highlight_gone");
+  EXPECT_EQ(Str(PixelAt(onRing)), Str(before)) << "gone after the state exits";
+  MapServices::SetHighlights(map->highlights());
+}
+#endif
 
 #endif
 
