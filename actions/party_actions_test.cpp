@@ -93,6 +93,17 @@ TEST_F(PartyActionsTest, UpgradesFollowTheLoreWithoutSpendingIt) {
   for (const Row& r : {Row{0, base}, Row{3, base}, Row{4, top}, Row{5, top}}) {
     EXPECT_EQ(AddItemToInventory::ChooseUpgrade(base, r.lore), r.awarded) << r.lore;
   }
+  // An empty upgrade entry: logged, and the authored item is awarded.
+  ItemModel* broken = content.Item(30, ItemType::Weapon, {middle}, 0);
+  broken->Upgrades = {ContentRef<ItemModel>(nullptr)};
+  EXPECT_EQ(AddItemToInventory::ChooseUpgrade(broken, 9), broken);
+  EXPECT_EQ(f.Logged("Null upgrade detected for item: Item30"), 1);
+  // A looping chain ends.
+  ItemModel* loopA = content.Item(31, ItemType::Weapon, {}, 0);
+  ItemModel* loopB = content.Item(32, ItemType::Weapon, {loopA}, 0);
+  loopA->Upgrades = {loopB};
+  ItemModel* end = AddItemToInventory::ChooseUpgrade(loopA, 0);
+  EXPECT_TRUE(end == loopA || end == loopB);
   // A nested award in a graph: lore 5 covers both steps and stays 5.
   f.vars->SetLore(5);
   f.ui->main()->answers = {"continue"};
