@@ -1,8 +1,11 @@
 #include "actions/registration.h"
 
+#include "actions/board_actions.h"
 #include "actions/enemy_group_actions.h"
+#include "actions/exploration_actions.h"
 #include "actions/message_actions.h"
 #include "actions/mission_actions.h"
+#include "actions/party_actions.h"
 #include "actions/spawn_actions.h"
 #include "platform/graphs/action_registry.h"
 #include "scenario/enemy_group.h"
@@ -80,6 +83,64 @@ void RegisterActions() {
       Varn().Required({"LeftSide", "RightSide", "TrueEvent", "FalseEvent"}).VariableOnly({"LeftSide"}));
   FsmActionRegistry::Register<WaitFor>(Varn().Required({"LeftSide", "RightSide", "ContinueEvent"}).VariableOnly({"LeftSide"}));
   FsmActionRegistry::Register<WaitForUI>(Varn());
+
+  // Nodes and tiles.
+  auto onNode = [&] { return Varn().Required({"Node"}).MustCarry({{"Node", kGameNode}}); };
+  auto onTile = [&] { return Varn().MustCarry({{"Tile", kTile}}); };
+  auto store = [&](ActionMeta meta) {
+    meta.required.push_back("storeValue");
+    meta.variableOnly.push_back("storeValue");
+    return meta;
+  };
+  FsmActionRegistry::Register<HideNode>(onNode());
+  FsmActionRegistry::Register<IsNodeVisible>(onNode().Required({"Node", "TrueEvent", "FalseEvent"}));
+  FsmActionRegistry::Register<MoveNode>(onNode().Required({"Node", "Position"}));
+  FsmActionRegistry::Register<RevealNode>(onNode());
+  FsmActionRegistry::Register<SetGameNodeType>(onNode());
+  FsmActionRegistry::Register<SetNodeTransparency>(onNode().Required({"Node", "IsTransparent"}));
+  FsmActionRegistry::Register<SetTerrainIsUnique>(onNode());
+  FsmActionRegistry::Register<SetTokenType>(onNode());
+  FsmActionRegistry::Register<HideTile>(onTile());
+  FsmActionRegistry::Register<HighlightTileSpace>(onTile());
+  FsmActionRegistry::Register<IsTileExplored>(onTile().Required({"TrueEvent", "FalseEvent"}));
+  FsmActionRegistry::Register<IsTileRevealed>(onTile().Required({"TrueEvent", "FalseEvent"}));
+  FsmActionRegistry::Register<CheckSpaceTrait>(Varn().Required({"TraitToCheck", "HasTrait", "LacksTrait"}));
+  FsmActionRegistry::Register<HideThisNode>(Varn());
+  FsmActionRegistry::Register<GetStartTileId>(store(Varn()));
+  FsmActionRegistry::Register<GetTerrainNodeType>(
+      store(Varn().Required({"gameObject"}).MustCarry({{"gameObject", kGameNode}})));
+  FsmActionRegistry::Register<GetTileId>(store(Varn().MustCarry({{"Node", kGameNode}})));
+  FsmActionRegistry::Register<GetTileSpaceIndex>(store(Varn().MustCarry({{"Node", kGameNode}})));
+  FsmActionRegistry::Register<LockUnlockEncounter>(Varn());
+  FsmActionRegistry::Register<SetTileSepiaValue>(Varn().MustCarry({{"Tile", kTile}}));
+  FsmActionRegistry::Register<SetTileState>(Varn().MustCarry({{"Tile", kTile}}));
+
+  // Exploration, reveal and sections.
+  FsmActionRegistry::Register<RevealTile>(onTile());
+  FsmActionRegistry::Register<ExploreTile>(Varn().Required({"TileId"}).VariableOnly({"TileId"}));
+  FsmActionRegistry::Register<SetSectionVisibility>(Varn().Required({"SectionId", "IsVisible"}));
+  FsmActionRegistry::Register<SyncSectionVisuals>(Varn().Required({"SectionId"}));
+  FsmActionRegistry::Register<RevealTerrainNodes>(Varn());
+  FsmActionRegistry::Register<RevealRandomEncounters>(Varn());
+  FsmActionRegistry::Register<MoveGameObjectToRandomSpace>(Varn().Required({"GameObject"}));
+
+  // The party and its heroes.
+  FsmActionRegistry::Register<AddItemToInventory>(Varn());
+  FsmActionRegistry::Register<SpawnItem>(Varn());
+  FsmActionRegistry::Register<RemoveItemFromInventory>(Varn());
+  FsmActionRegistry::Register<IsItemInInventory>(Varn().Required({"Item", "InInventory", "NotInInventory"}));
+  FsmActionRegistry::Register<AddQuestReward>(Varn());
+  FsmActionRegistry::Register<AddLore>(Varn().Required({"Lore"}));
+  FsmActionRegistry::Register<AwardXP>(Varn().Required({"XP"}));
+  FsmActionRegistry::Register<AddSkill>(Varn().Required({"PlayerIndex"}).VariableOnly({"PlayerIndex"}));
+  FsmActionRegistry::Register<AwardTitle>(Varn().Required({"PlayerIndex"}).VariableOnly({"PlayerIndex"}));
+  FsmActionRegistry::Register<IsTitleEarned>(Varn().Required({"Title", "AlreadyEarned", "NotEarned"}));
+  FsmActionRegistry::Register<AwardClassSkill>(Varn().Required({"XpAwarded"}));
+  FsmActionRegistry::Register<ModifyCorruption>(Varn().Required({"PlayerIndex"}).VariableOnly({"PlayerIndex"}));
+  FsmActionRegistry::Register<DefeatHero>(Varn().VariableOnly({"HeroIndex"}));
+  FsmActionRegistry::Register<HealHero>(Varn().VariableOnly({"HeroIndex"}));
+  FsmActionRegistry::Register<CheckHero>(Varn().Required({"hero", "HeroInPlayEvent", "HeroNotInPlayEvent"}));
+  FsmActionRegistry::Register<StoreRandomHero>(Varn().Required({"PlayerIndexVariable"}));
 }
 
 namespace {

@@ -25,6 +25,7 @@ const std::vector<Entry>& Table() {
   };
   static const std::vector<std::string> group = {"Group", "Logic"};
   static const std::vector<std::string> mission = {"gameObject", "fsmName", "variableName"};
+  static const std::vector<std::string> tile = {"SpecifyGameObject", "TileId", "Tile"};
   static const std::vector<Entry> table = {
       {"MOSK.VARN.Actions.DisplayMessage", with(message, {"MessageSource"})},
       {"MOSK.VARN.Actions.DisplayMessageAndReveal", with(message, {"MessageSource"})},
@@ -67,6 +68,56 @@ const std::vector<Entry>& Table() {
       {"MOSK.VARN.Actions.CheckCondition", {"LeftSide", "Operator", "RightSide", "TrueEvent", "FalseEvent"}},
       {"MOSK.VARN.Actions.WaitFor", {"LeftSide", "Operator", "RightSide", "ContinueEvent"}},
       {"MOSK.VARN.Actions.WaitForUI", {"UIToWaitFor"}},
+      // Nodes and tiles.
+      {"MOSK.VARN.Actions.HideNode", {"Node", "PerformPreHideAnim"}},
+      {"MOSK.VARN.Actions.IsNodeVisible", {"Node", "TrueEvent", "FalseEvent"}},
+      {"MOSK.VARN.Actions.MoveNode", {"Node", "Position", "Tween"}},
+      {"MOSK.VARN.Actions.RevealNode", {"Node", "Highlight", "Animate"}},
+      {"MOSK.VARN.Actions.SetNodeTransparency", {"Node", "IsTransparent"}},
+      {"MOSK.VARN.Actions.SetGameNodeType", {"Node", "Type"}},
+      {"MOSK.VARN.Actions.SetTerrainIsUnique", {"Node", "IsUnique"}},
+      {"MOSK.VARN.Actions.SetTokenType", {"Node", "Type"}},
+      {"MOSK.VARN.Actions.HideTile", tile},
+      {"MOSK.VARN.Actions.HighlightTileSpace", with(tile, {"FocusCamera", "SpecifyIndex", "IndexSpace"})},
+      {"MOSK.VARN.Actions.IsTileExplored", with(tile, {"TrueEvent", "FalseEvent"})},
+      {"MOSK.VARN.Actions.IsTileRevealed", with(tile, {"TrueEvent", "FalseEvent"})},
+      {"MOSK.VARN.Actions.CheckSpaceTrait", {"TraitToCheck", "HasTrait", "LacksTrait"}},
+      {"MOSK.VARN.Actions.HideThisNode", {}},
+      {"MOSK.VARN.Actions.GetStartTileId", {"storeValue"}},
+      {"MOSK.VARN.Actions.GetTerrainNodeType", {"gameObject", "storeValue"}},
+      {"MOSK.VARN.Actions.GetTileId", {"Self", "Node", "storeValue"}},
+      {"MOSK.VARN.Actions.GetTileSpaceIndex", {"Self", "Node", "storeValue"}},
+      {"MOSK.VARN.Actions.LockUnlockEncounter", {"Encounter", "Unlock"}},
+      {"MOSK.VARN.Actions.SetTileSepiaValue", {"Tile", "IsSepia"}},
+      {"MOSK.VARN.Actions.SetTileState", {"Tile", "IsVisible", "IsExplored"}},
+      // Exploration, reveal and sections.
+      {"MOSK.VARN.Actions.RevealTile", with(tile, {"FocusCamera"})},
+      {"MOSK.VARN.Actions.ExploreTile",
+       {"TileId", "OverrideDefaultIntro", "MessageOverride", "SkipIntro", "SkipAdjacentSectionEvent", "NoInspiration",
+        "SkipOutro"}},
+      {"MOSK.VARN.Actions.SetSectionVisibility", {"SectionId", "IsVisible", "TileIdsToIgnore"}},
+      {"MOSK.VARN.Actions.SyncSectionVisuals", {"SectionId"}},
+      {"MOSK.VARN.Actions.RevealTerrainNodes", {"TerrainNodes"}},
+      {"MOSK.VARN.Actions.RevealRandomEncounters", {"Positions"}},
+      {"MOSK.VARN.Actions.MoveGameObjectToRandomSpace",
+       {"GameObject", "Animate", "FocusCamera", "RestrictToSections", "ForcedSectionIds"}},
+      // The party and its heroes.
+      {"MOSK.VARN.Actions.AddItemToInventory", {"Item"}},
+      {"MOSK.VARN.Actions.SpawnItem", {"Model", "Message", "SpawnPoint"}},
+      {"MOSK.VARN.Actions.RemoveItemFromInventory", {"Item", "ItemId"}},
+      {"MOSK.VARN.Actions.IsItemInInventory", {"Item", "InInventory", "NotInInventory"}},
+      {"MOSK.VARN.Actions.AddQuestReward", {"Rewards"}},
+      {"MOSK.VARN.Actions.AddLore", {"Lore"}},
+      {"MOSK.VARN.Actions.AwardXP", {"XP"}},
+      {"MOSK.VARN.Actions.AddSkill", {"Skill", "PlayerIndex"}},
+      {"MOSK.VARN.Actions.AwardTitle", {"Title", "PlayerIndex"}},
+      {"MOSK.VARN.Actions.IsTitleEarned", {"Title", "AlreadyEarned", "NotEarned"}},
+      {"MOSK.VARN.Actions.AwardClassSkill", {"XpAwarded"}},
+      {"MOSK.VARN.Actions.ModifyCorruption", {"PlayerIndex", "Corruption"}},
+      {"MOSK.VARN.Actions.DefeatHero", {"AllHeroes", "HeroIndex"}},
+      {"MOSK.VARN.Actions.HealHero", {"AllHeroes", "HeroIndex"}},
+      {"MOSK.VARN.Actions.CheckHero", {"hero", "ResultIndex", "HeroInPlayEvent", "HeroNotInPlayEvent"}},
+      {"MOSK.VARN.Actions.StoreRandomHero", {"PlayerIndexVariable"}},
   };
   return table;
 }
@@ -115,6 +166,23 @@ TEST(RegistrationTest, DefaultsOfTheConstructorAndTheReset) {
       {"MOSK.VARN.Actions.SetMissionFsmInt", "operation", 0},
       {"MOSK.VARN.Actions.CheckCondition", "Operator", 0},
       {"MOSK.VARN.Actions.WaitForUI", "UIToWaitFor", 0},
+      {"MOSK.VARN.Actions.HideNode", "PerformPreHideAnim", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.MoveNode", "Tween", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.RevealNode", "Animate", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.SetNodeTransparency", "IsTransparent", ostrel::Json{{"value", false}}},
+      {"MOSK.VARN.Actions.SetGameNodeType", "Type", 0},
+      {"MOSK.VARN.Actions.SetTokenType", "Type", 0},
+      {"MOSK.VARN.Actions.IsTileExplored", "TrueEvent", "TRUE"},
+      {"MOSK.VARN.Actions.IsTileExplored", "FalseEvent", "FALSE"},
+      {"MOSK.VARN.Actions.HighlightTileSpace", "FocusCamera", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.LockUnlockEncounter", "Unlock", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.RevealTile", "FocusCamera", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.ExploreTile", "TileId", ostrel::Json{{"value", -1}}},
+      {"MOSK.VARN.Actions.SetSectionVisibility", "IsVisible", ostrel::Json{{"value", true}}},
+      {"MOSK.VARN.Actions.AwardTitle", "PlayerIndex", ostrel::Json{{"value", -1}}},
+      {"MOSK.VARN.Actions.ModifyCorruption", "PlayerIndex", ostrel::Json{{"value", -1}}},
+      {"MOSK.VARN.Actions.CheckHero", "ResultIndex", ostrel::Json{{"value", -1}}},
+      {"MOSK.VARN.Actions.DefeatHero", "AllHeroes", ostrel::Json{{"value", true}}},
   };
   for (const Row& r : rows) {
     auto made = FsmActionRegistry::Create(r.name);

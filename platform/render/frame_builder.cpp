@@ -134,6 +134,8 @@ struct MaterialLook {
   Vector2 scale = Vector2::one;
   float fill = 1.0f;
   float sepia = 0.0f;
+  // "_AlphaSlider": the fade of token materials, multiplied into the colour's alpha.
+  float alphaSlider = 1.0f;
   int queue = 2000;
 };
 
@@ -141,6 +143,7 @@ MaterialLook LookOf(const Renderer& renderer) {
   MaterialLook look;
   static const int kFill = Shader::PropertyToID("_FillAmount");
   static const int kSepia = Shader::PropertyToID("_SepiaFactor");
+  static const int kAlphaSlider = Shader::PropertyToID("_AlphaSlider");
   if (std::shared_ptr<Material> m = renderer.sharedMaterial()) {
     look.texture = m->mainTexture();
     look.color = m->color();
@@ -148,6 +151,7 @@ MaterialLook LookOf(const Renderer& renderer) {
     look.scale = m->mainTextureScale();
     if (m->HasProperty(kFill)) look.fill = m->GetFloat(kFill);
     if (m->HasProperty(kSepia)) look.sepia = m->GetFloat(kSepia);
+    if (m->HasProperty(kAlphaSlider)) look.alphaSlider = m->GetFloat(kAlphaSlider);
     look.queue = m->renderQueue();
   }
   if (renderer.HasPropertyBlock()) {
@@ -160,7 +164,9 @@ MaterialLook LookOf(const Renderer& renderer) {
     float f;
     if (block.properties().FindFloat(kFill, &f)) look.fill = f;
     if (block.properties().FindFloat(kSepia, &f)) look.sepia = f;
+    if (block.properties().FindFloat(kAlphaSlider, &f)) look.alphaSlider = f;
   }
+  look.color.a *= Mathf::Clamp01(look.alphaSlider);
   look.fill = Mathf::Clamp01(look.fill);
   look.sepia = Mathf::Clamp01(look.sepia);
   return look;

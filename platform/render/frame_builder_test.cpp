@@ -151,6 +151,44 @@ TEST_F(FrameBuilderTest, MeshesAreProjectedFilledAndOrderedBackToFront) {
   EXPECT_EQ(order, (std::vector<std::string>{"far", "sprite", "tile"}));
 }
 
+TEST_F(FrameBuilderTest, TheAlphaSliderFadesMeshesAndSprites) {
+  testing::TestScene s;
+  testing::Build(s);
+  auto tileAlpha = [&](const DrawList& list) {
+    for (const GeometryCommand* g : All<GeometryCommand>(list))
+      if (g->texture == nullptr && g->vertices.size() == 18) return static_cast<int>(g->vertices[0].color.a);
+    return -1;
+  };
+  auto spriteAlpha = [&](const DrawList& list) {
+    const GeometryCommand* g = WithTexture(list, s.sprite->sprite()->texture().get());
+    return g != nullptr && !g->vertices.empty() ? static_cast<int>(g->vertices[0].color.a) : -1;
+  };
+  // No slider: opaque as before.
+  const DrawList plain = Frame();
+  EXPECT_EQ(tileAlpha(plain), 255);
+  EXPECT_EQ(spriteAlpha(plain), 255);
+
+  struct Row {
+    float slider;
+    int alpha;
+  };
+  auto spriteMaterial = std::make_shared<Material>(*s.tile->sharedMaterial());
+  s.sprite->SetSharedMaterial(spriteMaterial);
+  for (const Row& r : {Row{1.0f, 255}, Row{0.5f, 128}, Row{0.1f, 26}, Row{-1.0f, 0}, Row{3.0f, 255}}) {
+    s.tile->sharedMaterial()->SetFloat("_AlphaSlider", r.slider);
+    spriteMaterial->SetFloat("_AlphaSlider", r.slider);
+    const DrawList list = Frame();
+    EXPECT_NEAR(tileAlpha(list), r.alpha, 1) << r.slider;
+    EXPECT_NEAR(spriteAlpha(list), r.alpha, 1) << r.slider;
+  }
+  // A renderer's property block overrides the material's slider.
+  s.tile->sharedMaterial()->SetFloat("_AlphaSlider", 1.0f);
+  MaterialPropertyBlock block;
+  block.SetFloat("_AlphaSlider", 0.5f);
+  s.tile->SetPropertyBlock(block);
+  EXPECT_NEAR(tileAlpha(Frame()), 128, 1);
+}
+
 TEST_F(FrameBuilderTest, CamerasClearAndDrawInDepthOrderAndUICamerasDrawTheirWidgets) {
   testing::TestScene s;
   testing::Build(s);
