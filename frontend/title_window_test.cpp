@@ -78,7 +78,8 @@ class TitleWindowTest : public ::testing::Test {
     ASSERT_TRUE(table.has_value());
     ostrel::ui::Localization::LoadCSV(*table);
     panel = FrontEndUI::BuildTitlescreenPanel(root);
-    shots = std::filesystem::current_path() / "screens";
+    // Into the build tree: the test runs in the source folder.
+    shots = std::filesystem::path(VARN_SCREENSHOT_DIR);
     std::filesystem::create_directories(shots);
   }
   void TearDown() override {
