@@ -300,6 +300,17 @@ TEST_F(CommonActionsTest, FocusUsesTheDefaultsUnlessOverriddenAndSnapsAtZero) {
   fsm = Start(Graph(Action("FocusCameraOnWorldPositions", R"({"Positions": [{"value": {"x": 1, "y": 2, "z": 0}}, {"value": {"x": 3, "y": 0, "z": 0}}]})")));
   EXPECT_EQ(f.world->FocalPoint(), ostrel::Vector3(2, 1, 0));
 
+  // A move of a visit that is over does not finish the next visit: the second
+  // move hands the first one's callback back at once.
+  Fsm* again = Make(Graph(Action("FocusCameraOnObjects", objectsField("")), vars))->fsm();
+  again->variables().FindGameObject("L")->SetValue(left);
+  again->Event("GO");
+  again->Event("LEAVE");
+  again->Event("GO");
+  EXPECT_EQ(again->ActiveStateName(), "Run");
+  f.Frames(f.world->moveFrames);
+  EXPECT_EQ(again->ActiveStateName(), "Done");
+
   // Authoring checks.
   auto* onObjects = ActionOf<FocusCameraOnObjects>(Start(Graph(Action("FocusCameraOnObjects", R"({"Duration": -1})"))));
   EXPECT_EQ(onObjects->ErrorCheck(), "Negative durations are not allowed.");
