@@ -10,6 +10,7 @@
 #include "content/user_collection.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/widgets/localization.h"
+#include "scenario/battleboard_testing.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/level_loader.h"
 #include "scenario/master_message_cache.h"
@@ -292,6 +293,35 @@ TEST_F(CampaignActionsTest, PagesOnlyInTheRestSceneAndOnlyTheCity) {
     });
     EXPECT_EQ(Lines("ui.cityPage"), r.calls) << static_cast<int>(r.page);
   }
+}
+
+TEST_F(CampaignActionsTest, BoardVisibilityAndWeatherDressTheBattleboard) {
+  // Without a battleboard both finish and do nothing.
+  EXPECT_EQ(Run<SetBoardVisibility>([](SetBoardVisibility& a) {
+              a.BoardIndex = 1;
+              a.Visible = false;
+            })->ActiveStateName(),
+            "Done");
+  VARN::testing::BattleboardRig rig;
+  f.Frames(1);
+  Run<SetBoardVisibility>([](SetBoardVisibility& a) {
+    a.BoardIndex = 1;
+    a.Visible = false;
+  });
+  EXPECT_EQ(rig.visuals->BoardsVisibility(), (std::array<bool, 2>{true, false}));
+  Run<SetWeatherEffect>([](SetWeatherEffect& a) {
+    a.Effect = WeatherEffect::HeavyRain;
+    a.ApplyOnBoard2 = true;
+  });
+  EXPECT_EQ(rig.weather->GetBoard1Effect(), WeatherEffect::None);
+  EXPECT_EQ(rig.weather->GetBoard2Effect(), WeatherEffect::HeavyRain);
+  Run<SetWeatherEffect>([](SetWeatherEffect& a) {
+    a.Effect = WeatherEffect::LightRain;
+    a.ApplyOnBoard1 = true;
+    a.ApplyOnBoard2 = true;
+  });
+  EXPECT_EQ(rig.weather->GetBoard1Effect(), WeatherEffect::LightRain);
+  EXPECT_EQ(rig.weather->GetBoard2Effect(), WeatherEffect::LightRain);
 }
 
 TEST_F(CampaignActionsTest, DarknessOverrideAndTheStoryBackground) {
