@@ -1,8 +1,11 @@
 #include "actions/registration.h"
 
 #include "actions/board_actions.h"
+#include "actions/campaign_actions.h"
+#include "actions/common_actions.h"
 #include "actions/enemy_group_actions.h"
 #include "actions/exploration_actions.h"
+#include "actions/interface_actions.h"
 #include "actions/message_actions.h"
 #include "actions/mission_actions.h"
 #include "actions/party_actions.h"
@@ -141,6 +144,73 @@ void RegisterActions() {
   FsmActionRegistry::Register<HealHero>(Varn().VariableOnly({"HeroIndex"}));
   FsmActionRegistry::Register<CheckHero>(Varn().Required({"hero", "HeroInPlayEvent", "HeroNotInPlayEvent"}));
   FsmActionRegistry::Register<StoreRandomHero>(Varn().Required({"PlayerIndexVariable"}));
+  // General actions.
+  {
+    namespace C = MOSK::Common::Actions;
+    auto common = [] { return ActionMeta::In(C::kCategoryCommon); };
+    FsmActionRegistry::Register<MOSK::Common::SendRandomEventGrabbag>(common().Required({"Memory"}));
+    FsmActionRegistry::Register<C::Delay>(common());
+    FsmActionRegistry::Register<C::ExecuteEvent>(common().Required({"Target", "EventName"}));
+    FsmActionRegistry::Register<C::GetFlag>(common().Required({"boolVariable"}).VariableOnly({"boolVariable"}));
+    FsmActionRegistry::Register<C::SetFlag>(
+        common().Required({"boolVariable", "boolValue"}).VariableOnly({"boolVariable"}));
+    FsmActionRegistry::Register<C::WaitForFlag>(
+        common().Required({"boolVariable", "EventToFire"}).VariableOnly({"boolVariable"}));
+    FsmActionRegistry::Register<C::FocusCameraOnObjects>(common().UnitSliders({"ZoomPercentage"}));
+    FsmActionRegistry::Register<C::FocusCameraOnWorldPositions>(common().UnitSliders({"ZoomPercentage"}));
+    FsmActionRegistry::Register<C::HighlightLocations>(common());
+    FsmActionRegistry::Register<C::ClearLocationHighlights>(common());
+    FsmActionRegistry::Register<C::PlaySoundFX>(common().Required({"SoundGroup"}).UnitSliders({"Volume"}));
+    FsmActionRegistry::Register<C::SetCameraInputEnabled>(common());
+    FsmActionRegistry::Register<C::StoreKey>(common().Required({"StoreResult"}).VariableOnly({"StoreResult"}));
+    FsmActionRegistry::Register<C::RunFSM>(common().VariableOnly({"storeID"}));
+    // The runtime's actions under the names graph data uses; their marks are the runtime's.
+    FsmActionRegistry::Register<C::BoolAllTrue>(common().Required({"boolVariables"}));
+    FsmActionRegistry::Register<C::CheckAllTrue>(Varn().Required({"boolVariables"}));
+    FsmActionRegistry::Register<C::CheckAnyTrue>(Varn().Required({"boolVariables"}));
+    FsmActionRegistry::Register<C::CheckBool>(Varn().Required({"boolVariable"}));
+    FsmActionRegistry::Register<C::SetBool>(Varn().Required({"variableName"}));
+    FsmActionRegistry::Register<C::FinishFSM>(common());
+    FsmActionRegistry::Register<C::RandomEvent>(common());
+    FsmActionRegistry::Register<C::RandomInt>(common().Required({"storeResult"}).VariableOnly({"storeResult"}));
+    FsmActionRegistry::Register<C::SendRandomEvent>(common().Required({"events"}));
+  }
+
+  // Interface control.
+  FsmActionRegistry::Register<ClearForcedUI>(Varn());
+  FsmActionRegistry::Register<SetForcedUI>(Varn().Required({"IsForced"}));
+  FsmActionRegistry::Register<SetLockedUI>(Varn().Required({"IsLocked"}));
+  FsmActionRegistry::Register<ShowTutorialArrow>(Varn());
+  FsmActionRegistry::Register<HideTutorialArrows>(Varn());
+  FsmActionRegistry::Register<SetHeroHighlights>(Varn().Required({"SelectionStorage"}));
+  FsmActionRegistry::Register<ClearHeroHighlights>(Varn());
+  FsmActionRegistry::Register<SelectMenuIndex>(Varn());
+  FsmActionRegistry::Register<UnselectMenuItem>(Varn());
+
+  // Adventure, campaign and rules.
+  constexpr const char* kThreatEvent = "MOSK.VARN.ThreatEvent";
+  FsmActionRegistry::Register<EndGame>(Varn());
+  FsmActionRegistry::Register<ProceedToNextGame>(Varn());
+  FsmActionRegistry::Register<EndCampaign>(Varn());
+  FsmActionRegistry::Register<SaveGame>(Varn());
+  FsmActionRegistry::Register<SetNextAdventure>(Varn());
+  FsmActionRegistry::Register<AddAlternativeAdventure>(Varn());
+  FsmActionRegistry::Register<SetNextCutsceneId>(Varn());
+  FsmActionRegistry::Register<DifficultySwitch>(Varn().Required({"Normal"}));
+  FsmActionRegistry::Register<SetObjective>(Varn());
+  FsmActionRegistry::Register<SetRestEpilogue>(Varn());
+  FsmActionRegistry::Register<AddAdventureRule>(Varn());
+  FsmActionRegistry::Register<RemoveAdventureRule>(Varn());
+  FsmActionRegistry::Register<AddThreatEvent>(
+      Varn().Required({"ThreatEvent"}).MustCarry({{"ThreatEvent", kThreatEvent}}));
+  FsmActionRegistry::Register<RemoveThreatEvent>(
+      Varn().Required({"ThreatEvent"}).MustCarry({{"ThreatEvent", kThreatEvent}}));
+  FsmActionRegistry::Register<SetMaxThreat>(Varn());
+  FsmActionRegistry::Register<SetDarknessMessageOverride>(Varn());
+  FsmActionRegistry::Register<SetBoardVisibility>(Varn());
+  FsmActionRegistry::Register<SetWeatherEffect>(Varn());
+  FsmActionRegistry::Register<SetPageVisibility>(Varn());
+  FsmActionRegistry::Register<EditStoryBackground>(Varn().Required({"Effect", "Image"}));
 }
 
 namespace {

@@ -13,6 +13,7 @@ using ostrel::graphs::FsmActionRegistry;
 struct Entry {
   const char* name;
   std::vector<std::string> fields;
+  const char* category = "VARN";
 };
 
 // The names graph data uses and the authored fields in their order.
@@ -118,6 +119,63 @@ const std::vector<Entry>& Table() {
       {"MOSK.VARN.Actions.HealHero", {"AllHeroes", "HeroIndex"}},
       {"MOSK.VARN.Actions.CheckHero", {"hero", "ResultIndex", "HeroInPlayEvent", "HeroNotInPlayEvent"}},
       {"MOSK.VARN.Actions.StoreRandomHero", {"PlayerIndexVariable"}},
+      // General actions.
+      {"MOSK.Common.SendRandomEventGrabbag", {"Events", "Memory"}, "MOSK Common"},
+      {"MOSK.Common.Actions.Delay", {"Seconds"}, "MOSK Common"},
+      {"MOSK.Common.Actions.ExecuteEvent", {"Target", "EventName"}, "MOSK Common"},
+      {"MOSK.Common.Actions.GetFlag", {"boolVariable", "isTrue", "isFalse"}, "MOSK Common"},
+      {"MOSK.Common.Actions.SetFlag", {"boolVariable", "boolValue"}, "MOSK Common"},
+      {"MOSK.Common.Actions.WaitForFlag", {"boolVariable", "Value", "EventToFire"}, "MOSK Common"},
+      {"MOSK.Common.Actions.FocusCameraOnObjects", {"Duration", "ZoomPercentage", "OverrideDefaults", "GameObjects"},
+       "MOSK Common"},
+      {"MOSK.Common.Actions.FocusCameraOnWorldPositions", {"Duration", "ZoomPercentage", "OverrideDefaults", "Positions"},
+       "MOSK Common"},
+      {"MOSK.Common.Actions.HighlightLocations", {"Positions", "ClearOnExit"}, "MOSK Common"},
+      {"MOSK.Common.Actions.ClearLocationHighlights", {}, "MOSK Common"},
+      {"MOSK.Common.Actions.PlaySoundFX", {"SoundGroup", "Delay", "Volume"}, "MOSK Common"},
+      {"MOSK.Common.Actions.SetCameraInputEnabled", {"IsEnabled"}, "MOSK Common"},
+      {"MOSK.Common.Actions.StoreKey", {"Key", "StoreResult"}, "MOSK Common"},
+      {"MOSK.Common.Actions.RunFSM", {"fsmTemplateControl", "storeID", "finishEvent"}, "MOSK Common"},
+      {"MOSK.Common.Actions.BoolAllTrue", {"boolVariables", "sendEvent", "storeResult", "everyFrame"}, "MOSK Common"},
+      {"MOSK.Common.Actions.CheckAllTrue", {"boolVariables", "sendEvent", "storeResult", "everyFrame"}},
+      {"MOSK.Common.Actions.CheckAnyTrue", {"boolVariables", "sendEvent", "storeResult", "everyFrame"}},
+      {"MOSK.Common.Actions.CheckBool", {"boolVariable", "isTrue", "isFalse", "everyFrame"}},
+      {"MOSK.Common.Actions.SetBool", {"gameObject", "fsmName", "variableName", "setValue", "everyFrame"}},
+      {"MOSK.Common.Actions.FinishFSM", {}, "MOSK Common"},
+      {"MOSK.Common.Actions.RandomEvent", {"delay", "noRepeat"}, "MOSK Common"},
+      {"MOSK.Common.Actions.RandomInt", {"min", "max", "storeResult", "inclusiveMax", "noRepeat"}, "MOSK Common"},
+      {"MOSK.Common.Actions.SendRandomEvent", {"events", "weights", "delay"}, "MOSK Common"},
+      // Interface control.
+      {"MOSK.VARN.Actions.ClearForcedUI", {"ForcedElement"}},
+      {"MOSK.VARN.Actions.SetForcedUI", {"ForcedElement", "IsForced"}},
+      {"MOSK.VARN.Actions.SetLockedUI", {"SetAll", "Element", "IsLocked"}},
+      {"MOSK.VARN.Actions.ShowTutorialArrow", {"Element", "Orientation", "ClearCurrentArrows"}},
+      {"MOSK.VARN.Actions.HideTutorialArrows", {}},
+      {"MOSK.VARN.Actions.SetHeroHighlights", {"SelectionStorage"}},
+      {"MOSK.VARN.Actions.ClearHeroHighlights", {}},
+      {"MOSK.VARN.Actions.SelectMenuIndex", {"Menu", "Index"}},
+      {"MOSK.VARN.Actions.UnselectMenuItem", {"Menu"}},
+      // Adventure, campaign and rules.
+      {"MOSK.VARN.Actions.EndGame", {"Success"}},
+      {"MOSK.VARN.Actions.ProceedToNextGame", {}},
+      {"MOSK.VARN.Actions.EndCampaign", {"Victory"}},
+      {"MOSK.VARN.Actions.SaveGame", {}},
+      {"MOSK.VARN.Actions.SetNextAdventure", {"Adventure"}},
+      {"MOSK.VARN.Actions.AddAlternativeAdventure", {"Adventure"}},
+      {"MOSK.VARN.Actions.SetNextCutsceneId", {"CutsceneId"}},
+      {"MOSK.VARN.Actions.DifficultySwitch", {"Normal", "Hard", "Adventure"}},
+      {"MOSK.VARN.Actions.SetObjective", {"Message"}},
+      {"MOSK.VARN.Actions.SetRestEpilogue", {"Message"}},
+      {"MOSK.VARN.Actions.AddAdventureRule", {"AdventureRule"}},
+      {"MOSK.VARN.Actions.RemoveAdventureRule", {"RuleToRemoveKey"}},
+      {"MOSK.VARN.Actions.AddThreatEvent", {"ThreatEvent", "OverrideDefaultThreat", "ThreatValue"}},
+      {"MOSK.VARN.Actions.RemoveThreatEvent", {"ThreatEvent"}},
+      {"MOSK.VARN.Actions.SetMaxThreat", {"MaxThreat"}},
+      {"MOSK.VARN.Actions.SetDarknessMessageOverride", {"Message"}},
+      {"MOSK.VARN.Actions.SetBoardVisibility", {"BoardIndex", "Visible"}},
+      {"MOSK.VARN.Actions.SetWeatherEffect", {"Effect", "ApplyOnBoard1", "ApplyOnBoard2"}},
+      {"MOSK.VARN.Actions.SetPageVisibility", {"Page", "IsVisible"}},
+      {"MOSK.VARN.Actions.EditStoryBackground", {"Effect", "Image"}},
   };
   return table;
 }
@@ -127,7 +185,7 @@ TEST(RegistrationTest, EveryActionResolvesWithItsFieldsInOrder) {
   for (const Entry& e : Table()) {
     const ostrel::graphs::ActionTypeInfo* info = FsmActionRegistry::Find(e.name);
     ASSERT_NE(info, nullptr) << e.name;
-    EXPECT_EQ(info->category, "VARN") << e.name;
+    EXPECT_EQ(info->category, e.category) << e.name;
     std::vector<std::string> names;
     for (const auto& field : info->fields->fields()) names.push_back(std::string(field.name()));
     EXPECT_EQ(names, e.fields) << e.name;
@@ -183,6 +241,19 @@ TEST(RegistrationTest, DefaultsOfTheConstructorAndTheReset) {
       {"MOSK.VARN.Actions.ModifyCorruption", "PlayerIndex", ostrel::Json{{"value", -1}}},
       {"MOSK.VARN.Actions.CheckHero", "ResultIndex", ostrel::Json{{"value", -1}}},
       {"MOSK.VARN.Actions.DefeatHero", "AllHeroes", ostrel::Json{{"value", true}}},
+      {"MOSK.Common.SendRandomEventGrabbag", "Memory", ostrel::Json{{"value", -1}}},
+      {"MOSK.Common.Actions.SetFlag", "boolValue", ostrel::Json{{"value", true}}},
+      {"MOSK.Common.Actions.WaitForFlag", "Value", true},
+      {"MOSK.Common.Actions.FocusCameraOnObjects", "Duration", 1.0},
+      {"MOSK.Common.Actions.FocusCameraOnObjects", "ZoomPercentage", ostrel::Json{{"value", 0.75}}},
+      {"MOSK.Common.Actions.FocusCameraOnObjects", "OverrideDefaults", ostrel::Json{{"value", false}}},
+      {"MOSK.Common.Actions.FocusCameraOnObjects", "GameObjects", ostrel::Json::array({nullptr})},
+      {"MOSK.Common.Actions.HighlightLocations", "ClearOnExit", ostrel::Json{{"value", true}}},
+      {"MOSK.Common.Actions.PlaySoundFX", "Volume", ostrel::Json{{"value", 1.0}}},
+      {"MOSK.VARN.Actions.ShowTutorialArrow", "ClearCurrentArrows", true},
+      {"MOSK.VARN.Actions.ShowTutorialArrow", "Orientation", 0},
+      {"MOSK.VARN.Actions.SelectMenuIndex", "Menu", 0},
+      {"MOSK.VARN.Actions.EndGame", "Success", ostrel::Json{{"value", true}}},
   };
   for (const Row& r : rows) {
     auto made = FsmActionRegistry::Create(r.name);
@@ -211,6 +282,45 @@ TEST(RegistrationTest, TheEnemyComponentsCanBeAuthored) {
   EXPECT_NE(ostrel::ComponentRegistry::Find("MOSK.VARN.EnemySpawnPoint")->fields->FindField("Filter"), nullptr);
   EXPECT_NE(ostrel::ComponentRegistry::Find("MOSK.VARN.EnemyLogic")->fields->FindField("Enemy"), nullptr);
   EXPECT_NE(ostrel::ComponentRegistry::Find("MOSK.VARN.EnemyGroup")->fields->FindField("_unitHealth"), nullptr);
+}
+
+TEST(RegistrationTest, MarksOfTheGeneralAndCampaignActions) {
+  RegisterActions();
+  struct Row {
+    const char* name;
+    const char* field;
+    bool required, variableOnly;
+  };
+  const std::vector<Row> rows = {
+      {"MOSK.Common.SendRandomEventGrabbag", "Memory", true, false},
+      {"MOSK.Common.Actions.GetFlag", "boolVariable", true, true},
+      {"MOSK.Common.Actions.SetFlag", "boolValue", true, false},
+      {"MOSK.Common.Actions.WaitForFlag", "EventToFire", true, false},
+      {"MOSK.Common.Actions.PlaySoundFX", "SoundGroup", true, false},
+      {"MOSK.Common.Actions.StoreKey", "StoreResult", true, true},
+      {"MOSK.Common.Actions.RunFSM", "storeID", false, true},
+      {"MOSK.VARN.Actions.SetForcedUI", "IsForced", true, false},
+      {"MOSK.VARN.Actions.DifficultySwitch", "Normal", true, false},
+      {"MOSK.VARN.Actions.DifficultySwitch", "Hard", false, false},
+      {"MOSK.VARN.Actions.EditStoryBackground", "Image", true, false},
+  };
+  for (const Row& r : rows) {
+    const auto* info = FsmActionRegistry::Find(r.name);
+    ASSERT_NE(info, nullptr) << r.name;
+    const auto* meta = info->FindMeta(r.field);
+    EXPECT_EQ(meta != nullptr && meta->required, r.required) << r.name << "." << r.field;
+    EXPECT_EQ(meta != nullptr && meta->variableOnly, r.variableOnly) << r.name << "." << r.field;
+  }
+  using Sliders = std::vector<std::string>;
+  EXPECT_EQ(FsmActionRegistry::Find("MOSK.Common.Actions.FocusCameraOnObjects")->unitSliders, Sliders{"ZoomPercentage"});
+  EXPECT_EQ(FsmActionRegistry::Find("MOSK.Common.Actions.PlaySoundFX")->unitSliders, Sliders{"Volume"});
+  using Carry = std::vector<std::pair<std::string, std::string>>;
+  for (const char* name : {"MOSK.VARN.Actions.AddThreatEvent", "MOSK.VARN.Actions.RemoveThreatEvent"})
+    EXPECT_EQ(FsmActionRegistry::Find(name)->mustCarry, (Carry{{"ThreatEvent", "MOSK.VARN.ThreatEvent"}})) << name;
+  // Threat events are authored in adventure templates.
+  const auto* threat = ostrel::ComponentRegistry::Find("MOSK.VARN.ThreatEvent");
+  ASSERT_NE(threat, nullptr);
+  for (const char* field : {"Threshold", "FSM", "InfoKey"}) EXPECT_NE(threat->fields->FindField(field), nullptr) << field;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ std::string B(bool on) { return on ? "true" : "false"; }
 }  // namespace
 
 void FakeTutorialArrows::ShowArrow(MOSK::Common::UI_Element element, ArrowDirection direction, bool reset,
-                                   const ostrel::Color&) {
+                                   const ostrel::Color& colour) {
+  lastColour = colour;
   Note("arrows.show " + std::to_string(static_cast<int>(element)) + " " + std::to_string(static_cast<int>(direction)) +
        " " + B(reset));
 }

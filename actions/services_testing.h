@@ -16,6 +16,7 @@ class FakeTutorialArrows : public ITutorialArrows {
   void ShowArrow(MOSK::Common::UI_Element element, ArrowDirection direction, bool reset,
                  const ostrel::Color& colour) override;
   void ClearAll() override;
+  ostrel::Color lastColour{0, 0, 0, 0};
 };
 
 class FakeActionAudio : public IActionAudio {

@@ -110,7 +110,6 @@ int RunApplication(const ApplicationOptions& options, const RunHooks& hooks) {
   MOSK::Common::Actions::RegisterGraphActions();
   MOSK::VARN::Actions::RegisterActions();
   MOSK::VARN::RegisterContentActions();
-  MOSK::VARN::InstallInterfaceServices();
   RegisterScenes();
   Engine engine;
   // The window's sound device pulls the mixer from its own thread; without

@@ -50,7 +50,6 @@ void BM_FreshStartToTitleMenu(benchmark::State& state) {
   MOSK::Common::Actions::RegisterGraphActions();
   MOSK::VARN::Actions::RegisterActions();
   MOSK::VARN::RegisterContentActions();
-  MOSK::VARN::InstallInterfaceServices();
   varn::RegisterScenes();
   for (auto _ : state) {
     state.PauseTiming();

@@ -183,7 +183,8 @@ TEST_F(HudWindowTest, TheEndRoundButtonIsDrawnAndItsClickAsksTheQuestionUnlessGa
   const Px popup = Centre(main->gameObject());
   const Px beside{popup.x - 380, popup.y};
   EXPECT_TRUE(Near(PixelAt(beside), InterfaceArt::ColorOf("Panel"))) << Str(PixelAt(beside));
-  // And it is answered by a click on its confirm button.
+  // And it is answered by a click on its confirm button, once the popup's input delay has run out.
+  Frame(10);
   Click(Centre(main->transform()->Find("Buttons/ButtonConfirm")->gameObject()));
   Frame(20);
   EXPECT_TRUE(game->controller->IsEndingRound());

@@ -468,21 +468,5 @@ void BuildUIScene(ostrel::Scene&) {
 
 void BuildGameSceneInterface(ostrel::Scene&) { GameViewHighlightManager::Build(nullptr); }
 
-namespace {
-
-// The scenario's view of the start-up object's input delay.
-class PersistentInputDelay : public IPersistentGameObject {
- public:
-  float InputDelay() const override {
-    return PersistentGameObject::IsInitialized() ? PersistentGameObject::Instance()->InputDelay() : 0.0f;
-  }
-};
-
-}  // namespace
-
-void InstallInterfaceServices() {
-  static PersistentInputDelay delay;
-  ScenarioServices::SetPersistentGameObject(&delay);
-}
 
 }  // namespace MOSK::VARN

@@ -68,7 +68,5 @@ class InterfaceCameraFit : public ostrel::Behaviour {
 void BuildUIScene(ostrel::Scene& scene);
 // The game scene's interface pieces (the board highlights' pools).
 void BuildGameSceneInterface(ostrel::Scene& scene);
-// What the interface registers before the first scene. Safe to call again.
-void InstallInterfaceServices();
 
 }  // namespace MOSK::VARN

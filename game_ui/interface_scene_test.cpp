@@ -68,13 +68,11 @@ TEST(InterfaceSceneTest, TheUISceneHasOneRootWithItsCameraAndThePopups) {
 TEST(InterfaceSceneTest, TheScenarioSeesTheInputDelayThePopupsRaise) {
   ostrel::Engine engine;
   testing::PopupRig rig;
-  InstallInterfaceServices();
   EXPECT_FLOAT_EQ(ScenarioServices::InputDelay(), 0.0f);
   ASSERT_TRUE(rig.popup->ShowNormalMessage("Hold on", PopupOptions{}, true, nullptr));
   EXPECT_FLOAT_EQ(ScenarioServices::InputDelay(), 0.5f);
   engine.TickFrames(6, 0.1f);
   EXPECT_FLOAT_EQ(ScenarioServices::InputDelay(), 0.0f);
-  ScenarioServices::SetPersistentGameObject(nullptr);
 }
 
 TEST(InterfaceArtTest, EverySpriteHasItsOwnColour) {

@@ -10,10 +10,6 @@
 
 namespace MOSK::VARN::testing {
 
-void InputDelayTicker::Update() {
-  if (target) target->Update();
-}
-
 PopupRig::PopupRig(const MessagePopupShape& shape) {
   root = ostrel::GameObject::Create("UI Root");
   root->SetLayer(kInterfaceLayer);

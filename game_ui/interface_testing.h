@@ -11,6 +11,7 @@
 #include "game_ui/audio_controller.h"
 #include "game_ui/audio_testing.h"
 #include "game_ui/interface_scene.h"
+#include "scenario/services_testing.h"
 #include "platform/engine/core/component.h"
 #include "platform/engine/io/player_prefs_testing.h"
 
@@ -25,16 +26,6 @@ class PersistentGameObject;
 }  // namespace MOSK::VARN
 
 namespace MOSK::VARN::testing {
-
-// Counts a start-up object's input delay down each frame while that object's
-// own start (which loads the application's scenes) is kept from running.
-class InputDelayTicker : public ostrel::Behaviour {
- public:
-  ostrel::Ref<PersistentGameObject> target;
-
- protected:
-  void Update() override;
-};
 
 class PopupRig {
  public:

@@ -15,6 +15,7 @@
 #include "scenario/game_controller.h"
 #include "scenario/game_services.h"
 #include "scenario/services.h"
+#include "scenario/threat_event.h"
 
 namespace MOSK::VARN {
 
@@ -49,6 +50,7 @@ void RegisterScenarioComponents() {
     ostrel::ComponentRegistry::Register<EnemyGroup>();
     ostrel::ComponentRegistry::Register<EnemyLogic>();
     ostrel::ComponentRegistry::Register<EnemySpawnPoint>();
+    ostrel::ComponentRegistry::Register<ThreatEvent>();
   });
 }
 

@@ -80,12 +80,12 @@ class GameController::RunningGame : public IRunningGame {
   void SetPitVisibility(int boardIndex, int pitIndex, bool visible) override {
     if (IBattleboardScenery* board = GameSceneServices::Battleboard()) board->SetPitVisibility(boardIndex, pitIndex, visible);
   }
-  float InputDelay() const override { return std::max(inputDelay_, ScenarioServices::InputDelay()); }
-  void SetInputDelay(float seconds) override { inputDelay_ = seconds; }
+  // The start-up object's delay: the one every input handler waits out, counted down there.
+  float InputDelay() const override { return ScenarioServices::InputDelay(); }
+  void SetInputDelay(float seconds) override { ScenarioServices::SetInputDelay(seconds); }
 
  private:
   GameController* owner_;
-  float inputDelay_ = 0.0f;
 };
 
 GameController::GameController() = default;

@@ -56,7 +56,7 @@ class GameDataTest : public ::testing::Test {
 
     uiObject = ostrel::GameObject::Create("UI_Game");
     ui = uiObject->AddComponent<testing::FakeUIGame>();
-    services = std::make_unique<testing::ScopedServices>(ui, &audio, &cloud, &delay);
+    services = std::make_unique<testing::ScopedServices>(ui, &audio, &cloud);
     cloud.logClosed = [this] { return !data->MessageCache->IsStreamOpen(); };
     cloud.canSync = false;
 
@@ -111,7 +111,7 @@ class GameDataTest : public ::testing::Test {
   testing::FakeUIGame* ui = nullptr;
   testing::FakeAudio audio;
   testing::FakeCloudSave cloud;
-  testing::FakeInputDelay delay;
+  testing::ScopedInputDelay delay;
   std::unique_ptr<testing::ScopedServices> services;
   GameData* data = nullptr;
 };
@@ -239,9 +239,9 @@ TEST_F(GameDataTest, CanSaveByFlagAndScene) {
   }
 
   LevelLoaderScenes::SetCurrent(Scene::Rest);
-  delay.delay = 0.5f;
+  delay.persistent->SetInputDelay(0.5f);
   EXPECT_FALSE(data->CanSave());
-  delay.delay = 0;
+  delay.persistent->SetInputDelay(0);
   ASSERT_TRUE(ui->main()->ShowNormalMessage("hi", {}, false, nullptr));
   EXPECT_FALSE(data->CanSave());
   ui->main()->Close(false, nullptr);

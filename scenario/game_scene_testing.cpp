@@ -32,7 +32,7 @@ GameSceneFixture::GameSceneFixture(int heroes) {
   objects_.push_back(uiObject);
   ui = uiObject->AddComponent<FakeUIGame>();
   cloud.canSync = false;
-  services = std::make_unique<ScopedServices>(ui, &audio, &cloud, &delay);
+  services = std::make_unique<ScopedServices>(ui, &audio, &cloud);
 
   ostrel::GameObject* dataObject = ostrel::GameObject::Create("GameData");
   objects_.push_back(dataObject);

@@ -59,7 +59,7 @@ class GameSceneFixture {
   FakeUIGame* ui = nullptr;
   FakeAudio audio;
   FakeCloudSave cloud;
-  FakeInputDelay delay;
+  ScopedInputDelay delay;
   std::unique_ptr<ScopedServices> services;
   ScopedGameSceneServices scene;
   GameController* controller = nullptr;

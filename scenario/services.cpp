@@ -8,6 +8,7 @@
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/log_once.h"
 #include "platform/graphs/fsm_variables.h"
+#include "startup/persistent_game_object.h"
 
 namespace MOSK::VARN {
 
@@ -29,7 +30,6 @@ namespace {
 IUIGame* g_ui = nullptr;
 IScenarioAudio* g_audio = nullptr;
 ICloudSaveController* g_cloud = nullptr;
-IPersistentGameObject* g_persistent = nullptr;
 
 ostrel::LogOnce g_missing;
 
@@ -53,15 +53,10 @@ void ScenarioServices::SetAudio(IScenarioAudio* audio) {
 IScenarioAudio* ScenarioServices::Audio() { return g_audio; }
 void ScenarioServices::SetCloudSave(ICloudSaveController* cloud) { g_cloud = cloud; }
 ICloudSaveController* ScenarioServices::CloudSave() { return g_cloud; }
-void ScenarioServices::SetPersistentGameObject(IPersistentGameObject* persistent) { g_persistent = persistent; }
-IPersistentGameObject* ScenarioServices::PersistentGameObject() { return g_persistent; }
 
 IUIGame* ScenarioServices::UIGameOrWarn() { return OrWarn(g_ui, "UI_Game"); }
 IScenarioAudio* ScenarioServices::AudioOrWarn() { return OrWarn(g_audio, "AudioController"); }
 ICloudSaveController* ScenarioServices::CloudSaveOrWarn() { return OrWarn(g_cloud, "CloudSaveController"); }
-IPersistentGameObject* ScenarioServices::PersistentGameObjectOrWarn() {
-  return OrWarn(g_persistent, "PersistentGameObject");
-}
 namespace {
 int g_inputHolds = 0;
 }  // namespace
@@ -124,9 +119,26 @@ bool ScenarioServices::IsShowingMessage() {
   return ui != nullptr && ui->IsShowingMessage();
 }
 
+namespace {
+PersistentGameObject* StartupObjectOrWarn() {
+  if (PersistentGameObject::IsInitialized()) return PersistentGameObject::Instance();
+  g_missing.Warning("PersistentGameObject", "PersistentGameObject is not registered; taking the neutral path");
+  return nullptr;
+}
+}  // namespace
+
 float ScenarioServices::InputDelay() {
-  IPersistentGameObject* persistent = PersistentGameObjectOrWarn();
+  PersistentGameObject* persistent = StartupObjectOrWarn();
   return persistent != nullptr ? persistent->InputDelay() : 0.0f;
+}
+
+void ScenarioServices::SetInputDelay(float seconds) {
+  if (PersistentGameObject* persistent = StartupObjectOrWarn()) persistent->SetInputDelay(seconds);
+}
+
+void ScenarioServices::RaiseInputDelay(float seconds) {
+  PersistentGameObject* persistent = StartupObjectOrWarn();
+  if (persistent != nullptr && persistent->InputDelay() < seconds) persistent->SetInputDelay(seconds);
 }
 
 bool ScenarioServices::IsCameraMoving(const ICameraController* camera) {

@@ -340,15 +340,6 @@ class CloudSaveTools {
   static std::string GetFileChecksum(const std::string& path);
 };
 
-// --- Start-up object ------------------------------------------------------------------------
-
-class IPersistentGameObject {
- public:
-  virtual ~IPersistentGameObject() = default;
-  // Seconds during which input (and saving) is held back; 0 for none.
-  virtual float InputDelay() const = 0;
-};
-
 // --- Input blocker ----------------------------------------------------------------------------
 
 // A hold on the interface's input blocker: the blocker is up while any hold
@@ -393,14 +384,11 @@ class ScenarioServices {
   static IScenarioAudio* Audio();
   static void SetCloudSave(ICloudSaveController* cloud);
   static ICloudSaveController* CloudSave();
-  static void SetPersistentGameObject(IPersistentGameObject* persistent);
-  static IPersistentGameObject* PersistentGameObject();
 
   // The registered entry, or null after one warning per service ("<what> is not registered").
   static IUIGame* UIGameOrWarn();
   static IScenarioAudio* AudioOrWarn();
   static ICloudSaveController* CloudSaveOrWarn();
-  static IPersistentGameObject* PersistentGameObjectOrWarn();
 
   // Forgets which warnings were given (tests).
   static void ResetWarnings();
@@ -420,8 +408,14 @@ class ScenarioServices {
                                         const std::optional<MessageChoiceItem>& cancelChoice,
                                         IMessagePopup::ChoiceSelectedDelegate callbackChoice);
   static bool IsShowingMessage();
-  // Input delay of the start-up object; 0 without one.
+  // The one global input delay, held by the start-up object (PersistentGameObject,
+  // which counts it down each frame): seconds during which taps and saving are
+  // held back; 0 without that object.
   static float InputDelay();
+  // Sets it (clamped to 0 .. 2 s); nothing without the start-up object.
+  static void SetInputDelay(float seconds);
+  // Raises it to at least `seconds`; never lowers it.
+  static void RaiseInputDelay(float seconds);
   // Camera state: not moving without a camera.
   static bool IsCameraMoving(const ICameraController* camera);
 };

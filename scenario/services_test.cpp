@@ -21,7 +21,7 @@ using testing::ScopedServices;
 using testing::TakeTrace;
 
 TEST(ScenarioServicesTest, NothingRegisteredTakesTheNeutralPathWithOneWarning) {
-  ScopedServices services(nullptr, nullptr, nullptr, nullptr);
+  ScopedServices services(nullptr, nullptr, nullptr);
   LogCapture log;
   bool progressed = false;
   EXPECT_TRUE(ScenarioServices::ShowNormalMessage(nullptr, "hello", [&] { progressed = true; }));
@@ -49,7 +49,7 @@ TEST(ScenarioServicesTest, FakePopupAnswersFromItsQueueAndRefusesWhileShowing) {
   ostrel::Engine engine;
   auto* go = ostrel::GameObject::Create("UI_Game");
   auto* ui = go->AddComponent<FakeUIGame>();
-  ScopedServices services(ui, nullptr, nullptr, nullptr);
+  ScopedServices services(ui, nullptr, nullptr);
   LogCapture log;
   testing::FakeMessagePopup* popup = ui->main();
   popup->answers = {"confirm@2", "choice:1", "continue"};

@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "platform/engine/core/debug.h"
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/io/scriptable_object.h"
 
 namespace MOSK::VARN::testing {
 
@@ -431,12 +435,10 @@ ostrel::Routine FakeCloudSave::CoroutineSyncCloudSlot(int slotIndex, std::string
   Note("cloud.done " + std::to_string(slotIndex));
 }
 
-ScopedServices::ScopedServices(IUIGame* ui, IScenarioAudio* audio, ICloudSaveController* cloud,
-                               IPersistentGameObject* persistent) {
+ScopedServices::ScopedServices(IUIGame* ui, IScenarioAudio* audio, ICloudSaveController* cloud) {
   ScenarioServices::SetUIGame(ui);
   ScenarioServices::SetAudio(audio);
   ScenarioServices::SetCloudSave(cloud);
-  ScenarioServices::SetPersistentGameObject(persistent);
   ScenarioServices::ResetWarnings();
   Trace().clear();
 }
@@ -445,8 +447,33 @@ ScopedServices::~ScopedServices() {
   ScenarioServices::SetUIGame(nullptr);
   ScenarioServices::SetAudio(nullptr);
   ScenarioServices::SetCloudSave(nullptr);
-  ScenarioServices::SetPersistentGameObject(nullptr);
   ScenarioServices::ResetWarnings();
+}
+
+void InputDelayTicker::Update() {
+  if (target) target->Update();
+}
+
+ScopedInputDelay::ScopedInputDelay() {
+  VARN_Database* database = UserCollectionManager::database();
+  if (database == nullptr) {
+    empty_ = ostrel::ScriptableObject::CreateInstance<VARN_Database>();
+    database = empty_.get();
+  }
+  ostrel::GameObject* app = ostrel::GameObject::Create("PersistentGameObject");
+  {
+    ostrel::DeferredAwakeScope defer;
+    persistent = app->AddComponent<PersistentGameObject>();
+    persistent->_database = database;
+  }
+  persistent->SetEnabled(false);
+  app->AddComponent<InputDelayTicker>()->target = persistent;
+}
+
+ScopedInputDelay::~ScopedInputDelay() {
+  if (persistent != nullptr && persistent->gameObject() != nullptr && persistent->gameObject()->IsAlive())
+    ostrel::Object::DestroyImmediate(persistent->gameObject());
+  if (empty_ && UserCollectionManager::database() == empty_.get()) UserCollectionManager::Clear();
 }
 
 }  // namespace MOSK::VARN::testing

@@ -16,6 +16,7 @@
 #include "platform/engine/core/component.h"
 #include "scenario/services.h"
 #include "scenario/ui_element_gate.h"
+#include "startup/persistent_game_object.h"
 
 namespace MOSK::VARN::testing {
 
@@ -269,16 +270,35 @@ class FakeCloudSave : public ICloudSaveController {
   ostrel::Routine CoroutineSyncCloudSlot(int slotIndex, std::string slotGUID) override;
 };
 
-class FakeInputDelay : public IPersistentGameObject {
+// Counts a start-up object's input delay down each frame while that object's
+// own start (which loads the application's scenes) is kept from running.
+class InputDelayTicker : public ostrel::Behaviour {
  public:
-  float delay = 0.0f;
-  float InputDelay() const override { return delay; }
+  ostrel::Ref<PersistentGameObject> target;
+
+ protected:
+  void Update() override;
+};
+
+// A start-up object that only holds the global input delay, for a test's lifetime.
+class ScopedInputDelay {
+ public:
+  ScopedInputDelay();
+  ~ScopedInputDelay();
+  ScopedInputDelay(const ScopedInputDelay&) = delete;
+  ScopedInputDelay& operator=(const ScopedInputDelay&) = delete;
+  PersistentGameObject* persistent = nullptr;
+
+ private:
+  // Given to the start-up object when no catalogue is loaded, so that its
+  // start keeps the collection as it was and logs no missing database.
+  std::shared_ptr<VARN_Database> empty_;
 };
 
 // Registers fakes for a test's lifetime and clears the registrations after.
 class ScopedServices {
  public:
-  ScopedServices(IUIGame* ui, IScenarioAudio* audio, ICloudSaveController* cloud, IPersistentGameObject* persistent);
+  ScopedServices(IUIGame* ui, IScenarioAudio* audio, ICloudSaveController* cloud);
   ~ScopedServices();
 };
 

@@ -24,7 +24,8 @@ IYieldable* AsYieldable(const ostrel::Ref<ostrel::Component>& holder) {
 
 void RegisterGraphActions() {
   FsmActionRegistry::Register<FinishProcessingEvent>(ActionMeta::In(kCategory));
-  FsmActionRegistry::Register<WaitForFSM>(ActionMeta::In(kCategory).Required({"FsmToYieldOn"}));
+  FsmActionRegistry::Register<WaitForFSM>(
+      ActionMeta::In(kCategory).Required({"FsmToYieldOn"}).MustCarry({{"FsmToYieldOn", "ostrel.graphs.FsmComponent"}}));
 }
 
 namespace {
