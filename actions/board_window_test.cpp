@@ -29,11 +29,7 @@
 #include "platform/widgets/ui_camera.h"
 #include "scenario/game_scene_testing.h"
 
-#if __has_include("actions/common_actions.h")
-// The location highlights' action comes with the general actions.
 #include "actions/common_actions.h"
-#define VARN_BOARD_WINDOW_RING 1
-#endif
 
 #ifdef VARN_HAS_WINDOW_BACKEND
 #include <unistd.h>
@@ -62,7 +58,6 @@ std::string Str(const ostrel::Color32& c) {
   return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-#ifdef VARN_BOARD_WINDOW_RING
 // A ring of the given radii in the x-y plane, wound as the hex mesh is (seen from -z).
 std::shared_ptr<ostrel::Mesh> RingMesh(float inner, float outer) {
   auto mesh = std::make_shared<ostrel::Mesh>("Ring");
@@ -119,7 +114,6 @@ class RingHighlights : public IHighlightServices {
   ostrel::Ref<ostrel::GameObject> root_;
   ostrel::Ref<Common::PrefabPool> locations_;
 };
-#endif
 
 class BoardWindowTest : public ::testing::Test {
  protected:
@@ -289,7 +283,6 @@ TEST_F(BoardWindowTest, TheTokenFadesToATenthAndBack) {
   EXPECT_EQ(Str(PixelAt(centre)), Str(before)) << "opaque again in the token's own material";
 }
 
-#ifdef VARN_BOARD_WINDOW_RING
 TEST_F(BoardWindowTest, HighlightLocationsDrawsARingAtTheNodeUntilTheStateIsLeft) {
   RingHighlights rings;
   MapServices::SetHighlights(&rings);
@@ -316,7 +309,6 @@ TEST_F(BoardWindowTest, HighlightLocationsDrawsARingAtTheNodeUntilTheStateIsLeft
   EXPECT_EQ(Str(PixelAt(onRing)), Str(before)) << "gone after the state exits";
   MapServices::SetHighlights(map->highlights());
 }
-#endif
 
 #endif
 
