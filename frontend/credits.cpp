@@ -7,6 +7,7 @@
 #include "foundation/widgets/widget_extensions.h"
 #include "frontend/frontend_ui.h"
 #include "frontend/widget_building.h"
+#include "game_ui/interface_art.h"
 #include "game_ui/sliding_element.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/time.h"
@@ -41,7 +42,16 @@ ostrel::Routine Credits::CoroutineShow() {
     clip->SetAlpha(0.0f);
     _scrollTransform = ostrel::Ref<ostrel::Transform>(clip->transform());
   }
-  if (ostrel::ui::UIScrollView* view = ScrollView.get()) view->ResetPosition();
+  if (ostrel::ui::UIScrollView* view = ScrollView.get()) {
+    view->ResetPosition();
+    // The range from the text's height, measured from where the reset put it (the
+    // text is laid out with the window's own fonts by now).
+    if (ostrel::ui::UILabel* text = LabelCredits.get(); text && PanelClip) {
+      const float top = PanelClip->clipOffset().y;
+      ScrollBegin = top + 10.0f;
+      ScrollEnd = top - static_cast<float>(text->height());
+    }
+  }
   co_await ostrel::WaitForEndOfFrame();
   if (SlidingElement* back = ButtonBack.get()) StartCoroutine(back->SlideButtonFromLeft(true, false));
   if (SlidingElement* title = SpriteTitle.get()) {
@@ -258,9 +268,10 @@ Credits* BuildCredits(GameObject* title, std::function<void()> back) {
   text->SetOverflowMethod(ostrel::ui::UILabel::Overflow::ResizeHeight);
   text->SetMaxLineCount(0);
   text->gameObject()->AddComponent<ostrel::ui::UILocalize>()->key = "UI_CREDITS_TEXT";
+  credits->LabelCredits = text;
   // The whole text is draggable through one collider the size of the window.
   auto* drag = ostrel::ui::UITools::AddWidget<ostrel::ui::UIWidget>(root, 3, "DragArea");
-  drag->SetDimensions(kClipWidth, kClipHeight);
+  drag->SetDimensions(kClipWidth + 16, kClipHeight + 16);
   drag->transform()->SetLocalPosition(Vector3(0, 80, 0));
   ostrel::ui::UITools::AddWidgetCollider(drag->gameObject());
   drag->gameObject()->AddComponent<ostrel::ui::UIDragScrollView>()->scrollView = view;
@@ -282,6 +293,7 @@ Credits* BuildCredits(GameObject* title, std::function<void()> back) {
     const float x = -455.0f + 130.0f * static_cast<float>(link.Id - 1);
     auto* tile = B::Sprite(root, "Store_" + std::to_string(link.Id), link.Picture, 120, 80, 4, Color::white,
                            Vector3(x, -190, 0));
+    tile->SetAtlas(InterfaceArt::Atlas());  // the pictures are sprites of the interface art
     ostrel::ui::UITools::AddWidgetCollider(tile->gameObject());
     auto* item = tile->gameObject()->AddComponent<StoreItem>();
     item->MyStoreLinks = l;
@@ -297,11 +309,18 @@ Credits* BuildCredits(GameObject* title, std::function<void()> back) {
 
   GameObject* info = B::Object(root, "StoreInfo");
   B::Panel(info, FrontEndUI::kDialogDepth + 5);
-  B::Sprite(info, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.6f));
+  auto* shade = B::Sprite(info, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.6f));
+  ostrel::ui::UITools::AddWidgetCollider(shade->gameObject());
   B::Sprite(info, "Background", "Panel", 620, 480, 1, B::kPanel);
   B::Sprite(info, "Border", "Frame", 628, 488, 2, B::kFrame);
-  links->InfoTexture = B::Sprite(info, "Picture", "White", 480, 300, 3, Color::white, Vector3(0, 40, 0));
-  links->InfoName = B::Label(info, "LabelName", "", 24, 560, 36, 3, B::kFrame, Vector3(0, 210, 0));
+  links->InfoTexture = B::Sprite(info, "Picture", "Panel", 480, 300, 3, Color::white, Vector3(0, 40, 0));
+  links->InfoTexture->SetAtlas(InterfaceArt::Atlas());
+  links->InfoTexture->SetType(ostrel::ui::UIBasicSprite::Type::Simple);
+  // The picture takes the clicks around the buttons, so none reaches the tiles beneath.
+  ostrel::ui::UITools::AddWidgetCollider(links->InfoTexture->gameObject());
+  // The product's name on its picture, as on a box cover.
+  links->InfoName = B::Label(links->InfoTexture->gameObject(), "LabelName", "", 28, 440, 40, 4, B::kDarkInk,
+                             Vector3(0, -115, 0));
   B::Button(info, "ButtonMore", Localization::Get("UI_STORE_MORE_INFO"), 220, 52, 4, Vector3(-130, -180, 0),
             [l] { if (l) l->OnMoreInfoClicked(); });
   B::Button(info, "ButtonClose", Localization::Get("UI_CLOSE"), 220, 52, 4, Vector3(130, -180, 0),

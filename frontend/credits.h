@@ -41,6 +41,8 @@ class Credits : public ostrel::Behaviour, public IMenuScreen {
   // The clip offset's vertical range inside which the scroll goes on.
   float ScrollBegin = 10.0f;
   float ScrollEnd = -1000.0f;
+  // The credits text; when set, each show takes the range from its height.
+  ostrel::Ref<ostrel::ui::UILabel> LabelCredits;
 
   ostrel::Routine CoroutineShow() override;
   ostrel::Routine CoroutineHide() override;

@@ -75,6 +75,7 @@ ostrel::ui::UISlider* Slider(GameObject* row, const std::string& name, int depth
   ostrel::ui::UITools::AddWidgetCollider(track->gameObject());
   auto* fill = B::Sprite(track->gameObject(), "Fill", "White", 180, 18, depth + 1, B::kButton, Vector3(-90, 0, 0));
   fill->SetPivot(ostrel::ui::Pivot::Left);
+  fill->transform()->SetLocalPosition(Vector3(-90, 0, 0));  // the pivot's point: the track's left end
   auto* slider = track->gameObject()->AddComponent<ostrel::ui::UISlider>();
   slider->backgroundWidget = ostrel::Ref<ostrel::ui::UIWidget>(track);
   slider->foregroundWidget = ostrel::Ref<ostrel::ui::UIWidget>(fill);
