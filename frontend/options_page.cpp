@@ -11,6 +11,7 @@
 #include "frontend/start_up_menu_controller.h"
 #include "game_ui/varn_audio_extension.h"
 #include "platform/engine/core/debug.h"
+#include "platform/engine/core/game_object.h"
 #include "platform/engine/world/physics.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
@@ -72,7 +73,10 @@ class PersistentLanguageAssets : public IOptionsLanguageAssets {
   }
   void SetForceDynamicFont(bool on) override {
     if (PersistentGameObject* app = App()) app->ForceDynamicFont = on;
+    if (ostrel::ui::FontFallback::forced() == on) return;
     ostrel::ui::FontFallback::SetForced(on);
+    // Every label lays out again with the faces it now draws with.
+    for (ostrel::ui::UILabel* label : ostrel::FindObjectsOfType<ostrel::ui::UILabel>(true)) label->ProcessText();
   }
 
  private:

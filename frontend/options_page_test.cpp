@@ -130,6 +130,9 @@ class OptionsPageTest : public ::testing::Test {
 
 TEST_F(OptionsPageTest, FirstShowTakesTheDefaults) {
   UIOptionsPage* p = rig.page;
+  // Built hidden, and already the page the in-game menu opens.
+  EXPECT_FALSE(p->gameObject()->activeSelf());
+  EXPECT_EQ(GameUIServices::OptionsPageIfAny(), static_cast<IOptionsPage*>(p));
   p->Show(false);
   EXPECT_TRUE(p->gameObject()->activeSelf());
   EXPECT_TRUE(p->ToggleSoundFX->value());

@@ -153,7 +153,8 @@ UIGraphicSettings* BuildGraphicSettingsDialog(GameObject* parent) {
 UIOptionsPage* FrontEndUI::BuildOptionsPage(GameObject* parent) {
   if (parent->GetComponent<GraphicSettings>() == nullptr && !GraphicSettings::IsInitialized())
     parent->AddComponent<GraphicSettings>();
-  GameObject* root = B::Object(parent, "Options", {}, false);
+  // Built active so that the page wakes and registers as the interface's options page.
+  GameObject* root = B::Object(parent, "Options");
   B::Panel(root, kOptionsDepth);
   auto* page = root->AddComponent<UIOptionsPage>();
   ostrel::Ref<UIOptionsPage> p(page);
@@ -234,6 +235,7 @@ UIOptionsPage* FrontEndUI::BuildOptionsPage(GameObject* parent) {
   page->DialogLanguageConfirm = dialog;
 
   page->GraphicSettingsDialog = BuildGraphicSettingsDialog(root);
+  root->SetActive(false);
   return page;
 }
 
