@@ -20,6 +20,7 @@
 #include "platform/widgets/ui_drag_scroll_view.h"
 #include "platform/widgets/ui_grid.h"
 #include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_localize.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_scroll_view.h"
 #include "platform/widgets/ui_sprite.h"
@@ -171,6 +172,9 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
     const Vector3 place(kColumnX, 40.0f - (entries.size() > 4 ? 56.0f : 64.0f) * static_cast<float>(i), 0.0f);
     ostrel::ui::UIButton* b = B::Button(menuGo, entries[i].name, Localization::Get(entries[i].key), 300, 52, 5, place,
                                         entries[i].onClick);
+    // The captions follow a language change.
+    if (ostrel::Transform* caption = b->gameObject()->transform()->Find("Label"))
+      caption->gameObject()->AddComponent<ostrel::ui::UILocalize>()->key = entries[i].key;
     menu->MenuButtons.push_back(RefTo(Slider(b->gameObject())));
     if (i == 0) out.title->ButtonNewCampaign = b;
     if (i == 1) out.title->ButtonLoadCampaign = b;

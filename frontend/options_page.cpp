@@ -479,6 +479,8 @@ void UIOptionsPage::ReloadAdventureTexts() {
 // --- Hide ---------------------------------------------------------------------------------
 
 void UIOptionsPage::Hide(bool tween) {
+  // A page that is not shown holds no values read from the store: it stores and applies nothing.
+  if (!IsVisible() && !IsTransitioning()) return;
   Save();
   ApplyChanges();
   UITweenShowHide::Hide(tween);

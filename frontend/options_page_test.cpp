@@ -332,6 +332,14 @@ TEST_F(OptionsPageTest, UnknownStoredValuesReadAsEnglishAndDefault) {
   EXPECT_EQ(MOSKPlayerPrefs::GetString("PREF_TEXTSIZE", ""), "Default");
 }
 
+TEST_F(OptionsPageTest, HidingAPageThatIsNotShownStoresNothing) {
+  MOSKPlayerPrefs::SetBool("PREF_MUSIC", false);
+  MOSKPlayerPrefs::SetString("PREF_LANGUAGE", "fr");
+  rig.page->Hide(false);
+  EXPECT_FALSE(MOSKPlayerPrefs::GetBool("PREF_MUSIC", true));
+  EXPECT_EQ(MOSKPlayerPrefs::GetString("PREF_LANGUAGE", ""), "fr");
+}
+
 TEST_F(OptionsPageTest, TextSizeIsStoredAndAppliedAtOnce) {
   UIOptionsPage* p = rig.page;
   p->Show(false);

@@ -113,7 +113,8 @@ UIGraphicSettings* BuildGraphicSettingsDialog(GameObject* parent) {
   auto* dialog = root->AddComponent<UIGraphicSettings>();
   ostrel::Ref<UIGraphicSettings> g(dialog);
   dialog->Tweener = B::AlphaTween(root, 0.0f, 1.0f);
-  B::Sprite(root, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.55f));
+  ostrel::ui::UITools::AddWidgetCollider(
+      B::Sprite(root, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.55f))->gameObject());
   B::Sprite(root, "Background", "Panel", 560, 400, 1, B::kPanel);
   B::Sprite(root, "Border", "Frame", 568, 408, 2, B::kFrame);
   LocalizedLabel(root, "LabelTitle", "UI_GRAPHIC_SETTINGS", 26, 500, 40, 3, B::kFrame, Vector3(0, 160, 0));
@@ -159,7 +160,9 @@ UIOptionsPage* FrontEndUI::BuildOptionsPage(GameObject* parent) {
   auto* page = root->AddComponent<UIOptionsPage>();
   ostrel::Ref<UIOptionsPage> p(page);
   page->Tweener = B::AlphaTween(root, 0.0f, 1.0f);
-  B::Sprite(root, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.6f));
+  // The shade takes the clicks that would reach the screen beneath.
+  ostrel::ui::UITools::AddWidgetCollider(
+      B::Sprite(root, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.6f))->gameObject());
   B::Sprite(root, "Background", "Panel", 900, 600, 1, B::kPanel);
   B::Sprite(root, "Border", "Frame", 908, 608, 2, B::kFrame);
   LocalizedLabel(root, "LabelTitle", "UI_OPTIONS", 30, 600, 44, 3, B::kFrame, Vector3(0, 262, 0));
@@ -220,7 +223,8 @@ UIOptionsPage* FrontEndUI::BuildOptionsPage(GameObject* parent) {
   // The language confirmation, above the page and its drop-downs.
   GameObject* dialog = B::Object(root, "DialogLanguageConfirm");
   B::Panel(dialog, kOptionsDepth + 10);
-  B::Sprite(dialog, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.55f));
+  ostrel::ui::UITools::AddWidgetCollider(
+      B::Sprite(dialog, "Shade", "White", 1400, 800, 0, Color(0, 0, 0, 0.55f))->gameObject());
   B::Sprite(dialog, "Background", "Panel", 640, 300, 1, B::kPanel);
   B::Sprite(dialog, "Border", "Frame", 648, 308, 2, B::kFrame);
   LocalizedLabel(dialog, "LabelText", "UI_LANGUAGE_CONFIRM", 22, 560, 90, 3, B::kInk, Vector3(0, 70, 0));
