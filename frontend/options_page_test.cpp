@@ -407,10 +407,30 @@ TEST_F(OptionsInAdventureTest, HidingAppliesTheSpeedsZoomBarAndAudioToTheGame) {
     EXPECT_NEAR(camera->orbitSpeed, 1.0f, 0.03f);
   }
   EXPECT_TRUE(game.scene.zoom.visible);
+  // On a battleboard the classic look is the flat tokens: full 3D (rivers shown) exactly when it is off.
+  auto rivers = [] {
+    std::string last;
+    for (const std::string& line : testing::TakeTrace())
+      if (line.rfind("board.rivers", 0) == 0) last = line;
+    return last;
+  };
+  EXPECT_EQ(rivers(), "board.rivers on");
   p->Show(false);
   p->ToggleShowZoomBar->Set(false, true);
+  p->ToggleClassicBattleboard->Set(true, true);
+  p->ToggleMusic->Set(false, true);
   p->Hide(false);
   EXPECT_FALSE(game.scene.zoom.visible);
+  EXPECT_EQ(rivers(), "board.rivers off");
+  EXPECT_FALSE(rig.audio()->IsMusicON());
+}
+
+TEST_F(OptionsInAdventureTest, ANormalAdventureKeepsItsTokenMode) {
+  game.MakeAdventure(game.MakeAdventureModel(AdventureTypes::Normal), nullptr);
+  rig.page->Show(false);
+  testing::TakeTrace();
+  rig.page->Hide(false);
+  for (const std::string& line : testing::TakeTrace()) EXPECT_NE(line.rfind("board.rivers", 0), 0u) << line;
 }
 
 TEST_F(OptionsInAdventureTest, ALanguageChangeRebuildsTheAdventureTextsAndKeepsItsAssets) {
