@@ -198,6 +198,7 @@ bool PersistentGameObject::IsLanguageSupportedForMainTexts(const std::string& la
 }
 
 bool PersistentGameObject::IsAnyCampaignUnsupported(const std::string& language) const {
+  if (language == "en" || language == "English") return false;  // every campaign is written in English
   for (const auto& campaign : UserCollectionManager::GetCampaigns(false, true)) {
     if (!campaign || campaign->Id() < 0) continue;  // the quest launcher
     if (!IsLanguageSupportedForCampaign(campaign.get(), language)) return true;
