@@ -232,6 +232,16 @@ namespace {
 constexpr int kClipWidth = 760;
 constexpr int kClipHeight = 360;
 
+// The label's text follows a language change.
+void Localize(ostrel::ui::UILabel* label, const std::string& key) {
+  if (label) label->gameObject()->AddComponent<ostrel::ui::UILocalize>()->key = key;
+}
+
+void LocalizeCaption(ostrel::ui::UIButton* button, const std::string& key) {
+  if (ostrel::Transform* caption = button->gameObject()->transform()->Find("Label"))
+    Localize(caption->gameObject()->GetComponent<ostrel::ui::UILabel>(), key);
+}
+
 SlidingElement* Sliding(GameObject* go) {
   auto* s = go->AddComponent<SlidingElement>();
   s->RecordPlace();
@@ -246,10 +256,12 @@ Credits* BuildCredits(GameObject* title, std::function<void()> back) {
   auto* credits = root->AddComponent<Credits>();
 
   auto* titleBar = B::Sprite(root, "Title", "Panel", 520, 60, 2, B::kPanel, Vector3(0, 318, 0));
-  B::Label(titleBar->gameObject(), "LabelTitle", Localization::Get("UI_CREDITS"), 28, 480, 44, 3, B::kFrame);
+  Localize(B::Label(titleBar->gameObject(), "LabelTitle", Localization::Get("UI_CREDITS"), 28, 480, 44, 3, B::kFrame),
+           "UI_CREDITS");
   credits->SpriteTitle = Sliding(titleBar->gameObject());
   auto* backButton = B::Button(root, "ButtonBack", Localization::Get("UI_BACK"), 200, 52, 3, Vector3(-520, -320, 0),
                                std::move(back));
+  LocalizeCaption(backButton, "UI_BACK");
   credits->ButtonBack = Sliding(backButton->gameObject());
 
   // The text column: a clipped panel over a tall label that the scroll view moves.
@@ -303,8 +315,9 @@ Credits* BuildCredits(GameObject* title, std::function<void()> back) {
     button->hover = Color(0.9f, 0.9f, 0.9f, 1.0f);
     ostrel::Ref<StoreItem> it(item);
     ostrel::ui::EventDelegate::Add(button->onClick, [it] { if (it) it->Clicked(); });
-    B::Label(tile->gameObject(), "LabelName", Localization::Get(link.NameKey), 14, 116, 20, 5, B::kDarkInk,
-             Vector3(0, -28, 0));
+    Localize(B::Label(tile->gameObject(), "LabelName", Localization::Get(link.NameKey), 14, 116, 20, 5, B::kDarkInk,
+                      Vector3(0, -28, 0)),
+             link.NameKey);
   }
 
   GameObject* info = B::Object(root, "StoreInfo");
@@ -321,10 +334,12 @@ Credits* BuildCredits(GameObject* title, std::function<void()> back) {
   // The product's name on its picture, as on a box cover.
   links->InfoName = B::Label(links->InfoTexture->gameObject(), "LabelName", "", 28, 440, 40, 4, B::kDarkInk,
                              Vector3(0, -115, 0));
-  B::Button(info, "ButtonMore", Localization::Get("UI_STORE_MORE_INFO"), 220, 52, 4, Vector3(-130, -180, 0),
-            [l] { if (l) l->OnMoreInfoClicked(); });
-  B::Button(info, "ButtonClose", Localization::Get("UI_CLOSE"), 220, 52, 4, Vector3(130, -180, 0),
-            [l] { if (l) l->OnButtonCloseClicked(); });
+  LocalizeCaption(B::Button(info, "ButtonMore", Localization::Get("UI_STORE_MORE_INFO"), 220, 52, 4,
+                            Vector3(-130, -180, 0), [l] { if (l) l->OnMoreInfoClicked(); }),
+                  "UI_STORE_MORE_INFO");
+  LocalizeCaption(B::Button(info, "ButtonClose", Localization::Get("UI_CLOSE"), 220, 52, 4, Vector3(130, -180, 0),
+                            [l] { if (l) l->OnButtonCloseClicked(); }),
+                  "UI_CLOSE");
   links->MenuTween = B::AlphaTween(info, 0.0f, 1.0f);
   GameObject* blocker = B::Object(info, "InputBlocker");
   auto* blockerWidget = ostrel::ui::UITools::AddWidget<ostrel::ui::UIWidget>(blocker, 50, "Blocker");

@@ -10,6 +10,7 @@
 #include "platform/engine/core/transform.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
+#include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_root.h"
 #include "platform/widgets/ui_scroll_view.h"
@@ -110,6 +111,15 @@ TEST_F(CreditsTest, HidingWhileThePanelIsInactiveDeactivatesAtOnce) {
   credits->gameObject()->SetActive(false);
   links->Hide(true);
   EXPECT_FALSE(links->MenuTween->gameObject()->activeSelf());
+}
+
+TEST_F(CreditsTest, TheCaptionsFollowALanguageChange) {
+  ostrel::ui::Localization::LoadCSV(std::string("KEY,French\nUI_CREDITS,Crédits\nUI_BACK,Retour\n"), true);
+  ostrel::ui::Localization::SetLanguage("French");
+  auto* title = credits->transform()->Find("Title")->Find("LabelTitle")->gameObject()->GetComponent<ostrel::ui::UILabel>();
+  auto* back = credits->transform()->Find("ButtonBack")->Find("Label")->gameObject()->GetComponent<ostrel::ui::UILabel>();
+  EXPECT_EQ(title->text(), "Crédits");
+  EXPECT_EQ(back->text(), "Retour");
 }
 
 TEST(StoreLinksTest, EntriesOutsideTheRulesAreLeftOut) {
