@@ -186,7 +186,9 @@ void UIOptionsPage::LoadSettingsFromDisk() {
   std::string size = MOSKPlayerPrefs::GetString(PREFERENCE_TEXTSIZE, "Default");
   _fontIndex = IndexOf(FontSizes(), size);
   if (_fontIndex < 0) {
-    MOSKDebug::LogError("UIOptionsPage: the stored text size \"" + size + "\" is unknown; Default is used");
+    static std::string logged;
+    if (logged != size) MOSKDebug::LogError("UIOptionsPage: the stored text size \"" + size + "\" is unknown; Default is used");
+    logged = size;
     _fontIndex = 1;
   }
   // The narration switches start as the audio controller reads them: on in English.

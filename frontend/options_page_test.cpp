@@ -14,6 +14,7 @@
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/engine/io/player_prefs_testing.h"
 #include "platform/engine/io/temp_files.h"
 #include "platform/engine/world/physics.h"
@@ -323,7 +324,13 @@ TEST_F(OptionsPageTest, UnknownStoredValuesReadAsEnglishAndDefault) {
   MOSKPlayerPrefs::SetString("PREF_LANGUAGE", "xx");
   MOSKPlayerPrefs::SetString("PREF_TEXTSIZE", "Huge");
   UIOptionsPage* p = rig.page;
+  ostrel::LogCapture log;
   p->Show(false);
+  p->Hide(false);
+  MOSKPlayerPrefs::SetString("PREF_LANGUAGE", "xx");
+  MOSKPlayerPrefs::SetString("PREF_TEXTSIZE", "Huge");
+  p->Show(false);
+  EXPECT_EQ(log.Count(ostrel::LogType::Error), 2u);  // once for each value, not at each show
   EXPECT_EQ(p->LanguageIndex(), 0);
   EXPECT_EQ(p->LabelSelectedLanguage->text(), "English");
   EXPECT_EQ(p->FontIndex(), 1);
