@@ -2,6 +2,8 @@
 // campaign to the rest scene's save, driven by a script.
 
 #include <gtest/gtest.h>
+
+#include <array>
 #include "varn/source_root.h"
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +215,101 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   for (const char* tab : {"TabResume", "TabDelete"})
     EXPECT_GT(rights["Title/SavedGames/Slot_0/" + std::string(tab)], rights["Title/SavedGames/Slot_0"] + 60) << tab;
   // VARN_KEEP_SCREENS keeps the captures for a look.
+  if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
+  else std::cerr << "the windowed run's home is kept in " << home << "\n";
+}
+#endif
+
+#ifdef VARN_HAS_WINDOW_BACKEND
+// The options page and the credits in a window: every listed object drawn,
+// and each step changes what it should.
+TEST(EndToEndTest, TheScreensScriptShowsTheOptionsAndTheCredits) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(data / "screens.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-screens-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  ApplicationOptions options;
+  options.headless = false;
+  options.dataDir = data.string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunApplication(options, driver.Hooks(0.1f, 20000, true));
+  ostrel::Application::ResetQuit();
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
+
+  struct Shot {
+    int w = 0, h = 0;
+    std::vector<ostrel::Color32> px;
+    std::map<std::string, std::array<int, 4>> rects;
+    ostrel::Color32 At(int x, int y) const {
+      return px[static_cast<size_t>(h - 1 - std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    }
+  };
+  auto load = [&](const std::string& name) {
+    Shot shot;
+    const auto png = ostrel::File::ReadAllBytes((home / "screens" / (name + ".png")).string());
+    EXPECT_TRUE(png.has_value()) << name;
+    if (!png) return shot;
+    ostrel::Texture2D image(1, 1);
+    EXPECT_TRUE(image.LoadImage(*png));
+    shot.w = image.width();
+    shot.h = image.height();
+    shot.px = image.GetPixels32();
+    for (const auto& check : nlohmann::json::parse(ReadText(home / "screens" / (name + ".json"))))
+      shot.rects[check["path"]] = {check["rect"][0], check["rect"][1], check["rect"][2], check["rect"][3]};
+    return shot;
+  };
+  auto near = [](ostrel::Color32 a, ostrel::Color32 b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) <= 30;
+  };
+  // Pixels of the rectangle that differ between two captures.
+  auto changed = [&](const Shot& a, const Shot& b, const std::array<int, 4>& r) {
+    int n = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0]; x < r[0] + r[2]; ++x) n += !near(a.At(x, y), b.At(x, y));
+    return n;
+  };
+  std::map<std::string, Shot> shots;
+  for (const char* name : {"options", "options_fx_off", "options_fr", "credits", "credits_scrolled", "store_info"}) {
+    SCOPED_TRACE(name);
+    Shot shot = load(name);
+    ASSERT_FALSE(shot.rects.empty());
+    for (const auto& [path, r] : shot.rects) {
+      const ostrel::Color32 background = shot.At(r[0] - 4, r[1] - 4);
+      std::set<uint32_t> colours;
+      int off = 0, total = 0;
+      for (int y = r[1] + 1; y < r[1] + r[3] - 1; ++y)
+        for (int x = r[0] + 1; x < r[0] + r[2] - 1; ++x) {
+          const ostrel::Color32 c = shot.At(x, y);
+          colours.insert(static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+          off += !near(c, background);
+          ++total;
+        }
+      EXPECT_GE(colours.size(), 2u) << path;
+      EXPECT_GE(off, total / 10) << path;
+    }
+    shots[name] = std::move(shot);
+  }
+  // Sound effects off greys the narration row; French relabels the rows.
+  EXPECT_GT(changed(shots["options"], shots["options_fx_off"], shots["options"].rects["Options/ToggleVoiceover"]), 20);
+  const auto& sound = shots["options"].rects["Options/ToggleSoundFX"];
+  const std::array<int, 4> soundRow = {sound[0] - 320, sound[1], 300, sound[3]};  // its caption, left of the box
+  EXPECT_GT(changed(shots["options"], shots["options_fr"], soundRow), 20);
+  // The credits scrolled by themselves; the info dialog shows the product's picture.
+  EXPECT_GT(changed(shots["credits"], shots["credits_scrolled"], shots["credits"].rects["Title/Credits/DragArea"]), 100);
+  const auto& picture = shots["store_info"].rects["Title/Credits/StoreInfo/Picture"];
+  const ostrel::Color32 centre = shots["store_info"].At(picture[0] + picture[2] / 2, picture[1] + picture[3] / 2);
+  EXPECT_FALSE(near(centre, shots["store_info"].At(picture[0] - 8, picture[1] - 8)));
   if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
   else std::cerr << "the windowed run's home is kept in " << home << "\n";
 }

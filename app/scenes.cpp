@@ -241,7 +241,8 @@ void BuildUI(ostrel::Scene& scene) {
     return;
   }
   hud->gameObject()->AddComponent<FrontEndHost>();
-  MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get());
+  MOSK::VARN::UIOptionsPage* options = MOSK::VARN::FrontEndUI::BuildOptionsPage(hud->gameObject());
+  MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get(), options);
 }
 
 struct SceneEntry {

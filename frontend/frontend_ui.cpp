@@ -3,9 +3,11 @@
 #include <array>
 
 #include "foundation/widgets/ui_tween_show_hide.h"
+#include "frontend/credits.h"
 #include "frontend/game_setup_controller.h"
 #include "frontend/menu_animations.h"
 #include "frontend/menu_transitioner.h"
+#include "frontend/options_page.h"
 #include "frontend/saved_game_controller.h"
 #include "frontend/start_up_menu_controller.h"
 #include "frontend/widget_building.h"
@@ -18,6 +20,7 @@
 #include "platform/widgets/ui_drag_scroll_view.h"
 #include "platform/widgets/ui_grid.h"
 #include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_localize.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_scroll_view.h"
 #include "platform/widgets/ui_sprite.h"
@@ -151,7 +154,7 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
     const char* key;
     std::function<void()> onClick;
   };
-  const std::array<Entry, 4> entries = {{
+  std::vector<Entry> entries = {{
       {"ButtonNewCampaign", "UI_NEW_CAMPAIGN", [tr] { if (tr) tr->DisplaySetupMenu(); }},
       {"ButtonLoadCampaign", "UI_LOAD_CAMPAIGN", [tr] { if (tr) tr->DisplayLoadCampaign(); }},
       {"ButtonRules", "UI_RULES", [m] { if (m) m->OpenWebRules(); }},
@@ -160,10 +163,18 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
          if (tr) tr->QuitApplication();
        }},
   }};
+  // The options and the credits come before the rules when they exist.
+  if (out.credits)
+    entries.insert(entries.begin() + 2, Entry{"ButtonCredits", "UI_CREDITS", [tr] { if (tr) tr->DisplayCredits(); }});
+  if (out.options)
+    entries.insert(entries.begin() + 2, Entry{"ButtonOptions", "UI_OPTIONS", [m] { if (m) m->OnOptionsButtonClicked(); }});
   for (size_t i = 0; i < entries.size(); ++i) {
-    const Vector3 place(kColumnX, 40.0f - 64.0f * static_cast<float>(i), 0.0f);
+    const Vector3 place(kColumnX, 40.0f - (entries.size() > 4 ? 56.0f : 64.0f) * static_cast<float>(i), 0.0f);
     ostrel::ui::UIButton* b = B::Button(menuGo, entries[i].name, Localization::Get(entries[i].key), 300, 52, 5, place,
                                         entries[i].onClick);
+    // The captions follow a language change.
+    if (ostrel::Transform* caption = b->gameObject()->transform()->Find("Label"))
+      caption->gameObject()->AddComponent<ostrel::ui::UILocalize>()->key = entries[i].key;
     menu->MenuButtons.push_back(RefTo(Slider(b->gameObject())));
     if (i == 0) out.title->ButtonNewCampaign = b;
     if (i == 1) out.title->ButtonLoadCampaign = b;
@@ -275,8 +286,9 @@ void BuildSavedGames(GameObject* wizardGo, TitlescreenPanel& out) {
 
 }  // namespace
 
-TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent) {
+TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent, UIOptionsPage* options) {
   TitlescreenPanel out;
+  out.options = options;
   GameObject* title = B::Object(parent, "Title", {}, false);
   out.root = title;
   out.title = title->AddComponent<TitlescreenController>();
@@ -292,6 +304,16 @@ TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent) {
   GameObject* wizardGo = B::Object(title, "Wizard");
   out.wizard = wizardGo->AddComponent<GameSetupController>();
   BuildSavedGames(wizardGo, out);
+  {
+    ostrel::Ref<MenuTransitioner> tr(out.transitioner);
+    out.credits = BuildCredits(title, [tr] { if (tr) tr->HideCredits(); });
+    out.transitioner->Credits = out.credits;
+  }
+  if (options) {
+    ostrel::Ref<UIOptionsPage> page(options);
+    out.menu->ShowOptionsPage = [page] { if (page) page->Show(true); };
+    options->StartupMenu = out.menu;
+  }
   BuildButtons(out.menu->gameObject(), out);
   BuildDialogs(title, out);
 

@@ -14,11 +14,13 @@
 
 namespace MOSK::VARN {
 
+class Credits;
 class GameSetupController;
 class MenuTransitioner;
 class SavedGameController;
 class StartUpMenuController;
 class TitlescreenController;
+class UIOptionsPage;
 
 struct TitlescreenPanel {
   ostrel::GameObject* root = nullptr;
@@ -27,6 +29,8 @@ struct TitlescreenPanel {
   StartUpMenuController* menu = nullptr;
   GameSetupController* wizard = nullptr;
   SavedGameController* savedGames = nullptr;
+  Credits* credits = nullptr;
+  UIOptionsPage* options = nullptr;
 };
 
 class FrontEndUI {
@@ -36,8 +40,14 @@ class FrontEndUI {
   static constexpr int kPageDepth = 20;
   static constexpr int kDialogDepth = 30;
   static constexpr int kBlackFadeDepth = 80;
+  // The options page sits over the title screen and the in-game display.
+  static constexpr int kOptionsDepth = 90;
 
-  static TitlescreenPanel BuildTitlescreenPanel(ostrel::GameObject* parent);
+  // With an options page the title menu offers it (its Options button).
+  static TitlescreenPanel BuildTitlescreenPanel(ostrel::GameObject* parent, UIOptionsPage* options = nullptr);
+  // The options page (inactive until shown) with its graphics dialog; adds the
+  // graphics settings to the parent when the scene has none.
+  static UIOptionsPage* BuildOptionsPage(ostrel::GameObject* parent);
 };
 
 // The language tables: code, widget language, label and system language, indexed together.

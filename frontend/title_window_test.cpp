@@ -190,7 +190,7 @@ TEST_F(TitleWindowTest, TheTitleMenuDrawsAndLoadCampaignOpensTheSavedGames) {
   });
 
   panel.title->Show();
-  RunFor(5.0f);
+  RunFor(6.0f);  // the entrance grows with each title button
   ASSERT_FALSE(ui->inputBlocker);
   Capture("title_menu");
   const Color32 background = At(640, 200);

@@ -36,6 +36,7 @@ class GameUIServices {
   static IGameSetup* GameSetup();
   // The entry without a warning.
   static IGameSetup* GameSetupIfAny() { return setup_; }
+  static IOptionsPage* OptionsPageIfAny() { return options_; }
 
   // Forgets the "logged once" (tests).
   static void ResetWarnings();

@@ -179,11 +179,31 @@ ostrel::Routine PersistentGameObject::CoroutineLoadLanguageSupportAsset() {
 }
 
 bool PersistentGameObject::IsCurrentLanguageSupportedForCampaign(const CampaignModel* campaign) const {
+  return IsLanguageSupportedForCampaign(campaign, ostrel::ui::Localization::language());
+}
+
+bool PersistentGameObject::IsLanguageSupportedForCampaign(const CampaignModel* campaign,
+                                                          const std::string& language) const {
   if (!campaign) return false;
   const std::string path = ostrel::Format("Localization/{0}/LanguageSupport.asset", campaign->AssetBundleCode);
   auto support = GetFromEither<LanguageSupportModel>(kLanguageSupports, path);
   if (!support) return false;
-  return support->LanguagesSupported.IsLanguageSupported(ostrel::ui::Localization::language());
+  return support->LanguagesSupported.IsLanguageSupported(language);
+}
+
+bool PersistentGameObject::IsLanguageSupportedForMainTexts(const std::string& language) const {
+  if (language == "en" || language == "English") return true;
+  auto support = GetFromEither<LanguageSupportModel>(kLanguageSupports, "Localization/Main/LanguageSupport.asset");
+  return support && support->LanguagesSupported.IsLanguageSupported(language);
+}
+
+bool PersistentGameObject::IsAnyCampaignUnsupported(const std::string& language) const {
+  if (language == "en" || language == "English") return false;  // every campaign is written in English
+  for (const auto& campaign : UserCollectionManager::GetCampaigns(false, true)) {
+    if (!campaign || campaign->Id() < 0) continue;  // the quest launcher
+    if (!IsLanguageSupportedForCampaign(campaign.get(), language)) return true;
+  }
+  return false;
 }
 
 std::string PersistentGameObject::NarrationAssetPath(const std::string& campaignName, const std::string& languageCode,

@@ -48,6 +48,12 @@ class PersistentGameObject : public Common::SingletonBehaviour<PersistentGameObj
   ostrel::Routine CoroutineLoadLocalizedLogo(std::string languageCode);
   ostrel::Routine CoroutineLoadLanguageSupportAsset();
   bool IsCurrentLanguageSupportedForCampaign(const CampaignModel* campaign) const;
+  // The same test for a given language code or name.
+  bool IsLanguageSupportedForCampaign(const CampaignModel* campaign, const std::string& language) const;
+  // Whether the main texts exist in the language (English always).
+  bool IsLanguageSupportedForMainTexts(const std::string& language) const;
+  // Whether some campaign of the catalogue (the quest launcher aside) lacks the language.
+  bool IsAnyCampaignUnsupported(const std::string& language) const;
   ostrel::Routine CoroutineLoadNarrationClip(std::string campaignName, std::string languageCode, std::string clipname);
   // The loaded clip, or null.
   template <class Clip = ostrel::audio::AudioClip>

@@ -438,6 +438,24 @@ TEST_F(StartupSequenceTest, NarrationAndCampaignLanguageSupport) {
   EXPECT_TRUE(services.calls.empty());
 }
 
+// The options page asks about the language being picked, not the active one.
+TEST_F(StartupSequenceTest, LanguageSupportOfAGivenLanguage) {
+  ostrel::bundles::testing::WriteBundleFolder(env.shipped(), ShippedSet());
+  ASSERT_TRUE(Boot());
+  auto* a = app();
+  ASSERT_EQ(Localization::language(), "English");
+  EXPECT_TRUE(a->IsLanguageSupportedForCampaign(campaigns[0].get(), "fr"));   // DEMO
+  EXPECT_FALSE(a->IsLanguageSupportedForCampaign(campaigns[2].get(), "fr"));  // TWO
+  EXPECT_FALSE(a->IsLanguageSupportedForCampaign(nullptr, "fr"));
+  EXPECT_TRUE(a->IsLanguageSupportedForMainTexts("en"));
+  EXPECT_TRUE(a->IsLanguageSupportedForMainTexts("fr"));
+  EXPECT_FALSE(a->IsLanguageSupportedForMainTexts("de"));
+  // TWO, FOUR and THREE lack French; every campaign lacks German; none lacks English.
+  EXPECT_TRUE(a->IsAnyCampaignUnsupported("fr"));
+  EXPECT_TRUE(a->IsAnyCampaignUnsupported("de"));
+  EXPECT_FALSE(a->IsAnyCampaignUnsupported("en"));
+}
+
 TEST_F(StartupSequenceTest, StartingScenesFromTheTitleScreenAndFromOtherScenes) {
   ostrel::LogCapture quiet;
   auto* a = CreatePersistentGameObject(database.get());

@@ -161,8 +161,10 @@ std::string PopupListBase::ItemText(const std::string& item) const {
 
 UILabel* PopupListBase::AddItemLabel(GameObject* parent, int index, const std::string& item, float x, float y,
                                      const Color& color) {
+  const std::string name = index >= 0 && index < static_cast<int>(itemNames.size()) ? "Item_" + itemNames[index]
+                                                                                     : std::to_string(index);
   UILabel* label = UITools::AddWidget<UILabel>(parent, UITools::CalculateNextDepth(mPanel ? mPanel->gameObject() : parent),
-                                               std::to_string(index));
+                                               name);
   label->SetPivot(Pivot::TopLeft);
   label->SetRawPivot(Pivot::TopLeft);
   if (trueTypeFont)

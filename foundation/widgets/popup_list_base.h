@@ -46,6 +46,9 @@ class PopupListBase : public ostrel::Behaviour, public ostrel::ui::IUIEventHandl
   Position position = Position::Auto;
   ostrel::ui::UILabel::Alignment alignment = ostrel::ui::UILabel::Alignment::Left;
   std::vector<std::string> items;
+  // Optional names of the open list's item objects ("Item_" + name, by item
+  // index), so that scripts can pick an item; without one an item is named by its index.
+  std::vector<std::string> itemNames;
   ostrel::Vector2 padding = ostrel::Vector2(4.0f, 4.0f);
   ostrel::Color textColor = ostrel::Color::white;
   ostrel::Color backgroundColor = ostrel::Color::white;

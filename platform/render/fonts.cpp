@@ -13,6 +13,7 @@ namespace ostrel::render {
 namespace {
 
 constexpr const char* kPackageFolder = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* kFallbackFile = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 bool Contains(const std::string& s, const char* part) {
   std::string lower = s;
@@ -28,6 +29,9 @@ FontLibrary::~FontLibrary() {
   for (auto& [key, font] : open_)
     if (font != nullptr) TTF_CloseFont(font);
   open_.clear();
+  for (auto& [key, font] : fallback_open_)
+    if (font != nullptr) TTF_CloseFont(font);
+  fallback_open_.clear();
   by_name_.clear();
   if (ttf_started_) TTF_Quit();
 }
@@ -109,8 +113,58 @@ TTF_Font* FontLibrary::Get(const ui::FontInfo& font) {
   return f;
 }
 
+std::string FontLibrary::FallbackPath() {
+  if (const char* env = std::getenv("VARN_FALLBACK_FONT"); env != nullptr && *env != '\0') return env;
+  return kFallbackFile;
+}
+
+TTF_Font* FontLibrary::Fallback(const ui::FontInfo& font) {
+  if (!available()) return nullptr;
+  if (!fallback_tried_) {
+    fallback_tried_ = true;
+    const std::string path = FallbackPath();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec))
+      fallback_file_ = path;
+    else
+      Debug::LogError("No fallback font at " + path + " (fonts-wqy-microhei); Han and Hangul are not drawn");
+  }
+  if (fallback_file_.empty()) return nullptr;
+  const int size = std::clamp(font.size, 1, 512);
+  const auto key = std::make_pair(size, static_cast<int>(font.style));
+  if (auto it = fallback_open_.find(key); it != fallback_open_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(fallback_file_.c_str(), size);
+  if (f == nullptr) {
+    Debug::LogError("Cannot open font " + fallback_file_ + ": " + TTF_GetError());
+  } else {
+    int style = TTF_STYLE_NORMAL;
+    if (font.style == ui::FontStyle::Bold || font.style == ui::FontStyle::BoldAndItalic) style |= TTF_STYLE_BOLD;
+    if (font.style == ui::FontStyle::Italic || font.style == ui::FontStyle::BoldAndItalic) style |= TTF_STYLE_ITALIC;
+    TTF_SetFontStyle(f, style);
+    TTF_SetFontKerning(f, 1);
+  }
+  fallback_open_[key] = f;
+  return f;
+}
+
+TTF_Font* FontLibrary::GetFor(const ui::FontInfo& font, char32_t ch) {
+  TTF_Font* primary = Get(font);
+  if (primary == nullptr) return nullptr;
+  // Line breaks and blanks take the chosen face: they set no glyph of their own.
+  if (ch < 0x80) return primary;
+  if (ui::FontFallback::forced()) {
+    TTF_Font* fallback = Fallback(font);
+    if (fallback != nullptr && TTF_GlyphIsProvided32(fallback, ch)) return fallback;
+    return primary;
+  }
+  if (TTF_GlyphIsProvided32(primary, ch)) return primary;
+  TTF_Font* fallback = Fallback(font);
+  if (fallback != nullptr && TTF_GlyphIsProvided32(fallback, ch)) return fallback;
+  return primary;
+}
+
 float TtfTextMetrics::Advance(const ui::FontInfo& font, char32_t ch) const {
-  TTF_Font* f = fonts_.Get(font);
+  TTF_Font* f = fonts_.GetFor(font, ch);
   if (f == nullptr) return fallback_.Advance(font, ch);
   const auto key = std::make_pair(static_cast<const void*>(f), ch);
   if (auto it = advances_.find(key); it != advances_.end()) return it->second;
@@ -126,8 +180,10 @@ float TtfTextMetrics::LineHeight(const ui::FontInfo& font) const {
 }
 
 float TtfTextMetrics::Kerning(const ui::FontInfo& font, char32_t previous, char32_t next) const {
-  TTF_Font* f = fonts_.Get(font);
-  return f == nullptr ? 0.0f : static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, previous, next));
+  TTF_Font* f = fonts_.GetFor(font, previous);
+  // Kerning only between glyphs of one face.
+  if (f == nullptr || f != fonts_.GetFor(font, next)) return 0.0f;
+  return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(f, previous, next));
 }
 
 }  // namespace ostrel::render

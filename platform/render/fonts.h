@@ -5,6 +5,12 @@
 // to DejaVu Sans Mono, with "Serif" to DejaVu Serif, the rest to DejaVu Sans.
 // TtfTextMetrics gives the widget toolkit the advances, kerning and line
 // heights of the fonts the backend draws with.
+//
+// Han and Hangul come from a fallback face (WenQuanYi Micro Hei of Debian's
+// fonts-wqy-microhei), opened at the first glyph the chosen face lacks so that
+// a start without such text never pays for it. Text is measured and drawn
+// glyph by glyph with the face that provides each glyph; with
+// ui::FontFallback::forced() the fallback face is asked first.
 
 #include <map>
 #include <memory>
@@ -34,6 +40,15 @@ class FontLibrary {
   // The face for a label's font at its size in pixels (1..512); null when
   // no font is available.
   TTF_Font* Get(const ui::FontInfo& font);
+  // The face that draws ch: the chosen face when it has the glyph, else the
+  // fallback face when that has it, else the chosen face (drawn as nothing).
+  TTF_Font* GetFor(const ui::FontInfo& font, char32_t ch);
+  // The fallback face at the font's size; null (one logged error) without the file.
+  TTF_Font* Fallback(const ui::FontInfo& font);
+  // Whether the fallback file has been looked for and opened (tests, benchmarks).
+  bool fallbackOpened() const { return !fallback_file_.empty(); }
+  // Where the fallback face is looked for: $VARN_FALLBACK_FONT, else the package's file.
+  static std::string FallbackPath();
 
  private:
   std::string FileFor(const std::string& name, ui::FontStyle style, bool* synthesise) const;
@@ -43,6 +58,9 @@ class FontLibrary {
   std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;     // by file, size and style
   std::map<std::tuple<std::string, int, int>, TTF_Font*> by_name_;  // by the label's font name
   bool ttf_started_ = false;
+  bool fallback_tried_ = false;
+  std::string fallback_file_;
+  std::map<std::pair<int, int>, TTF_Font*> fallback_open_;  // by size and style
 };
 
 class TtfTextMetrics : public ui::ITextMetrics {

@@ -1,6 +1,12 @@
 #include "platform/render/fonts.h"
 
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/engine/core/log_capture.h"
 
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
@@ -59,6 +65,44 @@ TEST_F(FontsTest, LabelsLayOutWithTheInstalledMetrics) {
   EXPECT_FLOAT_EQ(label->printedSize().x, expected);
   EXPECT_NE(label->printedSize().x, fixedSize.x);
   EXPECT_FLOAT_EQ(label->printedSize().y, metrics->LineHeight(font));
+}
+
+// The fallback face draws what DejaVu lacks, and opens only when a glyph needs it.
+TEST_F(FontsTest, HanAndHangulComeFromTheFallbackFaceOpenedAtFirstNeed) {
+  if (!std::filesystem::exists(FontLibrary::FallbackPath())) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+  const ui::FontInfo font{"DejaVuSans", 24, ui::FontStyle::Normal};
+  TtfTextMetrics metrics(fonts);
+  for (char32_t ch : std::u32string(U"Hello, Français čeština русский")) metrics.Advance(font, ch);
+  EXPECT_FALSE(fonts.fallbackOpened());
+  TTF_Font* primary = fonts.Get(font);
+  for (char32_t ch : std::u32string(U"中文한국어")) {
+    TTF_Font* face = fonts.GetFor(font, ch);
+    ASSERT_NE(face, nullptr);
+    EXPECT_FALSE(TTF_GlyphIsProvided32(primary, ch));
+    EXPECT_TRUE(TTF_GlyphIsProvided32(face, ch)) << static_cast<uint32_t>(ch);
+    EXPECT_GT(metrics.Advance(font, ch), 10.0f);
+  }
+  EXPECT_TRUE(fonts.fallbackOpened());
+  EXPECT_EQ(fonts.GetFor(font, U'é'), primary);
+  // Forced, the fallback face draws everything it has.
+  ui::FontFallback::SetForced(true);
+  EXPECT_EQ(fonts.GetFor(font, U'é'), fonts.Fallback(font));
+  EXPECT_EQ(fonts.GetFor(font, U'中'), fonts.Fallback(font));
+  ui::FontFallback::SetForced(false);
+}
+
+TEST_F(FontsTest, AMissingFallbackIsOneErrorAndLabelsKeepTheirFace) {
+  const char* before = std::getenv("VARN_FALLBACK_FONT");
+  const std::string saved = before ? before : "";
+  setenv("VARN_FALLBACK_FONT", "/nonexistent/fallback.ttc", 1);
+  LogCapture log;
+  const ui::FontInfo font{"DejaVuSans", 20, ui::FontStyle::Normal};
+  TTF_Font* primary = fonts.Get(font);
+  EXPECT_EQ(fonts.GetFor(font, U'中'), primary);
+  EXPECT_EQ(fonts.GetFor(font, U'한'), primary);
+  EXPECT_EQ(log.Count(LogType::Error), 1u);
+  EXPECT_TRUE(log.Contains("fonts-wqy-microhei"));
+  if (before) setenv("VARN_FALLBACK_FONT", saved.c_str(), 1); else unsetenv("VARN_FALLBACK_FONT");
 }
 
 }  // namespace

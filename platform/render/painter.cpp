@@ -234,12 +234,18 @@ void Painter::PaintText(const TextCommand& cmd) {
   if (font == nullptr) return;
   SetClip(cmd.clip);
   // Glyph boxes are axis-aligned: copies, not triangles (far faster in software).
+  const int ascent = TTF_FontAscent(font);
   for (const GlyphPlacement& gp : cmd.glyphs) {
-    const Glyph* g = GlyphFor(font, gp.ch);
+    // A glyph the chosen face lacks comes from the fallback face, on the same baseline.
+    TTF_Font* face = fonts_->GetFor(cmd.font, gp.ch);
+    if (face == nullptr) face = font;
+    const float baseline = face == font ? 0.0f : static_cast<float>(ascent - TTF_FontAscent(face));
+    const Glyph* g = GlyphFor(face, gp.ch);
     if (g == nullptr || g->page < 0 || g->w <= 0) continue;
     SDL_Texture* page = pages_[g->page].texture;
     const SDL_Rect src{g->x, g->y, g->w, g->h};
-    const SDL_FRect dst{std::round(gp.x), std::round(gp.y), static_cast<float>(g->w), static_cast<float>(g->h)};
+    const SDL_FRect dst{std::round(gp.x), std::round(gp.y + baseline), static_cast<float>(g->w),
+                        static_cast<float>(g->h)};
     SDL_SetTextureColorMod(page, gp.color.r, gp.color.g, gp.color.b);
     SDL_SetTextureAlphaMod(page, gp.color.a);
     SDL_RenderCopyF(renderer_, page, &src, &dst);

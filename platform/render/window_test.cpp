@@ -2,6 +2,7 @@
 #include "platform/render/window_backend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/engine/io/file.h"
 #include "platform/engine/world/input.h"
 #include "platform/engine/world/screen.h"
+#include "platform/render/fonts.h"
 #include "platform/render/render_testing.h"
 #include "platform/widgets/ui_camera.h"
 
@@ -77,6 +79,51 @@ TEST_F(WindowTest, TheWindowShowsTheSceneAndItsScreenSize) {
   EXPECT_EQ(at(260, 40), Color32(255, 255, 255, 255));  // the button
   EXPECT_EQ(at(160, 200), Color32(0, 0, 255, 255));   // the clipped bar in its panel
   EXPECT_EQ(at(60, 200), Color32(51, 51, 51, 255));   // and not beside it
+}
+
+// Han and Hangul from the fallback face: every code point drawn by a face that
+// has it, and the ink inside the rectangle the label measured.
+TEST_F(WindowTest, HanAndHangulDrawInsideTheirMeasuredRectangle) {
+  if (!std::filesystem::exists(FontLibrary::FallbackPath())) GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+  for (bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "forced" : "per glyph");
+    ui::FontFallback::SetForced(forced);
+    scene.label->SetOverflowMethod(ui::UILabel::Overflow::ResizeFreely);
+    scene.label->SetText(forced ? "한국어 中文" : "中文 한국어");
+    scene.label->ProcessText();
+    Frame(3);
+    FontLibrary fonts;
+    ASSERT_TRUE(fonts.Open());
+    const ui::FontInfo font{scene.label->fontName(), scene.label->fontSize(), ui::FontStyle::Normal};
+    for (char32_t ch : std::u32string(U"中文한국어")) {
+      TTF_Font* face = fonts.GetFor(font, ch);
+      ASSERT_NE(face, nullptr);
+      EXPECT_TRUE(TTF_GlyphIsProvided32(face, ch)) << static_cast<uint32_t>(ch);
+    }
+    auto frame = backend.ReadPixels();
+    ASSERT_NE(frame, nullptr);
+    const std::vector<Color32> px = frame->GetPixels32();
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(kHeight - 1 - y) * kWidth + x]; };
+    const Vector2 size = scene.label->printedSize();
+    ASSERT_GT(size.x, 60.0f);
+    // The label stands at pixel (160, 160), centred.
+    const int x0 = static_cast<int>(160 - size.x / 2) - 1, x1 = static_cast<int>(160 + size.x / 2) + 1;
+    const int y0 = static_cast<int>(160 - size.y / 2) - 1, y1 = static_cast<int>(160 + size.y / 2) + 1;
+    // Beside the label, left of it (the clipped bar lies below it).
+    const Color32 background = at(std::max(0, x0 - 8), 160);
+    int inside = 0, outside = 0;
+    // A band around the rectangle, clear of the scene's other pieces (the hexagon and the square end above it).
+    for (int y = y0 - 3; y <= y1 + 3; ++y)
+      for (int x = x0 - 8; x <= x1 + 8; ++x) {
+        const Color32 c = at(std::clamp(x, 0, kWidth - 1), std::clamp(y, 0, kHeight - 1));
+        const bool ink = std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 60;
+        if (!ink) continue;
+        (x >= x0 && x <= x1 && y >= y0 && y <= y1 ? inside : outside)++;
+      }
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(outside, 0);
+  }
+  ui::FontFallback::SetForced(false);
 }
 
 TEST_F(WindowTest, AScreenshotDecodesToTheWindowsSize) {

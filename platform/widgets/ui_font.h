@@ -31,6 +31,17 @@ class UIFont : public Object {
   bool isDynamic() const { return dynamicFont != nullptr; }
 };
 
+// Whether text lays out and draws with the fallback face first (the scripts
+// the game's own face lacks, such as Han and Hangul). A language change sets it.
+class FontFallback {
+ public:
+  static bool forced() { return forced_; }
+  static void SetForced(bool on) { forced_ = on; }
+
+ private:
+  static inline bool forced_ = false;
+};
+
 // What a label measures with.
 struct FontInfo {
   std::string name;
