@@ -6,6 +6,8 @@
 #include "content/ui_localization_packet.h"
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/services.h"
@@ -55,6 +57,7 @@ void UI_Game::Initialize() {
   ScenarioServices::SetUIGame(this);
   MapServices::SetHud(&_mapHud);
   StartupServices::SetInterface(&_startup);
+  if (EnemyBar) EnemyBar->SetRegistered(true);
   ResetForScene(LevelLoaderScenes::LaunchScene());
 }
 
@@ -67,6 +70,7 @@ void UI_Game::Shutdown() {
   if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
   MapServices::SetHud(nullptr);
   StartupServices::SetInterface(nullptr);
+  if (EnemyBar) EnemyBar->SetRegistered(false);
   MessagePopup::SetTopJudge(nullptr);
 }
 
@@ -196,6 +200,8 @@ void UI_Game::ResetForScene(Scene scene) {
     SetOn(*go, false);
   SetOn(LabelAutoSaving, false);
   ThreatMeter()->ResetHighlightMarker();
+  if (EnemyBar && EnemyBar->InfoDialog) EnemyBar->InfoDialog->Hide(false);
+  SetOn(ProvokeBanner, false);
   _round.Hide(false);
   if (LoreDetailWindow) {
     if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(0.0f);
@@ -386,6 +392,7 @@ void UI_Game::OnProvokeButtonClicked() {
   if (adventure == nullptr) return;
   const bool was = adventure->IsProvokeMode;
   adventure->IsProvokeMode = !was;
+  SetProvokeBannerVisible(!was);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) {
     if (was)
       audio->PlayDefaultWindowClose();
@@ -398,6 +405,8 @@ void UI_Game::OnCameraControlsNotificationClicked() {
   SetOn(CameraControlsNotification, false);
   Common::MOSKPlayerPrefs::SetBool(kCameraControlsPref, true);
 }
+
+void UI_Game::SetProvokeBannerVisible(bool visible) { SetOn(ProvokeBanner, visible); }
 
 bool UI_Game::CanProvoke() const {
   GameController* gc = GameController::Current();

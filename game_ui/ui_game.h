@@ -30,6 +30,7 @@ class UITable;
 
 namespace MOSK::VARN {
 
+class EnemyMenu;
 class InterfacePopups;
 class MessagePopup;
 class UIThreatMeter;
@@ -85,6 +86,9 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<ostrel::GameObject> LoreDetailWindow;
   ostrel::Ref<ostrel::ui::UILabel> LabelLoreDetail;
   ostrel::Ref<UIThreatMeter> ThreatMeterWidget;
+  ostrel::Ref<EnemyMenu> EnemyBar;
+  // Shown while provoke mode waits for the group to provoke.
+  ostrel::Ref<ostrel::GameObject> ProvokeBanner;
   // True while the random spawn animates: IsShowingMessage answers true.
   bool IsSpawnRandomAnimating = false;
 
@@ -129,6 +133,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   void OnProvokeButtonClicked();
   void OnCameraControlsNotificationClicked();
   bool CanProvoke() const;
+  void SetProvokeBannerVisible(bool visible);
 
   // --- IUIGame
   IMessagePopup* MessageDialog() override;
