@@ -22,6 +22,8 @@
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/graphs/yieldable.h"
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_button_controller.h"
@@ -82,6 +84,7 @@ const std::vector<CommandShape>& CommandShapes() {
       {"new_campaign", {"campaign", "heroes", "party", "difficulty"}},
       {"end_round", {}},
       {"spawn_group", {"enemy", "size"}},
+      {"player_attack", {"view", "damage"}},
       {"end_adventure", {"outcome"}},
       {"click", {}},
       {"type", {"text"}},
@@ -111,6 +114,34 @@ std::optional<float> ParseSeconds(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty() || !(value >= 0.0f && value <= 600.0f)) return std::nullopt;
   return value;
+}
+
+struct ScriptAbility {
+  const char* name;
+  AttackAbilityType type;
+  const char* toggle;  // under the info dialog
+};
+const ScriptAbility kScriptAbilities[] = {
+    {"pierce", AttackAbilityType::Pierce, "CombatPanel/Ability_UI_ABILITY_PIERCE"},
+    {"smite", AttackAbilityType::Smite, "CombatPanel/Ability_UI_ABILITY_SMITE"},
+    {"lethal", AttackAbilityType::Lethal, "CombatPanel/Ability_UI_ABILITY_LETHAL"},
+    {"sunder", AttackAbilityType::Sunder, "CombatPanel/Ability_UI_ABILITY_SUNDER"},
+    {"stun", AttackAbilityType::Stun, "CombatPanel/Ability_UI_ABILITY_STUN"},
+    {"cleave", AttackAbilityType::Cleave, "CombatPanel/Ability_UI_ABILITY_CLEAVE"},
+};
+const ScriptAbility* FindAbility(const std::string& name) {
+  for (const ScriptAbility& a : kScriptAbilities)
+    if (name == a.name) return &a;
+  return nullptr;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (!item.empty()) out.push_back(item);
+  return out;
 }
 
 bool ValidAnswer(const std::string& a) {
@@ -171,6 +202,14 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
     if (command.name == "spawn_group") {
       auto size = ParseInt(command.Get("size"));
       if (!size || *size < 1 || *size > 3) return fail("size must be 1 to 3");
+    }
+    if (command.name == "player_attack") {
+      auto view = ParseInt(command.Get("view"));
+      auto damage = ParseInt(command.Get("damage"));
+      if (!view || *view < 0 || *view > 31) return fail("view must be 0 to 31");
+      if (!damage || *damage < 0 || *damage > 99) return fail("damage must be 0 to 99");
+      for (const std::string& a : SplitList(command.Get("abilities")))
+        if (FindAbility(a) == nullptr) return fail("unknown ability " + a);
     }
     if (command.name == "end_adventure" && command.Get("outcome") != "victory" && command.Get("outcome") != "defeat")
       return fail("outcome must be victory or defeat");
@@ -720,8 +759,15 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     if (group == nullptr) return Failed("no group was spawned");
     group->SetUniqueTokenId(adventure->GetUniqueId(model, group->IsElite()));
     adventure->EnemiesInPlay.push_back(ostrel::Ref<EnemyGroup>(group));
+    // As a spawn action does: the group joins the enemy bar.
+    group->AddToTracker(false, false);
+    UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+    if (hud == nullptr || !hud->EnemyBar || !hud->EnemyBar->ContainsViewFor(group))
+      return Failed("the enemy bar does not show the new group");
     return Step::Done;
   }
+
+  if (name == "player_attack") return PlayerAttack(command, phase);
 
   if (name == "end_adventure") {
     const bool victory = command.Get("outcome") == "victory";
@@ -883,6 +929,70 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
   clickSent_ = -1;
   typeFrames_ = 0;
   return Step::Done;
+}
+
+EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, int phase) {
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  EnemyMenu* bar = hud != nullptr ? hud->EnemyBar.get() : nullptr;
+  EnemyInfoDialog* dialog = bar != nullptr ? bar->InfoDialog.get() : nullptr;
+  if (dialog == nullptr) return Failed("the display has no enemy bar");
+  const int damage = *ParseInt(command.Get("damage"));
+  const std::vector<std::string> abilities = SplitList(command.Get("abilities"));
+  if (phase == 0) {
+    const int view = *ParseInt(command.Get("view"));
+    if (view >= static_cast<int>(bar->Views().size()))
+      return Failed("the enemy bar shows " + std::to_string(bar->Views().size()) + " views, not " + std::to_string(view + 1));
+    attackClicks_ = {"", "InfoPanel/ButtonCombat"};
+    for (int i = 0; i < damage; ++i) attackClicks_.push_back("CombatPanel/ButtonPlus");
+    for (const std::string& a : abilities) attackClicks_.push_back(FindAbility(a)->toggle);
+    attackClicks_.push_back("CombatPanel/ButtonConfirm");
+    attackClicks_.push_back("DialogConfirmation/ButtonYes");
+    attackNext_ = 0;
+    attackConfirmed_ = false;
+    clickSent_ = -1;
+  }
+  if (attackConfirmed_) {
+    // The apply sequence holds the blocker until it has handed over to the adventure.
+    if (hud->InputBlocker && hud->InputBlocker->activeSelf()) {
+      if (phase >= 2000) return Failed("the attack's sequence did not end");
+      return Step::Wait;
+    }
+    return Step::Done;
+  }
+  if (clickSent_ >= 0) {
+    if (phase < clickSent_ + 3) return Step::Wait;
+    clickSent_ = -1;
+    const std::string& done = attackClicks_[attackNext_];
+    ++attackNext_;
+    if (done == "CombatPanel/ButtonConfirm") {
+      if (dialog->DamageToApply() != damage) return Failed("the calculator reads " + std::to_string(dialog->DamageToApply()) + ", not " + std::to_string(damage));
+      for (const std::string& a : abilities)
+        if (!dialog->IsAbilityActive(FindAbility(a)->type))
+          return Failed("the ability " + a + " is not on");
+    }
+    if (attackNext_ >= attackClicks_.size()) {
+      attackConfirmed_ = true;
+      return Step::Wait;
+    }
+  }
+  const std::string& path = attackClicks_[attackNext_];
+  ostrel::GameObject* go = nullptr;
+  if (path.empty()) {
+    const auto views = bar->Views();
+    const size_t view = static_cast<size_t>(*ParseInt(command.Get("view")));
+    go = view < views.size() ? views[view]->gameObject() : nullptr;
+  } else {
+    go = FindUnder(dialog->transform(), path);
+  }
+  ostrel::Vector2 screen;
+  if (const std::string why = WhyNotClickable(go, &screen); !why.empty()) {
+    if (phase >= kClickLimit * static_cast<int>(attackNext_ + 1))
+      return Failed((path.empty() ? std::string("the enemy view") : path) + " cannot be clicked: " + why);
+    return Step::Wait;
+  }
+  PressAt(screen);
+  clickSent_ = phase;
+  return Step::Wait;
 }
 
 EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, int phase) {

@@ -16,7 +16,10 @@
 //   summary slot=<n>                        records the slot's summary
 //   to_title                                saves and quits to the title screen
 //   end_round                               the heads-up display's end-round button
-//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message
+//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message (the bar shows it)
+//   player_attack view=<n> damage=<d> [abilities=pierce,smite,lethal,sunder,stun,cleave]
+//                                           clicks the enemy bar's view n, combat, + d times,
+//                                           the abilities and both confirmations
 //   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
 //   quit                                    (for scripts that stop away from the title)
 //
@@ -122,6 +125,7 @@ class EndToEndDriver {
   Step Run(const ScriptCommand& command, int phase);
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
+  Step PlayerAttack(const ScriptCommand& command, int phase);
   // Empty when the object can be clicked (and its centre's screen point set), else why not.
   // A disabled button still counts as shown without needsEnabled.
   std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled = true) const;
@@ -160,6 +164,10 @@ class EndToEndDriver {
   int clickAttempts_ = 0;
   // The game time a `wait` ends at.
   float waitUntil_ = 0.0f;
+  // A player attack's clicks (paths under the info dialog; "" is the bar's view) and the next one.
+  std::vector<std::string> attackClicks_;
+  size_t attackNext_ = 0;
+  bool attackConfirmed_ = false;
 };
 
 // The click helper: why an object of the interface cannot take a click now
