@@ -119,6 +119,10 @@ void EnemyHealthBar::Initialize(int maximumHealth) {
     SetOn(SpriteTicks[i], static_cast<float>(i) < static_cast<float>(maximumHealth));
   if (GridTicks) {
     GridTicks->cellWidth = kBarWidth / _maxHealth;
+    // Tick i marks the end of point i + 1, so the grid starts one cell in.
+    ostrel::Transform* t = GridTicks->transform();
+    const ostrel::Vector3 p = t->localPosition();
+    t->SetLocalPosition(ostrel::Vector3(GridTicks->cellWidth, p.y, p.z));
     GridTicks->Reposition();
   }
 }
@@ -201,6 +205,9 @@ void EnemyMenu::SetRegistered(bool on) {
 
 void EnemyMenu::OnDestroy() {
   if (_registered) SetRegistered(false);
+  // The cards go with the scene: no hide routine can start on an object being destroyed.
+  Items.clear();
+  _selectedMiniView.Reset();
   VARN_MenuViewManager<EnemyGroup>::OnDestroy();
 }
 

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
@@ -219,6 +222,94 @@ TEST_F(HudWindowTest, TheSceneCoverDrawsBlackOverTheDisplay) {
   hud->StartCoroutine(hud->PlaySceneTransition(false, false));
   Frame(40);
   EXPECT_TRUE(Near(PixelAt({at.x - 90, at.y}), InterfaceArt::ColorOf("Button"))) << Str(PixelAt({at.x - 90, at.y}));
+}
+
+// Three wolf packs on the bar, the newest leftmost.
+class HudEnemyBarWindowTest : public HudWindowTest {
+ protected:
+  void SetUp() override {
+    HudWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    bar = hud->EnemyBar.get();
+    ASSERT_NE(bar, nullptr);
+    wolf = game->MakeEnemy("Wolf", 4);
+    wolf->Armor = 1;
+    wolf->Activations.emplace_back(game->MakeActivation(1, 1, 3, {{2, 3, 1}}));
+    for (const char* name : {"A", "B", "C"}) {
+      EnemyGroup* g = game->MakeGroup(wolf, 3, name);
+      g->SetUniqueTokenId(static_cast<int>(groups.size()) * 3);
+      game->controller->CurrentAdventure()->EnemiesInPlay.emplace_back(g);
+      g->AddToTracker(false, false);
+      groups.push_back(g);
+    }
+    Frame(20);
+  }
+  Px ViewOf(EnemyGroup* g) { return Centre(bar->GetMiniView(g)->gameObject()); }
+  Px Under(const std::string& path) { return Centre(bar->InfoDialog->transform()->Find(path)->gameObject()); }
+
+  EnemyMenu* bar = nullptr;
+  EnemyModel* wolf = nullptr;
+  std::vector<EnemyGroup*> groups;
+};
+
+TEST_F(HudEnemyBarWindowTest, TheBannersRunNewestFirstAndAClickOpensTheCalculator) {
+  Capture("hud_enemy_bar");
+  // C, B, A from left to right, each view with its own banner colour.
+  int lastX = -1;
+  for (EnemyGroup* g : {groups[2], groups[1], groups[0]}) {
+    const Px banner = Centre(bar->GetMiniView(g)->_spriteUniqueId->gameObject());
+    EXPECT_GT(banner.x, lastX);
+    lastX = banner.x;
+    const std::string sprite = InterfaceArt::BannerName(g->UniqueTokenId() + 1);
+    EXPECT_TRUE(Near(PixelAt(banner), InterfaceArt::ColorOf(sprite))) << sprite << " " << Str(PixelAt(banner));
+  }
+  EnemyInfoDialog* dialog = bar->InfoDialog.get();
+
+  // A tutorial that forces the end-round button keeps the bar from taking the click.
+  hud->AddForcedElement(UI_Element::EndRoundButton);
+  Click(ViewOf(groups[0]));
+  Frame(15);
+  EXPECT_FALSE(dialog->gameObject()->activeInHierarchy());
+  hud->ClearForcedElements();
+
+  Click(ViewOf(groups[0]));
+  Frame(20);
+  Capture("hud_enemy_dialog");
+  ASSERT_TRUE(dialog->IsVisible());
+  const Px background = Centre(dialog->transform()->Find("Background")->gameObject());
+  EXPECT_TRUE(Near(PixelAt({background.x, background.y + 180}), InterfaceArt::ColorOf("Panel")))
+      << Str(PixelAt({background.x, background.y + 180}));
+  // Unit 0's bar: health red at its left end, armor grey at its right.
+  const Px track = Centre(dialog->_healthBars[0]->gameObject());
+  EXPECT_TRUE(Near(PixelAt({track.x + 20, track.y}), InterfaceArt::ColorOf("HealthFill"))) << Str(PixelAt({track.x + 20, track.y}));
+  EXPECT_TRUE(Near(PixelAt({track.x + 335, track.y}), InterfaceArt::ColorOf("ArmorFill"))) << Str(PixelAt({track.x + 335, track.y}));
+
+  Click(Under("InfoPanel/ButtonCombat"));
+  Frame(15);
+  const Px plus = Under("CombatPanel/ButtonPlus");
+  for (int i = 0; i < 6; ++i) {
+    Click(plus);
+    Frame(2);
+  }
+  Click(Under("CombatPanel/Ability_UI_ABILITY_PIERCE"));
+  Frame(15);
+  Capture("hud_calculator");
+  EXPECT_EQ(dialog->_labelDamageToApply->text(), "6");
+  EXPECT_EQ(dialog->AbilityButton(AttackAbilityType::Pierce)->ButtonSprite->spriteName(), "Button2_Pressed");
+  const Px pierce = Under("CombatPanel/Ability_UI_ABILITY_PIERCE");
+  EXPECT_TRUE(Near(PixelAt({pierce.x - 48, pierce.y}), InterfaceArt::ColorOf("Button2_Pressed")))
+      << Str(PixelAt({pierce.x - 48, pierce.y}));
+
+  Click(Under("CombatPanel/ButtonConfirm"));
+  Frame(20);
+  Click(Under("DialogConfirmation/ButtonYes"));
+  // 3.25 s of 20 ms frames, and a little more.
+  Frame(175);
+  EXPECT_EQ(groups[0]->GetUnitHealth(0), 0);
+  EXPECT_EQ(groups[0]->GetUnitHealth(1), 2);
+  EXPECT_EQ(groups[0]->GetUnitArmor(1), 1);
+  EXPECT_EQ(groups[0]->GetUnitHealth(2), 4);
+  EXPECT_FALSE(hud->InputBlocker->activeSelf());
 }
 
 #else

@@ -394,7 +394,9 @@ EnemyHealthBar* BuildHealthBar(GameObject* parent, int index, int depth) {
   Sprite(Child(go, "Track", Vector3(kW / 2.0f, 0, 0)), "Black", depth, kW + 4, 26);
   auto fill = [&](const char* name, const char* sprite, int d) {
     ui::UISprite* s = Sprite(Child(go, name), sprite, d, kW, 22);
+    // A pivot change keeps the rectangle where it was: put the left end back on the bar's origin.
     s->SetPivot(ui::Pivot::Left);
+    s->transform()->SetLocalPosition(Vector3(0, 0, 0));
     s->SetType(ui::UIBasicSprite::Type::Filled);
     s->SetFillDirection(ui::UIBasicSprite::FillDirection::Horizontal);
     s->SetFillAmount(0.0f);
@@ -429,8 +431,7 @@ EnemyHealthBar* BuildHealthBar(GameObject* parent, int index, int depth) {
   bar->GridTicks = grid;
   for (int i = 0; i < kEnemyBarTicks; ++i) {
     GameObject* tick = Child(ticks, "Tick_" + std::to_string(i));
-    ui::UISprite* s = Sprite(Child(tick, "Mark", Vector3(0, 0, 0)), "Black", depth + 5, 2, 22);
-    s->SetPivot(ui::Pivot::Left);
+    Sprite(Child(tick, "Mark", Vector3(0, 0, 0)), "Black", depth + 5, 2, 22);
     tick->SetActive(false);
     bar->SpriteTicks.emplace_back(tick);
   }
@@ -701,7 +702,7 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   hud->LoreDetailWindow = detail;
 
   hud->CameraControlsNotification =
-      HudButton(game, "CameraControlsNotification", Vector3(-420, -250, 0), 2, 400, 44, "UI_CAMERA_CONTROLS",
+      HudButton(game, "CameraControlsNotification", Vector3(-420, -225, 0), 2, 400, 44, "UI_CAMERA_CONTROLS",
                 UI_Element::Invalid, &UI_Game::OnCameraControlsNotificationClicked)
           ->gameObject();
 
