@@ -11,6 +11,7 @@
 #include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/game_view_highlight.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/menu_views.h"
 #include "game_ui/message_button_controller.h"
@@ -667,6 +668,145 @@ void BuildEnemyBar(GameObject* game, UI_Game* hud) {
   hud->EnemyBar = menu;
 }
 
+
+// A tweened dialog of the display: a panel with its fade and background, hidden.
+template <class T = Common::UITweenShowHide>
+T* FadingDialog(GameObject* parent, const std::string& name, int depth, int w, int h) {
+  GameObject* go = Panel(parent, name, depth);
+  auto* fade = go->AddComponent<ui::TweenAlpha>();
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  fade->duration = 0.2f;
+  fade->SetEnabled(false);
+  GameObject* bg = Child(go, "Background");
+  Sprite(bg, "Panel", 0, w, h);
+  ui::UITools::AddWidgetCollider(bg);
+  auto* dialog = go->AddComponent<T>();
+  dialog->Tweener = fade;
+  go->SetActive(false);
+  return dialog;
+}
+
+// A button that runs a member of a component when clicked.
+template <class T>
+GameViewButton* MemberButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w, int h,
+                             const std::string& captionKey, T* target, void (T::*onClick)()) {
+  GameViewButton* b = Button(parent, name, at, depth, w, h);
+  if (!captionKey.empty()) b->SetLocalization(::LocalizationPacket(captionKey));
+  ostrel::Ref<T> ref(target);
+  b->Clicked.Add([ref, onClick](GameViewButton*) {
+    if (ref) (ref.get()->*onClick)();
+  });
+  return b;
+}
+
+// The menu page (rules, options, camera help, surrender, quit, resume), its
+// surrender question and the camera-controls help, over the shared panel.
+void BuildMenuPage(GameObject* shared, UI_Game* hud) {
+  auto* page = FadingDialog<UIMenuPageController>(shared, "MenuPage", 40, 420, 520);
+  GameObject* go = page->gameObject();
+  Label(go, "Title", 2, 380, 40, 30, Vector3(0, 220, 0))->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization(
+      "UI_MENU");
+  MemberButton(go, "ButtonResume", Vector3(0, 150, 0), 3, 320, 52, "UI_RESUME", page, &UIMenuPageController::OnResumeClicked);
+  MemberButton(go, "ButtonRules", Vector3(0, 85, 0), 3, 320, 52, "UI_RULES", page, &UIMenuPageController::OnRulesButtonClicked);
+  MemberButton(go, "ButtonOptions", Vector3(0, 20, 0), 3, 320, 52, "UI_OPTIONS", page,
+               &UIMenuPageController::OnOptionsButtonClicked);
+  MemberButton(go, "ButtonCameraControls", Vector3(0, -45, 0), 3, 320, 52, "UI_CAMERA_CONTROLS_HELP", page,
+               &UIMenuPageController::OnCameraControlsClicked);
+  GameViewButton* surrender = MemberButton(go, "ButtonSurrender", Vector3(0, -110, 0), 3, 320, 52, "UI_SURRENDER", page,
+                                           &UIMenuPageController::OnSurrenderButtonClicked);
+  page->ButtonSurrender = surrender->gameObject();
+  GameViewButton* quit = MemberButton(go, "ButtonQuitCampaign", Vector3(0, -175, 0), 3, 320, 52, "UI_QUIT_CAMPAIGN", page,
+                                      &UIMenuPageController::OnQuitCampaignButtonClicked);
+  page->SaveButtons = {ostrel::Ref<ui::UIButton>(quit->Button()), ostrel::Ref<ui::UIButton>(surrender->Button())};
+
+  Common::UITweenShowHide* question = FadingDialog(shared, "DialogSurrenderConfirmation", 44, 520, 200);
+  Label(question->gameObject(), "Label", 2, 480, 80, 24, Vector3(0, 40, 0))
+      ->gameObject()
+      ->AddComponent<UILocalizationPacket>()
+      ->UpdateLocalization("UI_SURRENDER_CONFIRM");
+  MemberButton(question->gameObject(), "ButtonConfirm", Vector3(120, -50, 0), 3, 200, 56, "UI_CONFIRM", page,
+               &UIMenuPageController::OnSurrenderConfirmation);
+  MemberButton(question->gameObject(), "ButtonCancel", Vector3(-120, -50, 0), 3, 200, 56, "UI_CANCEL", page,
+               &UIMenuPageController::OnSurrenderCancelled);
+  page->DialogSurrenderConfirmation = question;
+
+  Common::UITweenShowHide* help = FadingDialog(shared, "DialogCameraControls", 46, 640, 300);
+  ui::UILabel* text = Label(help->gameObject(), "Label", 2, 600, 180, 22, Vector3(0, 40, 0));
+  text->SetOverflowMethod(ui::UILabel::Overflow::ShrinkContent);
+  text->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization("UI_CAMERA_CONTROLS_TEXT");
+  MemberButton(help->gameObject(), "ButtonClose", Vector3(0, -100, 0), 3, 200, 52, "UI_CLOSE", page,
+               &UIMenuPageController::OnCameraControlsClose);
+  page->DialogCameraControls = help;
+  hud->MenuPage = page;
+}
+
+// The phase banner, the tile callout and the tutorial arrows with their anchors.
+void BuildHudWidgets(GameObject* root, GameObject* game, UI_Game* hud) {
+  auto* round = FadingDialog<NewRoundVisual>(game, "NewRoundVisual", 12, 620, 80);
+  GameObject* banner = round->gameObject();
+  banner->transform()->SetLocalPosition(Vector3(0, 150, 0));
+  auto* pop = banner->AddComponent<ui::TweenScale>();
+  pop->from = Vector3(0.85f, 0.85f, 1);
+  pop->to = Vector3(1, 1, 1);
+  pop->duration = 0.25f;
+  pop->SetEnabled(false);
+  round->AdditionalTween = pop;
+  round->PhaseTitle = Label(banner, "PhaseTitle", 2, 600, 60, 34)->gameObject()->AddComponent<UILocalizationPacket>();
+  hud->NewRoundBanner = round;
+
+  GameObject* callout = Child(game, "TileCallout");
+  Sprite(callout, "Panel", 20, 120, 56);
+  auto* c = callout->AddComponent<UITileCallout>();
+  c->LabelTileCode = Label(callout, "LabelTileCode", 21, 80, 40, 24, Vector3(-14, 0, 0));
+  c->LabelProductSet = Label(callout, "LabelProductSet", 21, 30, 40, 24, Vector3(40, 0, 0));
+  auto* show = callout->AddComponent<ui::TweenScale>();
+  show->from = Vector3(0.01f, 0.01f, 1);
+  show->to = Vector3(1, 1, 1);
+  show->duration = 0.2f;
+  show->SetEnabled(false);
+  c->TweenerShowHide = show;
+  GameObject* pulseGo = Child(callout, "Pulse");
+  auto* pulse = pulseGo->AddComponent<ui::TweenScale>();
+  pulse->from = Vector3(1, 1, 1);
+  pulse->to = Vector3(1.06f, 1.06f, 1);
+  pulse->duration = 0.6f;
+  pulse->style = ui::UITweener::Style::PingPong;
+  pulse->SetEnabled(false);
+  c->TweenerLoop = pulse;
+  callout->SetActive(false);
+  hud->TileCalloutWidget = c;
+
+  GameObject* arrowsGo = Panel(root, "TutorialArrows", 50, true);
+  auto* arrows = arrowsGo->AddComponent<UITutorialHighlightController>();
+  for (int i = 0; i < 8; ++i) {
+    GameObject* arrow = Child(arrowsGo, "Arrow_" + std::to_string(i));
+    // The tip at the arrow's origin, the shaft behind it: turned, it points at the anchor.
+    Sprite(Child(arrow, "Sprite", Vector3(-32, 0, 0)), "Arrow", 0, 64, 26);
+    arrow->SetActive(false);
+    arrows->Arrows.emplace_back(arrow);
+  }
+  auto anchor = [&](const char* name, GameObject* at, const Vector3& fallback) {
+    GameObject* go = Child(at != nullptr ? at : game, std::string("Anchor_") + name, at != nullptr ? Vector3() : fallback);
+    return ostrel::Ref<ostrel::Transform>(go->transform());
+  };
+  auto of = [](auto& ref) -> GameObject* { return ref ? ref->gameObject() : nullptr; };
+  arrows->PositionObjectiveLabel = anchor("Objective", of(hud->LabelObjective), Vector3(0, 320, 0));
+  arrows->PositionPartyManagementButton = anchor("PartyManagement", nullptr, Vector3(-560, 320, 0));
+  arrows->PositionOptionsButton = anchor("Options", of(hud->ButtonMenu), Vector3(570, 320, 0));
+  arrows->PositionThreatBar = anchor("ThreatBar", of(hud->ThreatMeterWidget), Vector3(-600, 250, 0));
+  arrows->PositionEndRoundButton = anchor("EndRound", of(hud->ButtonEndRound), Vector3(520, -310, 0));
+  arrows->PositionEnemyBar = anchor("EnemyBar", of(hud->EnemyBar), Vector3(-250, -300, 0));
+  arrows->PositionProvokeButton = anchor("Provoke", of(hud->ButtonProvoke), Vector3(300, -310, 0));
+  GameObject* combat = nullptr;
+  if (hud->EnemyBar && hud->EnemyBar->InfoDialog)
+    if (ostrel::Transform* t = hud->EnemyBar->InfoDialog->transform()->Find("InfoPanel/ButtonCombat")) combat = t->gameObject();
+  arrows->PositionOpenCombatDialogButton = anchor("OpenCombatDialog", combat, Vector3(-250, -140, 0));
+  arrows->PositionXPBanner = anchor("XPBanner", nullptr, Vector3(0, 250, 0));
+  arrows->PositionItemsButton = anchor("Items", nullptr, Vector3(-480, 320, 0));
+  arrows->PositionMapButton = anchor("Map", nullptr, Vector3(-400, 320, 0));
+}
+
 // The in-game display: end round, menu, provoke, the objective, the rules and the lore gain.
 void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   GameObject* game = Panel(shared, "PanelGame", 5);
@@ -819,6 +959,8 @@ void BuildUIScene(ostrel::Scene&) {
   hud->PanelRestScene = Panel(shared, "PanelRestScene", 3);
   hud->PanelMapScene = Panel(shared, "PanelMapScene", 3);
   BuildGamePanel(shared, hud);
+  BuildMenuPage(shared, hud);
+  BuildHudWidgets(root, hud->PanelGame.get(), hud);
   GameObject* loading = Panel(root, "PanelLoadingScreen", 80);
   Sprite(Child(loading, "Background"), "Black", 0, 4096, 4096);
   hud->LabelLoadingScreenMessage =

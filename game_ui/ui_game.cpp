@@ -8,6 +8,7 @@
 #include "foundation/moskplayerprefs.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/services.h"
@@ -202,7 +203,8 @@ void UI_Game::ResetForScene(Scene scene) {
   ThreatMeter()->ResetHighlightMarker();
   if (EnemyBar && EnemyBar->InfoDialog) EnemyBar->InfoDialog->Hide(false);
   SetOn(ProvokeBanner, false);
-  _round.Hide(false);
+  RoundVisual()->Hide(false);
+  if (TileCalloutWidget) TileCalloutWidget->gameObject()->SetActive(false);
   if (LoreDetailWindow) {
     if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(0.0f);
     LoreDetailWindow->SetActive(false);
@@ -299,11 +301,29 @@ ostrel::Routine UI_Game::PlaySceneTransition(bool forward, bool reset) {
 
 // --- Pages, rules and lore ----------------------------------------------------------------------
 
-void UI_Game::HideMenus(bool) { _currentPage = GamePageType::None; }
+void UI_Game::HideMenus(bool tween) {
+  if (MenuPage) MenuPage->Hide(tween);
+  _currentPage = GamePageType::None;
+}
 
 void UI_Game::SetMenuPageVisibility(bool visible) {
   _currentPage = GamePageType::None;
-  if (visible) _currentPage = GamePageType::Menu;
+  if (!visible) return;
+  if (MenuPage) {
+    MenuPage->Hide(false);
+    MenuPage->Show(true);
+  }
+  _currentPage = GamePageType::Menu;
+}
+
+INewRoundVisual* UI_Game::RoundVisual() {
+  if (NewRoundBanner) return NewRoundBanner.get();
+  return &_round;
+}
+
+ITileCallout* UI_Game::TileCallout() {
+  if (TileCalloutWidget) return TileCalloutWidget.get();
+  return &_callout;
 }
 
 void UI_Game::SetCityPageVisibility(bool visible) {
@@ -383,7 +403,8 @@ void UI_Game::OnEndRoundButtonClicked() {
 void UI_Game::OnMenuButtonClicked() {
   if (IsShowingMessage() || LevelLoaderScenes::IsLoading()) return;
   // The page's own buttons close it; the button while it shows only records that none is open.
-  SetMenuPageVisibility(_currentPage != GamePageType::Menu);
+  const bool shown = MenuPage ? MenuPage->IsShownOrShowing() : _currentPage == GamePageType::Menu;
+  SetMenuPageVisibility(!shown);
 }
 
 void UI_Game::OnProvokeButtonClicked() {
@@ -403,6 +424,7 @@ void UI_Game::OnProvokeButtonClicked() {
 
 void UI_Game::OnCameraControlsNotificationClicked() {
   SetOn(CameraControlsNotification, false);
+  if (MenuPage) MenuPage->OnCameraControlsClicked();
   Common::MOSKPlayerPrefs::SetBool(kCameraControlsPref, true);
 }
 

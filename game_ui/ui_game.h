@@ -31,6 +31,9 @@ class UITable;
 namespace MOSK::VARN {
 
 class EnemyMenu;
+class NewRoundVisual;
+class UIMenuPageController;
+class UITileCallout;
 class InterfacePopups;
 class MessagePopup;
 class UIThreatMeter;
@@ -87,6 +90,9 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<ostrel::ui::UILabel> LabelLoreDetail;
   ostrel::Ref<UIThreatMeter> ThreatMeterWidget;
   ostrel::Ref<EnemyMenu> EnemyBar;
+  ostrel::Ref<NewRoundVisual> NewRoundBanner;
+  ostrel::Ref<UITileCallout> TileCalloutWidget;
+  ostrel::Ref<UIMenuPageController> MenuPage;
   // Shown while provoke mode waits for the group to provoke.
   ostrel::Ref<ostrel::GameObject> ProvokeBanner;
   // True while the random spawn animates: IsShowingMessage answers true.
@@ -141,8 +147,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   IMessagePopup* MessageDialogTutorialGameScene() override;
   IMessagePopup* MessageDialogTutorialRestScene() override;
   IThreatMeter* ThreatMeter() override;
-  INewRoundVisual* RoundVisual() override { return &_round; }
-  ITileCallout* TileCallout() override { return &_callout; }
+  INewRoundVisual* RoundVisual() override;
+  ITileCallout* TileCallout() override;
   IHeroMenuDialog* HeroMenuDialog() override { return &_heroMenu; }
   bool IsShowingMessage() const override;
   bool IsLocked() const override { return _gate.IsLocked(); }

@@ -7,6 +7,7 @@
 
 #include "foundation/moskplayerprefs.h"
 #include "foundation/widgets/widget_variants.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/services.h"
@@ -319,6 +320,12 @@ TEST_F(UIGameTest, TheMenuButtonWhileThePageShowsRecordsNone) {
   EXPECT_EQ(hud->CurrentPage(), GamePageType::Menu);
   hud->OnMenuButtonClicked();
   EXPECT_EQ(hud->CurrentPage(), GamePageType::None);
+  // The page stays on screen: its own buttons close it.
+  game.Frames(4, 0.1f);
+  EXPECT_TRUE(hud->MenuPage->IsVisible());
+  hud->MenuPage->OnResumeClicked();
+  game.Frames(4, 0.1f);
+  EXPECT_FALSE(hud->MenuPage->gameObject()->activeSelf());
   hud->SetCityPageVisibility(true);
   EXPECT_EQ(hud->CurrentPage(), GamePageType::City);
   // Not while a message shows.
