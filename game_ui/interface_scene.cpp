@@ -228,6 +228,37 @@ GameObject* Panel(GameObject* parent, const std::string& name, int depth, bool a
   return go;
 }
 
+// A tweened dialog of the display: a panel with its fade and background, hidden.
+template <class T = Common::UITweenShowHide>
+T* FadingDialog(GameObject* parent, const std::string& name, int depth, int w, int h) {
+  GameObject* go = Panel(parent, name, depth);
+  auto* fade = go->AddComponent<ui::TweenAlpha>();
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  fade->duration = 0.2f;
+  fade->SetEnabled(false);
+  GameObject* bg = Child(go, "Background");
+  Sprite(bg, "Panel", 0, w, h);
+  ui::UITools::AddWidgetCollider(bg);
+  auto* dialog = go->AddComponent<T>();
+  dialog->Tweener = fade;
+  go->SetActive(false);
+  return dialog;
+}
+
+// A button that runs a member of a component when clicked.
+template <class T>
+GameViewButton* MemberButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w, int h,
+                             const std::string& captionKey, T* target, void (T::*onClick)()) {
+  GameViewButton* b = Button(parent, name, at, depth, w, h);
+  if (!captionKey.empty()) b->SetLocalization(::LocalizationPacket(captionKey));
+  ostrel::Ref<T> ref(target);
+  b->Clicked.Add([ref, onClick](GameViewButton*) {
+    if (ref) (ref.get()->*onClick)();
+  });
+  return b;
+}
+
 // A button of the display: its sprite, collider, the gated toolkit button with
 // its element, and a localized caption. The click runs `onClick` on the display.
 Common::MOSK_UIButton* HudButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w,
@@ -298,6 +329,15 @@ void BuildThreatMeter(GameObject* game, UI_Game* hud) {
     ui::UISprite* sprite = Sprite(marker, "Marker", 5, 24, 24);
     sprite->SetColor(ostrel::Color(UIThreatMeter::kYellowColor));
     ui::UITools::AddWidgetCollider(marker);
+    auto* press = marker->AddComponent<ui::UIButton>();
+    press->hover = ostrel::Color::white;
+    press->pressed = ostrel::Color::white;
+    press->duration = 0.0f;
+    ostrel::Ref<UIThreatMeter> owner(meter);
+    ostrel::Ref<ui::UIWidget> widget(sprite);
+    ui::EventDelegate::Add(press->onClick, [owner, widget] {
+      if (owner && widget) owner->OnThreatEventClicked(widget.get());
+    });
     ui::UILabel* number = Label(marker, "Label", 6, 22, 20, 14);
     number->SetColor(ostrel::Color::black);
     marker->SetActive(false);
@@ -314,6 +354,26 @@ void BuildThreatMeter(GameObject* game, UI_Game* hud) {
   dark->SetActive(false);
   meter->DarknessParent = dark;
   hud->ThreatMeterWidget = meter;
+}
+
+// The threat-event dialog under the track: the event's text, paging and close.
+void BuildThreatEventDialog(GameObject* game, UIThreatMeter* meter) {
+  auto* dialog = FadingDialog(game, "DialogThreatEventInfo", 14, 560, 190);
+  GameObject* go = dialog->gameObject();
+  go->transform()->SetLocalPosition(Vector3(-310, 130, 0));
+  ui::UILabel* text = Label(go, "LabelInfo", 2, 420, 130, 22, Vector3(0, 10, 0));
+  meter->LabelInfo = text->gameObject()->AddComponent<UILocalizationPacket>();
+  meter->ButtonThreatInfoPageLeft =
+      MemberButton(go, "ButtonPageLeft", Vector3(-245, 0, 0), 3, 48, 60, "", meter,
+                   &UIThreatMeter::OnThreatEventInfoPageLeftButtonClicked)->gameObject();
+  meter->ButtonThreatInfoPageRight =
+      MemberButton(go, "ButtonPageRight", Vector3(245, 0, 0), 3, 48, 60, "", meter,
+                   &UIThreatMeter::OnThreatEventInfoPageRightButtonClicked)->gameObject();
+  meter->ButtonThreatInfoPageLeft->GetComponent<GameViewButton>()->SetLabel("<");
+  meter->ButtonThreatInfoPageRight->GetComponent<GameViewButton>()->SetLabel(">");
+  MemberButton(go, "ButtonClose", Vector3(0, -70, 0), 3, 160, 40, "UI_CLOSE", meter,
+               &UIThreatMeter::OnThreatInfoCloseButtonClicked);
+  meter->DialogThreatEventInfo = dialog;
 }
 
 // The enemy bar's cards and its info dialog.
@@ -669,37 +729,6 @@ void BuildEnemyBar(GameObject* game, UI_Game* hud) {
 }
 
 
-// A tweened dialog of the display: a panel with its fade and background, hidden.
-template <class T = Common::UITweenShowHide>
-T* FadingDialog(GameObject* parent, const std::string& name, int depth, int w, int h) {
-  GameObject* go = Panel(parent, name, depth);
-  auto* fade = go->AddComponent<ui::TweenAlpha>();
-  fade->from = 0.0f;
-  fade->to = 1.0f;
-  fade->duration = 0.2f;
-  fade->SetEnabled(false);
-  GameObject* bg = Child(go, "Background");
-  Sprite(bg, "Panel", 0, w, h);
-  ui::UITools::AddWidgetCollider(bg);
-  auto* dialog = go->AddComponent<T>();
-  dialog->Tweener = fade;
-  go->SetActive(false);
-  return dialog;
-}
-
-// A button that runs a member of a component when clicked.
-template <class T>
-GameViewButton* MemberButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w, int h,
-                             const std::string& captionKey, T* target, void (T::*onClick)()) {
-  GameViewButton* b = Button(parent, name, at, depth, w, h);
-  if (!captionKey.empty()) b->SetLocalization(::LocalizationPacket(captionKey));
-  ostrel::Ref<T> ref(target);
-  b->Clicked.Add([ref, onClick](GameViewButton*) {
-    if (ref) (ref.get()->*onClick)();
-  });
-  return b;
-}
-
 // The menu page (rules, options, camera help, surrender, quit, resume), its
 // surrender question and the camera-controls help, over the shared panel.
 void BuildMenuPage(GameObject* shared, UI_Game* hud) {
@@ -847,6 +876,7 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
           ->gameObject();
 
   BuildThreatMeter(game, hud);
+  BuildThreatEventDialog(game, hud->ThreatMeterWidget.get());
   BuildEnemyBar(game, hud);
   GameObject* provoke = Child(game, "ProvokeBanner", Vector3(0, 250, 0));
   Sprite(provoke, "Arrow", 3, 460, 44);

@@ -6,6 +6,7 @@
 #include "content/ui_localization_packet.h"
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
+#include "foundation/widgets/ui_tween_show_hide.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
 #include "game_ui/hud_widgets.h"
@@ -201,6 +202,7 @@ void UI_Game::ResetForScene(Scene scene) {
     SetOn(*go, false);
   SetOn(LabelAutoSaving, false);
   ThreatMeter()->ResetHighlightMarker();
+  if (ThreatMeterWidget && ThreatMeterWidget->DialogThreatEventInfo) ThreatMeterWidget->DialogThreatEventInfo->Hide(false);
   if (EnemyBar && EnemyBar->InfoDialog) EnemyBar->InfoDialog->Hide(false);
   SetOn(ProvokeBanner, false);
   RoundVisual()->Hide(false);
