@@ -1,5 +1,7 @@
 #include "game_ui/hud_widgets.h"
 
+#include <algorithm>
+
 #include "content/ui_localization_packet.h"
 #include "foundation/moskdebug.h"
 #include "game_ui/audio_controller.h"
@@ -16,6 +18,7 @@
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_controls.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_sprite.h"
 #include "scenario/adventure.h"
@@ -333,6 +336,27 @@ void UIVirtueButton::Enter(bool passed) {
 void UIVirtueButton::OnVirtueClicked() {
   HasPassed = !HasPassed;
   ShowGlows(HasPassed);
+}
+
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+
+void UIZoomScrollBar::SetValue(float value) {
+  if (!Slider) return;
+  _writing = true;
+  Slider->Set(std::clamp(value, 0.0f, 1.0f), false);
+  _writing = false;
+}
+
+float UIZoomScrollBar::Value() const { return Slider ? Slider->value() : 0.0f; }
+
+void UIZoomScrollBar::SetVisible(bool visible) { gameObject()->SetActive(visible); }
+
+void UIZoomScrollBar::OnSliderChanged() {
+  if (_writing || !Slider) return;
+  GameController* gc = GameController::Current();
+  if (ICameraController* camera = gc != nullptr ? gc->CurrentCamera() : nullptr) camera->ForceZoom(1.0f - Slider->value());
 }
 
 }  // namespace MOSK::VARN

@@ -18,6 +18,7 @@
 #include "platform/engine/core/object.h"
 #include "platform/engine/math/color.h"
 #include "platform/engine/math/vector.h"
+#include "scenario/game_services.h"
 #include "scenario/services.h"
 
 namespace ostrel {
@@ -148,6 +149,31 @@ class UIVirtueButton : public ostrel::Behaviour {
  private:
   void Enter(bool passed);
   void ShowGlows(bool passed);
+};
+
+}  // namespace MOSK::VARN
+
+namespace ostrel::ui {
+class UISlider;
+}
+
+namespace MOSK::VARN {
+
+// The zoom slider at the display's right edge: the game controller writes
+// the camera's zoom into it each frame without notifying; a player's drag
+// zooms the camera.
+class UIZoomScrollBar : public ostrel::Behaviour, public IZoomScrollBar {
+ public:
+  ostrel::Ref<ostrel::ui::UISlider> Slider;
+
+  void SetValue(float value) override;
+  void SetVisible(bool visible) override;
+  // The slider's own change (a drag or a key): the camera follows it.
+  void OnSliderChanged();
+  float Value() const;
+
+ private:
+  bool _writing = false;
 };
 
 }  // namespace MOSK::VARN

@@ -18,9 +18,11 @@
 #include "platform/engine/io/player_prefs_testing.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
+#include "platform/widgets/ui_controls.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_sprite.h"
+#include "foundation/moskplayerprefs.h"
 #include "scenario/game_data.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/level_loader.h"
@@ -271,6 +273,36 @@ TEST(UIVirtueButtonTest, EachNewResultRaisesTheEventOnce) {
                {VirtueTraits::Focus, "Resource_Focus"},
                {static_cast<VirtueTraits>(9), ""}};
   for (const Name& n : names) EXPECT_EQ(UIVirtueButton::GetSpriteName(n.t), n.sprite);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST_F(HudWidgetsTest, TheZoomBarFollowsTheCameraQuietlyAndZoomsItWhenMoved) {
+  UIZoomScrollBar* bar = hud->ZoomBar.get();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(GameSceneServices::ZoomScrollBar(), bar);
+  // Shown by the preference, for the game scene.
+  EXPECT_FALSE(hud->ScrollBarZoom->activeSelf());
+  Common::MOSKPlayerPrefs::SetBool(UI_Game::kShowZoomBarPref, true);
+  hud->ResetForScene(Scene::Game);
+  EXPECT_TRUE(hud->ScrollBarZoom->activeSelf());
+  game.Calls();
+  // The controller's write each frame: the value follows, the camera is not told.
+  game.Frames(3, 0.1f);
+  EXPECT_NEAR(bar->Value(), 1.0f - game.world->ZoomPercentage(), 1e-5f);
+  for (const std::string& call : game.Calls()) EXPECT_EQ(call.find(".zoom "), std::string::npos) << call;
+  // A player's change zooms the camera.
+  bar->Slider->Set(0.25f, true);
+  bool zoomed = false;
+  for (const std::string& call : game.Calls()) zoomed = zoomed || call.find(".zoom ") != std::string::npos;
+  EXPECT_TRUE(zoomed);
+  EXPECT_NEAR(game.world->ZoomPercentage(), 0.75f, 1e-5f);
+  bar->SetVisible(false);
+  EXPECT_FALSE(hud->ScrollBarZoom->activeSelf());
 }
 
 }  // namespace

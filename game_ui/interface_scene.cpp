@@ -28,6 +28,7 @@
 #include "platform/engine/world/screen.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_controls.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_grid.h"
 #include "platform/widgets/ui_label.h"
@@ -805,6 +806,27 @@ void BuildHudWidgets(GameObject* root, GameObject* game, UI_Game* hud) {
   c->TweenerLoop = pulse;
   callout->SetActive(false);
   hud->TileCalloutWidget = c;
+
+  // The zoom slider at the right edge, hidden until the player asks for it.
+  GameObject* zoomGo = Child(game, "ScrollBarZoom", Vector3(600, 0, 0));
+  ui::UISprite* track = Sprite(zoomGo, "Frame", 2, 24, 300);
+  ui::UITools::AddWidgetCollider(zoomGo);
+  ui::UISprite* fill = Sprite(Child(zoomGo, "Foreground"), "Button", 3, 16, 292);
+  fill->SetType(ui::UIBasicSprite::Type::Filled);
+  fill->SetFillDirection(ui::UIBasicSprite::FillDirection::Vertical);
+  auto* slider = zoomGo->AddComponent<ui::UISlider>();
+  slider->backgroundWidget = track;
+  slider->foregroundWidget = fill;
+  slider->fillDirection = ui::UIProgressBar::FillDirection::BottomToTop;
+  auto* zoom = zoomGo->AddComponent<UIZoomScrollBar>();
+  zoom->Slider = slider;
+  ostrel::Ref<UIZoomScrollBar> zoomRef(zoom);
+  ui::EventDelegate::Add(slider->onChange, [zoomRef] {
+    if (zoomRef) zoomRef->OnSliderChanged();
+  });
+  zoomGo->SetActive(false);
+  hud->ScrollBarZoom = zoomGo;
+  hud->ZoomBar = zoom;
 
   GameObject* arrowsGo = Panel(root, "TutorialArrows", 50, true);
   auto* arrows = arrowsGo->AddComponent<UITutorialHighlightController>();

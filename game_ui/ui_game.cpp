@@ -60,6 +60,7 @@ void UI_Game::Initialize() {
   MapServices::SetHud(&_mapHud);
   StartupServices::SetInterface(&_startup);
   if (EnemyBar) EnemyBar->SetRegistered(true);
+  if (ZoomBar) GameSceneServices::SetZoomScrollBar(ZoomBar.get());
   ResetForScene(LevelLoaderScenes::LaunchScene());
 }
 
@@ -73,6 +74,7 @@ void UI_Game::Shutdown() {
   MapServices::SetHud(nullptr);
   StartupServices::SetInterface(nullptr);
   if (EnemyBar) EnemyBar->SetRegistered(false);
+  if (ZoomBar) GameSceneServices::SetZoomScrollBar(nullptr);
   MessagePopup::SetTopJudge(nullptr);
 }
 

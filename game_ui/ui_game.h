@@ -34,6 +34,7 @@ class EnemyMenu;
 class NewRoundVisual;
 class UIMenuPageController;
 class UITileCallout;
+class UIZoomScrollBar;
 class InterfacePopups;
 class MessagePopup;
 class UIThreatMeter;
@@ -93,6 +94,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<NewRoundVisual> NewRoundBanner;
   ostrel::Ref<UITileCallout> TileCalloutWidget;
   ostrel::Ref<UIMenuPageController> MenuPage;
+  ostrel::Ref<UIZoomScrollBar> ZoomBar;
   // Shown while provoke mode waits for the group to provoke.
   ostrel::Ref<ostrel::GameObject> ProvokeBanner;
   // True while the random spawn animates: IsShowingMessage answers true.
