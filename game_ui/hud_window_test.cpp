@@ -12,11 +12,13 @@
 
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/ui_game.h"
 #include "game_ui/ui_threat_meter.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
@@ -222,6 +224,38 @@ TEST_F(HudWindowTest, TheSceneCoverDrawsBlackOverTheDisplay) {
   hud->StartCoroutine(hud->PlaySceneTransition(false, false));
   Frame(40);
   EXPECT_TRUE(Near(PixelAt({at.x - 90, at.y}), InterfaceArt::ColorOf("Button"))) << Str(PixelAt({at.x - 90, at.y}));
+}
+
+TEST_F(HudWindowTest, AnArrowPointingSouthCoversTheEndRoundButtonAndTheMenuOpensTheRules) {
+  UITutorialHighlightController* arrows = UITutorialHighlightController::Instance();
+  ASSERT_NE(arrows, nullptr);
+  const Px button = Centre(hud->ButtonEndRound->gameObject());
+  const Px above{button.x, button.y - 20};
+  EXPECT_TRUE(Near(PixelAt(above), InterfaceArt::ColorOf("Button"))) << Str(PixelAt(above));
+  arrows->ShowArrow(UI_Element::EndRoundButton, Actions::ArrowDirection::S, true, ostrel::Color::white);
+  Frame(2);
+  Capture("hud_arrow_end_round");
+  // The tip on the button's centre, the shaft above it.
+  EXPECT_TRUE(Near(PixelAt(above), InterfaceArt::ColorOf("Arrow"))) << Str(PixelAt(above));
+  arrows->ClearAll();
+  Frame(2);
+  EXPECT_TRUE(Near(PixelAt(above), InterfaceArt::ColorOf("Button"))) << Str(PixelAt(above));
+
+  // The menu button opens the page; its rules button reaches the browser hook with the https address.
+  std::vector<std::string> opened;
+  ostrel::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  Click(Centre(hud->ButtonMenu->gameObject()));
+  Frame(20);
+  Capture("hud_menu_page");
+  ASSERT_TRUE(hud->MenuPage->IsVisible());
+  Click(Centre(hud->MenuPage->transform()->Find("ButtonRules")->gameObject()));
+  Frame(5);
+  ostrel::Application::SetOpenURLHandler(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://rules.varn.example/en/rules.pdf");
+  Click(Centre(hud->MenuPage->transform()->Find("ButtonResume")->gameObject()));
+  Frame(20);
+  EXPECT_FALSE(hud->MenuPage->gameObject()->activeSelf());
 }
 
 // Three wolf packs on the bar, the newest leftmost.
