@@ -166,9 +166,11 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
-  ASSERT_EQ(driver.Screenshots().size(), 4u);
+  ASSERT_EQ(driver.Screenshots().size(), 7u);
   std::map<std::string, int> rights;  // the right edge of each checked rectangle
-  for (const char* name : {"title_companion", "title_menu", "saved_games", "saved_games_selected"}) {
+  // The title screens, the wolves on the enemy bar, the end-round question and the calculator.
+  for (const char* name : {"title_companion", "wolves_on_bar", "end_round_question", "title_menu", "saved_games",
+                           "saved_games_selected", "calculator"}) {
     SCOPED_TRACE(name);
     const auto png = ostrel::File::ReadAllBytes((home / "screens" / (std::string(name) + ".png")).string());
     ASSERT_TRUE(png.has_value());

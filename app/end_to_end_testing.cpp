@@ -729,12 +729,21 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     if (phase == 0) {
       clickAttempts_ = 0;
       clickFrame_ = -1;
+      shotTaken_ = false;
+      shotStart_ = -1;
     }
     if (clickFrame_ >= 0) {
       if (frame < clickFrame_ + 3) return Step::Wait;  // the press and the release are still to come
       InterfacePopups* popups = InterfacePopups::Current();
-      if (gc->IsEndingRound() || (popups != nullptr && popups->MessageDialog && popups->MessageDialog->IsShowingMessage()))
+      if (popups != nullptr && popups->MessageDialog && popups->MessageDialog->IsShowingMessage()) {
+        bool taken = false;
+        const Step shot = Shot(command, "MessageDialog/Buttons/ButtonConfirm", phase, &taken);
+        return taken || shot == Step::Fail ? shot : Step::Wait;
+      }
+      if (gc->IsEndingRound()) {
+        if (command.named.count("shot") && windowed_ && !shotTaken_) return Failed("the question closed before its shot");
         return Step::Done;
+      }
       if (++clickAttempts_ >= 10) return Failed("the end-round button did not answer");
       clickFrame_ = -1;
     }
@@ -950,6 +959,8 @@ EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, 
     attackNext_ = 0;
     attackConfirmed_ = false;
     clickSent_ = -1;
+    shotTaken_ = false;
+    shotStart_ = -1;
   }
   if (attackConfirmed_) {
     // The apply sequence holds the blocker until it has handed over to the adventure.
@@ -976,6 +987,12 @@ EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, 
     }
   }
   const std::string& path = attackClicks_[attackNext_];
+  if (path == "CombatPanel/ButtonConfirm") {
+    // The calculator as the players left it, before they confirm.
+    bool taken = false;
+    const Step shot = Shot(command, "EnemyInfoDialog", phase, &taken);
+    if (!taken) return shot;
+  }
   ostrel::GameObject* go = nullptr;
   if (path.empty()) {
     const auto views = bar->Views();
@@ -1013,13 +1030,39 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
       return Step::Wait;
     }
   }
+  return CaptureWithChecks(command.Get("name"), command.Get("check"));
+}
+
+EndToEndDriver::Step EndToEndDriver::Shot(const ScriptCommand& command, const std::string& check, int phase,
+                                          bool* done) {
+  *done = true;
+  if (shotTaken_ || command.named.count("shot") == 0) return Step::Done;
+  if (!windowed_) {
+    ostrel::Debug::Log("End-to-end: shot " + command.Get("shot") + " skipped (no window)");
+    shotTaken_ = true;
+    return Step::Done;
+  }
+  if (shotStart_ < 0) shotStart_ = phase;
+  ostrel::GameObject* root = InterfaceRoot();
+  ostrel::Vector2 screen;
+  if (const std::string why = WhyNotClickable(root != nullptr ? FindUnder(root->transform(), check) : nullptr, &screen, false);
+      !why.empty()) {
+    *done = false;
+    if (phase - shotStart_ >= kClickLimit) return Failed("shot: " + check + " is not shown: " + why);
+    return Step::Wait;
+  }
+  shotTaken_ = true;
+  return CaptureWithChecks(command.Get("shot"), check);
+}
+
+EndToEndDriver::Step EndToEndDriver::CaptureWithChecks(const std::string& name, const std::string& check) {
   const std::string folder = ostrel::Path::Combine(ostrel::Application::persistentDataPath(), "screens");
   std::filesystem::create_directories(folder);
-  const std::string png = ostrel::Path::Combine(folder, command.Get("name") + ".png");
+  const std::string png = ostrel::Path::Combine(folder, name + ".png");
   if (!MOSK::Common::MOSKTools::CaptureScreen(png)) return Failed("the screen could not be captured");
   ostrel::GameObject* root = InterfaceRoot();
   std::string json = "[\n";
-  std::stringstream names(command.Get("check"));
+  std::stringstream names(check);
   std::string path;
   bool first = true;
   while (std::getline(names, path, ',')) {
@@ -1041,7 +1084,7 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
     first = false;
   }
   json += "\n]\n";
-  if (!ostrel::File::WriteAllText(ostrel::Path::Combine(folder, command.Get("name") + ".json"), json))
+  if (!ostrel::File::WriteAllText(ostrel::Path::Combine(folder, name + ".json"), json))
     return Failed("screenshot: the rectangles could not be written");
   screenshots_.push_back(png);
   return Step::Done;

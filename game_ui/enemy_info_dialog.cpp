@@ -395,6 +395,8 @@ ostrel::Routine EnemyInfoDialog::CoroutineDisplayDamage() {
     if (bar != nullptr) {
       if (!adventure || adventure->ActivatingEnemy() != group.get() || group->UnitsRemaining() == 0)
         bar->Unselect();
+      // The card shows the figures left.
+      if (EnemyMiniView* card = bar->GetMiniView(group.get())) card->Refresh();
       bar->SetEnemyViewActivationStatus(group.get(), group->IsExhausted());
     }
     const bool counter =

@@ -65,6 +65,7 @@ void EnemyMiniView::LoadModel() {
     if (shown) _spriteUniqueId->SetSpriteName(*banner);
   }
   if (SpriteRanged) SpriteRanged->gameObject()->SetActive(group->IsRanged());
+  if (LabelUnits) LabelUnits->SetText(std::to_string(group->UnitsRemaining()));
   SetOn(EliteParent, group->BonusCount() > 0);
   SetActivationStatus(group->IsExhausted());
 }

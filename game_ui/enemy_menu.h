@@ -47,6 +47,8 @@ class EnemyMiniView : public MiniViewBase<EnemyGroup> {
   // The widget of Image (the group's picture, or the placeholder sprite without one).
   ostrel::Ref<ostrel::ui::UITexture> IconTexture;
   ostrel::Ref<ostrel::ui::UISprite> IconPlaceholder;
+  // How many figures of the group are still on the table.
+  ostrel::Ref<ostrel::ui::UILabel> LabelUnits;
 
   void SetActivationStatus(bool isExhausted);
   void SetHighlight(bool isHighlighted);

@@ -426,6 +426,7 @@ void BuildEnemyMiniView(GameObject& root) {
   view->_spriteUniqueId = Sprite(Child(&root, "Banner", Vector3(-26, 26, 0)), InterfaceArt::BannerName(1),
                                  kEnemyBarDepthBase + 4, 26, 26);
   view->SpriteRanged = Sprite(Child(&root, "Ranged", Vector3(28, -28, 0)), "Arrow", kEnemyBarDepthBase + 4, 18, 18);
+  view->LabelUnits = Label(&root, "LabelUnits", kEnemyBarDepthBase + 5, 30, 24, 20, Vector3(-24, -24, 0));
   GameObject* elite = Child(&root, "Elite", Vector3(28, 28, 0));
   Sprite(elite, "HexOutline", kEnemyBarDepthBase + 4, 18, 18);
   elite->SetActive(false);
@@ -907,7 +908,7 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   provoke->SetActive(false);
   hud->ProvokeBanner = provoke;
 
-  GameObject* saving = Child(game, "LabelAutoSaving", Vector3(-520, -320, 0));
+  GameObject* saving = Child(game, "LabelAutoSaving", Vector3(-80, -225, 0));
   Label(saving, "Text", 3, 220, 30, 18)->SetText("...");
   saving->SetActive(false);
   hud->LabelAutoSaving = saving;
