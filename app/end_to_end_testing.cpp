@@ -957,6 +957,7 @@ EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, 
     attackClicks_.push_back("CombatPanel/ButtonConfirm");
     attackClicks_.push_back("DialogConfirmation/ButtonYes");
     attackNext_ = 0;
+    attackRetries_ = 0;
     attackConfirmed_ = false;
     clickSent_ = -1;
     shotTaken_ = false;
@@ -974,12 +975,29 @@ EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, 
     if (phase < clickSent_ + 3) return Step::Wait;
     clickSent_ = -1;
     const std::string& done = attackClicks_[attackNext_];
-    ++attackNext_;
-    if (done == "CombatPanel/ButtonConfirm") {
-      if (dialog->DamageToApply() != damage) return Failed("the calculator reads " + std::to_string(dialog->DamageToApply()) + ", not " + std::to_string(damage));
-      for (const std::string& a : abilities)
-        if (!dialog->IsAbilityActive(FindAbility(a)->type))
-          return Failed("the ability " + a + " is not on");
+    // A press the input delay dropped is repeated: each click must show its effect.
+    const int plusSoFar = static_cast<int>(
+        std::count(attackClicks_.begin(), attackClicks_.begin() + static_cast<std::ptrdiff_t>(attackNext_) + 1,
+                   std::string("CombatPanel/ButtonPlus")));
+    bool took = true;
+    if (done.empty())
+      // Opening (its fade may still run): the bar records the group as the one shown.
+      took = dialog->gameObject()->activeInHierarchy() && bar->CurSelectedGroup;
+    else if (done == "InfoPanel/ButtonCombat")
+      took = dialog->IsCombatPanelOpen();
+    else if (done == "CombatPanel/ButtonPlus")
+      took = dialog->DamageToApply() == plusSoFar;
+    else if (done == "CombatPanel/ButtonConfirm")
+      took = dialog->_dialogConfirmation && dialog->_dialogConfirmation->gameObject()->activeSelf();
+    else if (done == "DialogConfirmation/ButtonYes")
+      took = hud->InputBlocker && hud->InputBlocker->activeSelf();
+    else
+      for (const ScriptAbility& a : kScriptAbilities)
+        if (done == a.toggle) took = dialog->IsAbilityActive(a.type);
+    if (!took) {
+      if (++attackRetries_ > 10) return Failed((done.empty() ? std::string("the enemy view") : done) + " did not answer its click");
+    } else {
+      ++attackNext_;
     }
     if (attackNext_ >= attackClicks_.size()) {
       attackConfirmed_ = true;

@@ -173,6 +173,7 @@ class EndToEndDriver {
   // A player attack's clicks (paths under the info dialog; "" is the bar's view) and the next one.
   std::vector<std::string> attackClicks_;
   size_t attackNext_ = 0;
+  int attackRetries_ = 0;
   bool attackConfirmed_ = false;
   bool shotTaken_ = false;
   int shotStart_ = -1;
