@@ -258,6 +258,24 @@ TEST_F(HudWindowTest, AnArrowPointingSouthCoversTheEndRoundButtonAndTheMenuOpens
   EXPECT_FALSE(hud->MenuPage->gameObject()->activeSelf());
 }
 
+TEST_F(HudWindowTest, TheTileCalloutDrawsTheBoxGlyphAsItsSprite) {
+  UITileCallout* callout = hud->TileCalloutWidget.get();
+  ASSERT_NE(callout, nullptr);
+  TileModel tile;
+  tile._id = "7B";
+  tile._tileBox = TileBox::Veilroad;
+  callout->Load(&tile, ostrel::Vector3(0, 0, 0));
+  callout->Show();
+  Frame(20);
+  Capture("hud_tile_callout");
+  ASSERT_TRUE(callout->gameObject()->activeInHierarchy());
+  const Px glyph = Centre(callout->LabelProductSet->gameObject());
+  EXPECT_TRUE(Near(PixelAt(glyph), InterfaceArt::ColorOf("BoxVeilroad"))) << Str(PixelAt(glyph));
+  callout->Hide();
+  Frame(20);
+  EXPECT_FALSE(callout->gameObject()->activeSelf());
+}
+
 // Three wolf packs on the bar, the newest leftmost.
 class HudEnemyBarWindowTest : public HudWindowTest {
  protected:

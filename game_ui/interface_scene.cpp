@@ -791,6 +791,10 @@ void BuildHudWidgets(GameObject* root, GameObject* game, UI_Game* hud) {
   auto* c = callout->AddComponent<UITileCallout>();
   c->LabelTileCode = Label(callout, "LabelTileCode", 21, 80, 40, 24, Vector3(-14, 0, 0));
   c->LabelProductSet = Label(callout, "LabelProductSet", 21, 30, 40, 24, Vector3(40, 0, 0));
+  InterfaceArt::BoxFont();
+  c->LabelProductSet->SetFontName(InterfaceArt::kBoxFontName);
+  // The label's colour tints its symbols: white shows the box art as drawn.
+  c->LabelProductSet->SetColor(ostrel::Color::white);
   auto* show = callout->AddComponent<ui::TweenScale>();
   show->from = Vector3(0.01f, 0.01f, 1);
   show->to = Vector3(1, 1, 1);
