@@ -25,6 +25,7 @@
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
@@ -711,8 +712,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   if (name == "to_title") {
     if (loader == nullptr) return Failed("no scene loader");
     const Scene scene = LevelLoaderScenes::CurrentScene();
-    if (scene == Scene::Game) loader->GameToTitlescreen();
-    else if (scene == Scene::MapRoom || scene == Scene::Rest) loader->RestSceneToTitlescreen();
+    if (scene == Scene::Game) return QuitThroughMenu(phase);
+    if (scene == Scene::MapRoom || scene == Scene::Rest) loader->RestSceneToTitlescreen();
     else return Failed("the title screen is reached from a game, the map or the rest scene only");
     expectedScene_ = Scene::Titlescreen;
     return Step::Done;
@@ -1049,6 +1050,39 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
     }
   }
   return CaptureWithChecks(command.Get("name"), command.Get("check"));
+}
+
+EndToEndDriver::Step EndToEndDriver::QuitThroughMenu(int phase) {
+  // The display's menu button, then the menu page's save-and-quit button.
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  if (hud == nullptr || !hud->ButtonMenu || !hud->MenuPage) return Failed("the display has no menu page");
+  if (phase == 0) {
+    quitStep_ = 0;
+    quitRetries_ = 0;
+    clickSent_ = -1;
+  }
+  if (clickSent_ >= 0) {
+    if (phase < clickSent_ + 3) return Step::Wait;
+    clickSent_ = -1;
+    const bool took = quitStep_ == 0 ? hud->MenuPage->IsShownOrShowing() : LevelLoaderScenes::IsLoading() ||
+                                                                              LevelLoaderScenes::CurrentScene() != Scene::Game;
+    if (!took) {
+      if (++quitRetries_ > 10) return Failed(quitStep_ == 0 ? "the menu button did not answer" : "Save and quit did not answer");
+    } else if (++quitStep_ == 2) {
+      expectedScene_ = Scene::Titlescreen;
+      return Step::Done;
+    }
+  }
+  ostrel::GameObject* go = quitStep_ == 0 ? hud->ButtonMenu->gameObject()
+                                          : FindUnder(hud->MenuPage->transform(), "ButtonQuitCampaign");
+  ostrel::Vector2 screen;
+  if (const std::string why = WhyNotClickable(go, &screen); !why.empty()) {
+    if (phase >= kClickLimit * (quitStep_ + 1)) return Failed(std::string(quitStep_ == 0 ? "the menu button" : "Save and quit") + " cannot be clicked: " + why);
+    return Step::Wait;
+  }
+  PressAt(screen);
+  clickSent_ = phase;
+  return Step::Wait;
 }
 
 EndToEndDriver::Step EndToEndDriver::Shot(const ScriptCommand& command, const std::string& check, int phase,

@@ -14,7 +14,8 @@
 //   type <path> text=<t>                    clicks, erases the label's text, types
 //   screenshot name=<n> check=<a>,<b>       windowed runs: <home>/screens/<n>.png and .json
 //   summary slot=<n>                        records the slot's summary
-//   to_title                                saves and quits to the title screen
+//   to_title                                saves and quits to the title screen (in a game:
+//                                           the menu button and the menu page's Save and quit)
 //   end_round [shot=<n>]                    the heads-up display's end-round button (windowed
 //                                           runs capture its question as <n>)
 //   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message (the bar shows it)
@@ -128,6 +129,8 @@ class EndToEndDriver {
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
   Step PlayerAttack(const ScriptCommand& command, int phase);
+  // The game scene's way to the title screen: the menu button, then Save and quit.
+  Step QuitThroughMenu(int phase);
   // Captures the screen as <home>/screens/<name>.png with the rectangles of the listed objects.
   Step CaptureWithChecks(const std::string& name, const std::string& check);
   // A windowed run's capture of a command's own moment (`shot=<name>`), once the object is drawn.
@@ -174,6 +177,8 @@ class EndToEndDriver {
   std::vector<std::string> attackClicks_;
   size_t attackNext_ = 0;
   int attackRetries_ = 0;
+  int quitStep_ = 0;
+  int quitRetries_ = 0;
   bool attackConfirmed_ = false;
   bool shotTaken_ = false;
   int shotStart_ = -1;
