@@ -232,3 +232,37 @@ TEST_F(EnemyBarTest, TheBarsFillSmoothlyInAQuarterSecond) {
 
 }  // namespace
 }  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST_F(EnemyBarTest, GraphActionsSelectByIndexThroughTheGate) {
+  EnemyGroup* a = Add("A");
+  EnemyGroup* b = Add("B");  // index 0: newest first
+  bar->SelectIndex(7);       // out of range: nothing
+  bar->SelectIndex(-1);
+  EXPECT_FALSE(DialogShown());
+  // A tutorial that forces the end-round button keeps the selection from opening anything.
+  hud->AddForcedElement(UI_Element::EndRoundButton);
+  bar->SelectIndex(0);
+  game.Frames(4, 0.1f);
+  EXPECT_FALSE(DialogShown());
+  hud->ClearForcedElements();
+  bar->SelectIndex(0);
+  game.Frames(4, 0.1f);
+  EXPECT_TRUE(DialogShown());
+  EXPECT_EQ(dialog->Group(), b);
+  // Unselecting drops the highlight of the selected view.
+  EXPECT_TRUE(bar->GetMiniView(b)->IsHighlighted());
+  bar->Unselect();
+  EXPECT_FALSE(bar->GetMiniView(b)->IsHighlighted());
+  EXPECT_EQ(bar->SelectedMiniView(), nullptr);
+  // The scenario's highlight focuses without opening.
+  bar->HighlightEnemy(a);
+  EXPECT_TRUE(bar->GetMiniView(a)->IsHighlighted());
+  bar->RemoveHighlight(a);
+  EXPECT_FALSE(bar->GetMiniView(a)->IsHighlighted());
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
