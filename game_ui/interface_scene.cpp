@@ -895,6 +895,12 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   detail->transform()->SetLocalPosition(Vector3(0, 40, 0));
   Sprite(detail, "Panel", 0, 420, 120);
   hud->LabelLoreDetail = Label(detail, "LabelLoreDetail", 1, 400, 100, 20);
+  auto* detailFade = detail->AddComponent<ui::TweenAlpha>();
+  detailFade->from = 0.0f;
+  detailFade->to = 1.0f;
+  detailFade->duration = 0.25f;
+  detailFade->SetEnabled(false);
+  MemberButton(detail, "ButtonClose", Vector3(190, 40, 0), 2, 36, 32, "", hud, &UI_Game::OnCloseLoreGainDetail)->SetLabel("X");
   hud->LoreDetailWindow = detail;
 
   hud->CameraControlsNotification =

@@ -388,7 +388,12 @@ ostrel::Routine UI_Game::CoroutineAnimateGained(int amount) {
   co_await ostrel::WaitForSeconds(kLoreFloatSeconds);
   if (_showLoreDetail && LoreDetailWindow) {
     LoreDetailWindow->SetActive(true);
-    if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(1.0f);
+    if (auto* fade = LoreDetailWindow->GetComponent<ostrel::ui::TweenAlpha>()) {
+      fade->SetTweenFactor(0.0f);
+      fade->Play(true);
+    } else if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) {
+      panel->SetAlpha(1.0f);
+    }
   }
   if (LabelLoreGain) LabelLoreGain->gameObject()->SetActive(false);
   _loreTweening = false;
@@ -424,6 +429,31 @@ void UI_Game::OnProvokeButtonClicked() {
     else
       audio->PlayFx("UIProvoke", 0.0f);
   }
+}
+
+void UI_Game::OnCloseLoreGainDetail() {
+  if (!LoreDetailWindow) return;
+  auto* fade = LoreDetailWindow->GetComponent<ostrel::ui::TweenAlpha>();
+  if (fade == nullptr || !LoreDetailWindow->activeInHierarchy()) {
+    OnHideLoreDetailsDelegate();
+    return;
+  }
+  if (_closeLoreDetailsHandler != 0) fade->RemoveOnFinished(_closeLoreDetailsHandler);
+  ostrel::Ref<UI_Game> self(this);
+  _closeLoreDetailsHandler = fade->AddOnFinished([self] {
+    if (self) self->OnHideLoreDetailsDelegate();
+  }, true);
+  fade->Play(false);
+}
+
+void UI_Game::OnHideLoreDetailsDelegate() {
+  if (LoreDetailWindow) {
+    if (auto* fade = LoreDetailWindow->GetComponent<ostrel::ui::TweenAlpha>(); fade != nullptr && _closeLoreDetailsHandler != 0)
+      fade->RemoveOnFinished(_closeLoreDetailsHandler);
+    LoreDetailWindow->SetActive(false);
+  }
+  _closeLoreDetailsHandler = 0;
+  if (LabelLoreDetail) LabelLoreDetail->SetText("");
 }
 
 void UI_Game::OnCameraControlsNotificationClicked() {

@@ -140,6 +140,9 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   void OnMenuButtonClicked();
   void OnProvokeButtonClicked();
   void OnCameraControlsNotificationClicked();
+  // The lore detail window's close button: it fades out, then goes with its text.
+  void OnCloseLoreGainDetail();
+  void OnHideLoreDetailsDelegate();
   bool CanProvoke() const;
   void SetProvokeBannerVisible(bool visible);
 
@@ -241,6 +244,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   bool _loreTweening = false;
   bool _showLoreDetail = false;
   int _loreTotal = 0;
+  int _closeLoreDetailsHandler = 0;
   GamePageType _currentPage = GamePageType::None;
   HeldThreatMeter _threat;
   HeldRoundVisual _round;

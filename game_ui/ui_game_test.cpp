@@ -354,3 +354,27 @@ TEST_F(UIGameTest, TheSceneCoverPlaysBothWays) {
 
 }  // namespace
 }  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST_F(UIGameTest, TheLoreDetailWindowOpensAfterANamedGainAndItsCloseButtonEmptiesIt) {
+  hud->ResetForScene(Scene::Game);
+  hud->AnimateLoreGain(2, "SOURCE_KEY");
+  game.Frames(20, 0.1f);
+  ASSERT_TRUE(hud->LoreDetailWindow->activeSelf());
+  EXPECT_FALSE(hud->LabelLoreDetail->text().empty());
+  hud->OnCloseLoreGainDetail();
+  game.engine.Tick(0.05f);
+  EXPECT_TRUE(hud->LoreDetailWindow->activeSelf());  // fading out
+  game.Frames(5, 0.1f);
+  EXPECT_FALSE(hud->LoreDetailWindow->activeSelf());
+  EXPECT_TRUE(hud->LabelLoreDetail->text().empty());
+  // A gain without a source opens no window.
+  hud->AnimateLoreGain(1, "");
+  game.Frames(20, 0.1f);
+  EXPECT_FALSE(hud->LoreDetailWindow->activeSelf());
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
