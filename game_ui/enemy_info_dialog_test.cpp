@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/widgets/widget_variants.h"
 #include "game_ui/enemy_menu.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
@@ -156,6 +157,24 @@ TEST_F(AttackDialogTest, ABlockedAbilityIsDisabledAndRefused) {
   dialog->ToggleAbility(pierce);
   EXPECT_FALSE(dialog->IsAbilityActive(AttackAbilityType::Pierce));
   EXPECT_TRUE(dialog->AbilityButton(AttackAbilityType::Smite)->IsActive());
+}
+
+TEST_F(AttackDialogTest, TheCombatButtonIsAnElementTutorialsCanForce) {
+  dialog->Load(group);
+  dialog->Show(false);
+  game.Frames(8, 0.1f);
+  ASSERT_FALSE(dialog->IsCombatPanelOpen());
+  auto* button = dialog->transform()->Find("InfoPanel/ButtonCombat")->GetComponent<Common::MOSK_UIButton>();
+  ASSERT_NE(button, nullptr);
+  // Forced elsewhere: refused.
+  hud->AddForcedElement(UI_Element::EndRoundButton);
+  button->OnClick();
+  EXPECT_FALSE(dialog->IsCombatPanelOpen());
+  hud->ClearForcedElements();
+  hud->AddForcedElement(UI_Element::OpenCombatDialogButton);
+  button->OnClick();
+  EXPECT_TRUE(dialog->IsCombatPanelOpen());
+  EXPECT_EQ(hud->LastTutorialClicked(), UI_Element::OpenCombatDialogButton);
 }
 
 TEST_F(AttackDialogTest, TheTutorialPopupHoldsTheEntry) {

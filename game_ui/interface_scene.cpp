@@ -594,9 +594,24 @@ EnemyInfoDialog* BuildEnemyInfoDialog(GameObject* parent) {
   d->_labelNoBonus = none->gameObject();
   DialogButton(info, "ButtonBonus", Vector3(-60, 100, 0), 3, 90, 36, "UI_BONUS", d, &EnemyInfoDialog::OnButtonBonusClicked);
   for (int i = 0; i < kAttackUnitSlots; ++i) d->_healthBars.emplace_back(BuildHealthBar(info, i, 3));
-  GameViewButton* combat =
-      DialogButton(info, "ButtonCombat", Vector3(-250, -220, 0), 3, 220, 52, "UI_COMBAT", d, &EnemyInfoDialog::OnButtonCombatClicked);
-  d->_buttonCombat = combat->Sprite();
+  {
+    // A display element: tutorials can force it and wait for its click.
+    GameObject* combat = Child(info, "ButtonCombat", Vector3(-250, -220, 0));
+    d->_buttonCombat = Sprite(combat, "Button", 3, 220, 52);
+    ui::UITools::AddWidgetCollider(combat);
+    auto* button = combat->AddComponent<Common::MOSK_UIButton>();
+    button->Id = UI_Element::OpenCombatDialogButton;
+    button->hover = ostrel::Color::white;
+    button->pressed = ostrel::Color(0.85f, 0.85f, 0.85f, 1.0f);
+    button->duration = 0.0f;
+    ui::UILabel* caption = Label(combat, "Caption", 4, 204, 40, 22);
+    caption->SetOverflowMethod(ui::UILabel::Overflow::ResizeHeight);
+    caption->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization("UI_COMBAT");
+    ostrel::Ref<EnemyInfoDialog> target(d);
+    ui::EventDelegate::Add(button->onClick, [target] {
+      if (target) target->OnButtonCombatClicked();
+    });
+  }
   DialogButton(info, "ButtonCancel", Vector3(470, 190, 0), 5, 52, 44, "", d, &EnemyInfoDialog::OnButtonCancelClicked)
       ->SetLabel("X");
 
