@@ -174,9 +174,11 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
-  ASSERT_EQ(driver.Screenshots().size(), 4u);
+  ASSERT_EQ(driver.Screenshots().size(), 7u);
   std::map<std::string, int> rights;  // the right edge of each checked rectangle
-  for (const char* name : {"title_companion", "title_menu", "saved_games", "saved_games_selected"}) {
+  // The title screens, the wolves on the enemy bar, the end-round question and the calculator.
+  for (const char* name : {"title_companion", "wolves_on_bar", "end_round_question", "title_menu", "saved_games",
+                           "saved_games_selected", "calculator"}) {
     SCOPED_TRACE(name);
     const auto png = ostrel::File::ReadAllBytes((home / "screens" / (std::string(name) + ".png")).string());
     ASSERT_TRUE(png.has_value());
@@ -425,6 +427,8 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
       {"a question without an answer", start + "end_round\nquit\n",
        "the question \"UI_CONFIRM_END_ROUND\" waits for an answer"},
       {"no quit", start, "the run took more than 1200 frames"},
+      {"an attack on a view the bar does not show", start + "spawn_group enemy=Enemy_MiniWolf size=1\nplayer_attack view=1 damage=1\n",
+       "line 3 (player_attack): the enemy bar shows 1 views, not 2"},
       {"a button that never shows", "click Title/SavedGames/Slot_3/TabResume\nquit\n",
        "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
       {"a button that stays disabled", "click Title/Menu/ButtonNewCampaign\nquit\n",
@@ -490,6 +494,10 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"wait seconds=soon", "line 1: seconds must be a number from 0 to 600"},
       {"wait seconds=-1", "line 1: seconds must be a number from 0 to 600"},
       {"wait seconds=601", "line 1: seconds must be a number from 0 to 600"},
+      {"player_attack view=0", "line 1: player_attack needs damage="},
+      {"player_attack view=-1 damage=1", "line 1: view must be 0 to 31"},
+      {"player_attack view=0 damage=100", "line 1: damage must be 0 to 99"},
+      {"player_attack view=0 damage=2 abilities=pierce,fly", "line 1: unknown ability fly"},
   };
   for (const Case& c : cases) {
     std::string error;

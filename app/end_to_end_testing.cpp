@@ -22,7 +22,10 @@
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/graphs/yieldable.h"
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
@@ -82,6 +85,7 @@ const std::vector<CommandShape>& CommandShapes() {
       {"new_campaign", {"campaign", "heroes", "party", "difficulty"}},
       {"end_round", {}},
       {"spawn_group", {"enemy", "size"}},
+      {"player_attack", {"view", "damage"}},
       {"end_adventure", {"outcome"}},
       {"click", {}},
       {"type", {"text"}},
@@ -111,6 +115,34 @@ std::optional<float> ParseSeconds(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty() || !(value >= 0.0f && value <= 600.0f)) return std::nullopt;
   return value;
+}
+
+struct ScriptAbility {
+  const char* name;
+  AttackAbilityType type;
+  const char* toggle;  // under the info dialog
+};
+const ScriptAbility kScriptAbilities[] = {
+    {"pierce", AttackAbilityType::Pierce, "CombatPanel/Ability_UI_ABILITY_PIERCE"},
+    {"smite", AttackAbilityType::Smite, "CombatPanel/Ability_UI_ABILITY_SMITE"},
+    {"lethal", AttackAbilityType::Lethal, "CombatPanel/Ability_UI_ABILITY_LETHAL"},
+    {"sunder", AttackAbilityType::Sunder, "CombatPanel/Ability_UI_ABILITY_SUNDER"},
+    {"stun", AttackAbilityType::Stun, "CombatPanel/Ability_UI_ABILITY_STUN"},
+    {"cleave", AttackAbilityType::Cleave, "CombatPanel/Ability_UI_ABILITY_CLEAVE"},
+};
+const ScriptAbility* FindAbility(const std::string& name) {
+  for (const ScriptAbility& a : kScriptAbilities)
+    if (name == a.name) return &a;
+  return nullptr;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ','))
+    if (!item.empty()) out.push_back(item);
+  return out;
 }
 
 bool ValidAnswer(const std::string& a) {
@@ -171,6 +203,14 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
     if (command.name == "spawn_group") {
       auto size = ParseInt(command.Get("size"));
       if (!size || *size < 1 || *size > 3) return fail("size must be 1 to 3");
+    }
+    if (command.name == "player_attack") {
+      auto view = ParseInt(command.Get("view"));
+      auto damage = ParseInt(command.Get("damage"));
+      if (!view || *view < 0 || *view > 31) return fail("view must be 0 to 31");
+      if (!damage || *damage < 0 || *damage > 99) return fail("damage must be 0 to 99");
+      for (const std::string& a : SplitList(command.Get("abilities")))
+        if (FindAbility(a) == nullptr) return fail("unknown ability " + a);
     }
     if (command.name == "end_adventure" && command.Get("outcome") != "victory" && command.Get("outcome") != "defeat")
       return fail("outcome must be victory or defeat");
@@ -672,8 +712,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
   if (name == "to_title") {
     if (loader == nullptr) return Failed("no scene loader");
     const Scene scene = LevelLoaderScenes::CurrentScene();
-    if (scene == Scene::Game) loader->GameToTitlescreen();
-    else if (scene == Scene::MapRoom || scene == Scene::Rest) loader->RestSceneToTitlescreen();
+    if (scene == Scene::Game) return QuitThroughMenu(phase);
+    if (scene == Scene::MapRoom || scene == Scene::Rest) loader->RestSceneToTitlescreen();
     else return Failed("the title screen is reached from a game, the map or the rest scene only");
     expectedScene_ = Scene::Titlescreen;
     return Step::Done;
@@ -690,12 +730,21 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     if (phase == 0) {
       clickAttempts_ = 0;
       clickFrame_ = -1;
+      shotTaken_ = false;
+      shotStart_ = -1;
     }
     if (clickFrame_ >= 0) {
       if (frame < clickFrame_ + 3) return Step::Wait;  // the press and the release are still to come
       InterfacePopups* popups = InterfacePopups::Current();
-      if (gc->IsEndingRound() || (popups != nullptr && popups->MessageDialog && popups->MessageDialog->IsShowingMessage()))
+      if (popups != nullptr && popups->MessageDialog && popups->MessageDialog->IsShowingMessage()) {
+        bool taken = false;
+        const Step shot = Shot(command, "MessageDialog/Buttons/ButtonConfirm", phase, &taken);
+        return taken || shot == Step::Fail ? shot : Step::Wait;
+      }
+      if (gc->IsEndingRound()) {
+        if (command.named.count("shot") && windowed_ && !shotTaken_) return Failed("the question closed before its shot");
         return Step::Done;
+      }
       if (++clickAttempts_ >= 10) return Failed("the end-round button did not answer");
       clickFrame_ = -1;
     }
@@ -720,8 +769,15 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     if (group == nullptr) return Failed("no group was spawned");
     group->SetUniqueTokenId(adventure->GetUniqueId(model, group->IsElite()));
     adventure->EnemiesInPlay.push_back(ostrel::Ref<EnemyGroup>(group));
+    // As a spawn action does: the group joins the enemy bar.
+    group->AddToTracker(false, false);
+    UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+    if (hud == nullptr || !hud->EnemyBar || !hud->EnemyBar->ContainsViewFor(group))
+      return Failed("the enemy bar does not show the new group");
     return Step::Done;
   }
+
+  if (name == "player_attack") return PlayerAttack(command, phase);
 
   if (name == "end_adventure") {
     const bool victory = command.Get("outcome") == "victory";
@@ -885,6 +941,96 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
   return Step::Done;
 }
 
+EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, int phase) {
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  EnemyMenu* bar = hud != nullptr ? hud->EnemyBar.get() : nullptr;
+  EnemyInfoDialog* dialog = bar != nullptr ? bar->InfoDialog.get() : nullptr;
+  if (dialog == nullptr) return Failed("the display has no enemy bar");
+  const int damage = *ParseInt(command.Get("damage"));
+  const std::vector<std::string> abilities = SplitList(command.Get("abilities"));
+  if (phase == 0) {
+    const int view = *ParseInt(command.Get("view"));
+    if (view >= static_cast<int>(bar->Views().size()))
+      return Failed("the enemy bar shows " + std::to_string(bar->Views().size()) + " views, not " + std::to_string(view + 1));
+    attackClicks_ = {"", "InfoPanel/ButtonCombat"};
+    for (int i = 0; i < damage; ++i) attackClicks_.push_back("CombatPanel/ButtonPlus");
+    for (const std::string& a : abilities) attackClicks_.push_back(FindAbility(a)->toggle);
+    attackClicks_.push_back("CombatPanel/ButtonConfirm");
+    attackClicks_.push_back("DialogConfirmation/ButtonYes");
+    attackNext_ = 0;
+    attackRetries_ = 0;
+    attackConfirmed_ = false;
+    clickSent_ = -1;
+    shotTaken_ = false;
+    shotStart_ = -1;
+  }
+  if (attackConfirmed_) {
+    // The apply sequence holds the blocker until it has handed over to the adventure.
+    if (hud->InputBlocker && hud->InputBlocker->activeSelf()) {
+      if (phase >= 2000) return Failed("the attack's sequence did not end");
+      return Step::Wait;
+    }
+    return Step::Done;
+  }
+  if (clickSent_ >= 0) {
+    if (phase < clickSent_ + 3) return Step::Wait;
+    clickSent_ = -1;
+    const std::string& done = attackClicks_[attackNext_];
+    // A press the input delay dropped is repeated: each click must show its effect.
+    const int plusSoFar = static_cast<int>(
+        std::count(attackClicks_.begin(), attackClicks_.begin() + static_cast<std::ptrdiff_t>(attackNext_) + 1,
+                   std::string("CombatPanel/ButtonPlus")));
+    bool took = true;
+    if (done.empty())
+      // Opening (its fade may still run): the bar records the group as the one shown.
+      took = dialog->gameObject()->activeInHierarchy() && bar->CurSelectedGroup;
+    else if (done == "InfoPanel/ButtonCombat")
+      took = dialog->IsCombatPanelOpen();
+    else if (done == "CombatPanel/ButtonPlus")
+      took = dialog->DamageToApply() == plusSoFar;
+    else if (done == "CombatPanel/ButtonConfirm")
+      took = dialog->_dialogConfirmation && dialog->_dialogConfirmation->gameObject()->activeSelf();
+    else if (done == "DialogConfirmation/ButtonYes")
+      took = hud->InputBlocker && hud->InputBlocker->activeSelf();
+    else
+      for (const ScriptAbility& a : kScriptAbilities)
+        if (done == a.toggle) took = dialog->IsAbilityActive(a.type);
+    if (!took) {
+      if (++attackRetries_ > 10) return Failed((done.empty() ? std::string("the enemy view") : done) + " did not answer its click");
+    } else {
+      ++attackNext_;
+    }
+    if (attackNext_ >= attackClicks_.size()) {
+      attackConfirmed_ = true;
+      return Step::Wait;
+    }
+  }
+  const std::string& path = attackClicks_[attackNext_];
+  if (path == "CombatPanel/ButtonConfirm") {
+    // The calculator as the players left it, before they confirm.
+    bool taken = false;
+    const Step shot = Shot(command, "EnemyInfoDialog", phase, &taken);
+    if (!taken) return shot;
+  }
+  ostrel::GameObject* go = nullptr;
+  if (path.empty()) {
+    const auto views = bar->Views();
+    const size_t view = static_cast<size_t>(*ParseInt(command.Get("view")));
+    go = view < views.size() ? views[view]->gameObject() : nullptr;
+  } else {
+    go = FindUnder(dialog->transform(), path);
+  }
+  ostrel::Vector2 screen;
+  if (const std::string why = WhyNotClickable(go, &screen); !why.empty()) {
+    if (phase >= kClickLimit * static_cast<int>(attackNext_ + 1))
+      return Failed((path.empty() ? std::string("the enemy view") : path) + " cannot be clicked: " + why);
+    return Step::Wait;
+  }
+  PressAt(screen);
+  clickSent_ = phase;
+  return Step::Wait;
+}
+
 EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, int phase) {
   if (!windowed_) {
     ostrel::Debug::Log("End-to-end: screenshot " + command.Get("name") + " skipped (no window)");
@@ -903,13 +1049,72 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
       return Step::Wait;
     }
   }
+  return CaptureWithChecks(command.Get("name"), command.Get("check"));
+}
+
+EndToEndDriver::Step EndToEndDriver::QuitThroughMenu(int phase) {
+  // The display's menu button, then the menu page's save-and-quit button.
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  if (hud == nullptr || !hud->ButtonMenu || !hud->MenuPage) return Failed("the display has no menu page");
+  if (phase == 0) {
+    quitStep_ = 0;
+    quitRetries_ = 0;
+    clickSent_ = -1;
+  }
+  if (clickSent_ >= 0) {
+    if (phase < clickSent_ + 3) return Step::Wait;
+    clickSent_ = -1;
+    const bool took = quitStep_ == 0 ? hud->MenuPage->IsShownOrShowing() : LevelLoaderScenes::IsLoading() ||
+                                                                              LevelLoaderScenes::CurrentScene() != Scene::Game;
+    if (!took) {
+      if (++quitRetries_ > 10) return Failed(quitStep_ == 0 ? "the menu button did not answer" : "Save and quit did not answer");
+    } else if (++quitStep_ == 2) {
+      expectedScene_ = Scene::Titlescreen;
+      return Step::Done;
+    }
+  }
+  ostrel::GameObject* go = quitStep_ == 0 ? hud->ButtonMenu->gameObject()
+                                          : FindUnder(hud->MenuPage->transform(), "ButtonQuitCampaign");
+  ostrel::Vector2 screen;
+  if (const std::string why = WhyNotClickable(go, &screen); !why.empty()) {
+    if (phase >= kClickLimit * (quitStep_ + 1)) return Failed(std::string(quitStep_ == 0 ? "the menu button" : "Save and quit") + " cannot be clicked: " + why);
+    return Step::Wait;
+  }
+  PressAt(screen);
+  clickSent_ = phase;
+  return Step::Wait;
+}
+
+EndToEndDriver::Step EndToEndDriver::Shot(const ScriptCommand& command, const std::string& check, int phase,
+                                          bool* done) {
+  *done = true;
+  if (shotTaken_ || command.named.count("shot") == 0) return Step::Done;
+  if (!windowed_) {
+    ostrel::Debug::Log("End-to-end: shot " + command.Get("shot") + " skipped (no window)");
+    shotTaken_ = true;
+    return Step::Done;
+  }
+  if (shotStart_ < 0) shotStart_ = phase;
+  ostrel::GameObject* root = InterfaceRoot();
+  ostrel::Vector2 screen;
+  if (const std::string why = WhyNotClickable(root != nullptr ? FindUnder(root->transform(), check) : nullptr, &screen, false);
+      !why.empty()) {
+    *done = false;
+    if (phase - shotStart_ >= kClickLimit) return Failed("shot: " + check + " is not shown: " + why);
+    return Step::Wait;
+  }
+  shotTaken_ = true;
+  return CaptureWithChecks(command.Get("shot"), check);
+}
+
+EndToEndDriver::Step EndToEndDriver::CaptureWithChecks(const std::string& name, const std::string& check) {
   const std::string folder = ostrel::Path::Combine(ostrel::Application::persistentDataPath(), "screens");
   std::filesystem::create_directories(folder);
-  const std::string png = ostrel::Path::Combine(folder, command.Get("name") + ".png");
+  const std::string png = ostrel::Path::Combine(folder, name + ".png");
   if (!MOSK::Common::MOSKTools::CaptureScreen(png)) return Failed("the screen could not be captured");
   ostrel::GameObject* root = InterfaceRoot();
   std::string json = "[\n";
-  std::stringstream names(command.Get("check"));
+  std::stringstream names(check);
   std::string path;
   bool first = true;
   while (std::getline(names, path, ',')) {
@@ -931,7 +1136,7 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
     first = false;
   }
   json += "\n]\n";
-  if (!ostrel::File::WriteAllText(ostrel::Path::Combine(folder, command.Get("name") + ".json"), json))
+  if (!ostrel::File::WriteAllText(ostrel::Path::Combine(folder, name + ".json"), json))
     return Failed("screenshot: the rectangles could not be written");
   screenshots_.push_back(png);
   return Step::Done;

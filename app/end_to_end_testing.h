@@ -14,9 +14,15 @@
 //   type <path> text=<t>                    clicks, erases the label's text, types
 //   screenshot name=<n> check=<a>,<b>       windowed runs: <home>/screens/<n>.png and .json
 //   summary slot=<n>                        records the slot's summary
-//   to_title                                saves and quits to the title screen
-//   end_round                               the heads-up display's end-round button
-//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message
+//   to_title                                saves and quits to the title screen (in a game:
+//                                           the menu button and the menu page's Save and quit)
+//   end_round [shot=<n>]                    the heads-up display's end-round button (windowed
+//                                           runs capture its question as <n>)
+//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message (the bar shows it)
+//   player_attack view=<n> damage=<d> [abilities=pierce,smite,lethal,sunder,stun,cleave]
+//                                           clicks the enemy bar's view n, combat, + d times,
+//                                           the abilities and both confirmations; [shot=<n>]
+//                                           captures the calculator before the confirmation
 //   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
 //   quit                                    (for scripts that stop away from the title)
 //
@@ -122,6 +128,13 @@ class EndToEndDriver {
   Step Run(const ScriptCommand& command, int phase);
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
+  Step PlayerAttack(const ScriptCommand& command, int phase);
+  // The game scene's way to the title screen: the menu button, then Save and quit.
+  Step QuitThroughMenu(int phase);
+  // Captures the screen as <home>/screens/<name>.png with the rectangles of the listed objects.
+  Step CaptureWithChecks(const std::string& name, const std::string& check);
+  // A windowed run's capture of a command's own moment (`shot=<name>`), once the object is drawn.
+  Step Shot(const ScriptCommand& command, const std::string& check, int phase, bool* done);
   // Empty when the object can be clicked (and its centre's screen point set), else why not.
   // A disabled button still counts as shown without needsEnabled.
   std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled = true) const;
@@ -160,6 +173,15 @@ class EndToEndDriver {
   int clickAttempts_ = 0;
   // The game time a `wait` ends at.
   float waitUntil_ = 0.0f;
+  // A player attack's clicks (paths under the info dialog; "" is the bar's view) and the next one.
+  std::vector<std::string> attackClicks_;
+  size_t attackNext_ = 0;
+  int attackRetries_ = 0;
+  int quitStep_ = 0;
+  int quitRetries_ = 0;
+  bool attackConfirmed_ = false;
+  bool shotTaken_ = false;
+  int shotStart_ = -1;
 };
 
 // The click helper: why an object of the interface cannot take a click now

@@ -8,12 +8,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/ui_game.h"
 #include "game_ui/ui_threat_meter.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
@@ -220,6 +225,144 @@ TEST_F(HudWindowTest, TheSceneCoverDrawsBlackOverTheDisplay) {
   hud->StartCoroutine(hud->PlaySceneTransition(false, false));
   Frame(40);
   EXPECT_TRUE(Near(PixelAt({at.x - 90, at.y}), InterfaceArt::ColorOf("Button"))) << Str(PixelAt({at.x - 90, at.y}));
+}
+
+TEST_F(HudWindowTest, AnArrowPointingSouthCoversTheEndRoundButtonAndTheMenuOpensTheRules) {
+  UITutorialHighlightController* arrows = UITutorialHighlightController::Instance();
+  ASSERT_NE(arrows, nullptr);
+  const Px button = Centre(hud->ButtonEndRound->gameObject());
+  const Px above{button.x, button.y - 20};
+  EXPECT_TRUE(Near(PixelAt(above), InterfaceArt::ColorOf("Button"))) << Str(PixelAt(above));
+  arrows->ShowArrow(UI_Element::EndRoundButton, Actions::ArrowDirection::S, true, ostrel::Color::white);
+  Frame(2);
+  Capture("hud_arrow_end_round");
+  // The tip on the button's centre, the shaft above it.
+  EXPECT_TRUE(Near(PixelAt(above), InterfaceArt::ColorOf("Arrow"))) << Str(PixelAt(above));
+  arrows->ClearAll();
+  Frame(2);
+  EXPECT_TRUE(Near(PixelAt(above), InterfaceArt::ColorOf("Button"))) << Str(PixelAt(above));
+
+  // The menu button opens the page; its rules button reaches the browser hook with the https address.
+  std::vector<std::string> opened;
+  ostrel::Application::SetOpenURLHandler([&](const std::string& url) { opened.push_back(url); });
+  Click(Centre(hud->ButtonMenu->gameObject()));
+  Frame(20);
+  Capture("hud_menu_page");
+  ASSERT_TRUE(hud->MenuPage->IsVisible());
+  Click(Centre(hud->MenuPage->transform()->Find("ButtonRules")->gameObject()));
+  Frame(5);
+  ostrel::Application::SetOpenURLHandler(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://rules.varn.example/en/rules.pdf");
+  Click(Centre(hud->MenuPage->transform()->Find("ButtonResume")->gameObject()));
+  Frame(20);
+  EXPECT_FALSE(hud->MenuPage->gameObject()->activeSelf());
+}
+
+TEST_F(HudWindowTest, TheTileCalloutDrawsTheBoxGlyphAsItsSprite) {
+  UITileCallout* callout = hud->TileCalloutWidget.get();
+  ASSERT_NE(callout, nullptr);
+  TileModel tile;
+  tile._id = "7B";
+  tile._tileBox = TileBox::Veilroad;
+  callout->Load(&tile, ostrel::Vector3(0, 0, 0));
+  callout->Show();
+  Frame(20);
+  Capture("hud_tile_callout");
+  ASSERT_TRUE(callout->gameObject()->activeInHierarchy());
+  const Px glyph = Centre(callout->LabelProductSet->gameObject());
+  EXPECT_TRUE(Near(PixelAt(glyph), InterfaceArt::ColorOf("BoxVeilroad"))) << Str(PixelAt(glyph));
+  callout->Hide();
+  Frame(20);
+  EXPECT_FALSE(callout->gameObject()->activeSelf());
+}
+
+// Three wolf packs on the bar, the newest leftmost.
+class HudEnemyBarWindowTest : public HudWindowTest {
+ protected:
+  void SetUp() override {
+    HudWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    bar = hud->EnemyBar.get();
+    ASSERT_NE(bar, nullptr);
+    wolf = game->MakeEnemy("Wolf", 4);
+    wolf->Armor = 1;
+    wolf->Activations.emplace_back(game->MakeActivation(1, 1, 3, {{2, 3, 1}}));
+    for (const char* name : {"A", "B", "C"}) {
+      EnemyGroup* g = game->MakeGroup(wolf, 3, name);
+      g->SetUniqueTokenId(static_cast<int>(groups.size()) * 3);
+      game->controller->CurrentAdventure()->EnemiesInPlay.emplace_back(g);
+      g->AddToTracker(false, false);
+      groups.push_back(g);
+    }
+    Frame(20);
+  }
+  Px ViewOf(EnemyGroup* g) { return Centre(bar->GetMiniView(g)->gameObject()); }
+  Px Under(const std::string& path) { return Centre(bar->InfoDialog->transform()->Find(path)->gameObject()); }
+
+  EnemyMenu* bar = nullptr;
+  EnemyModel* wolf = nullptr;
+  std::vector<EnemyGroup*> groups;
+};
+
+TEST_F(HudEnemyBarWindowTest, TheBannersRunNewestFirstAndAClickOpensTheCalculator) {
+  Capture("hud_enemy_bar");
+  // C, B, A from left to right, each view with its own banner colour.
+  int lastX = -1;
+  for (EnemyGroup* g : {groups[2], groups[1], groups[0]}) {
+    const Px banner = Centre(bar->GetMiniView(g)->_spriteUniqueId->gameObject());
+    EXPECT_GT(banner.x, lastX);
+    lastX = banner.x;
+    const std::string sprite = InterfaceArt::BannerName(g->UniqueTokenId() + 1);
+    EXPECT_TRUE(Near(PixelAt(banner), InterfaceArt::ColorOf(sprite))) << sprite << " " << Str(PixelAt(banner));
+  }
+  EnemyInfoDialog* dialog = bar->InfoDialog.get();
+
+  // A tutorial that forces the end-round button keeps the bar from taking the click.
+  hud->AddForcedElement(UI_Element::EndRoundButton);
+  Click(ViewOf(groups[0]));
+  Frame(15);
+  EXPECT_FALSE(dialog->gameObject()->activeInHierarchy());
+  hud->ClearForcedElements();
+
+  Click(ViewOf(groups[0]));
+  Frame(20);
+  Capture("hud_enemy_dialog");
+  ASSERT_TRUE(dialog->IsVisible());
+  const Px background = Centre(dialog->transform()->Find("Background")->gameObject());
+  EXPECT_TRUE(Near(PixelAt({background.x, background.y + 180}), InterfaceArt::ColorOf("Panel")))
+      << Str(PixelAt({background.x, background.y + 180}));
+  // Unit 0's bar: health red at its left end, armor grey at its right.
+  const Px track = Centre(dialog->_healthBars[0]->gameObject());
+  EXPECT_TRUE(Near(PixelAt({track.x + 20, track.y}), InterfaceArt::ColorOf("HealthFill"))) << Str(PixelAt({track.x + 20, track.y}));
+  EXPECT_TRUE(Near(PixelAt({track.x + 335, track.y}), InterfaceArt::ColorOf("ArmorFill"))) << Str(PixelAt({track.x + 335, track.y}));
+
+  Click(Under("InfoPanel/ButtonCombat"));
+  Frame(15);
+  const Px plus = Under("CombatPanel/ButtonPlus");
+  for (int i = 0; i < 6; ++i) {
+    Click(plus);
+    Frame(2);
+  }
+  Click(Under("CombatPanel/Ability_UI_ABILITY_PIERCE"));
+  Frame(15);
+  Capture("hud_calculator");
+  EXPECT_EQ(dialog->_labelDamageToApply->text(), "6");
+  EXPECT_EQ(dialog->AbilityButton(AttackAbilityType::Pierce)->ButtonSprite->spriteName(), "Button2_Pressed");
+  const Px pierce = Under("CombatPanel/Ability_UI_ABILITY_PIERCE");
+  EXPECT_TRUE(Near(PixelAt({pierce.x - 48, pierce.y}), InterfaceArt::ColorOf("Button2_Pressed")))
+      << Str(PixelAt({pierce.x - 48, pierce.y}));
+
+  Click(Under("CombatPanel/ButtonConfirm"));
+  Frame(20);
+  Click(Under("DialogConfirmation/ButtonYes"));
+  // 3.25 s of 20 ms frames, and a little more.
+  Frame(175);
+  EXPECT_EQ(groups[0]->GetUnitHealth(0), 0);
+  EXPECT_EQ(groups[0]->GetUnitHealth(1), 2);
+  EXPECT_EQ(groups[0]->GetUnitArmor(1), 1);
+  EXPECT_EQ(groups[0]->GetUnitHealth(2), 4);
+  EXPECT_FALSE(hud->InputBlocker->activeSelf());
 }
 
 #else

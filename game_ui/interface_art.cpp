@@ -31,6 +31,19 @@ std::vector<InterfaceArt::Entry> MakeTable() {
       {"ThreatFill", C(168, 64, 200, 255)},
       // White, so that a tint shows its colour exactly.
       {"Marker", C(255, 255, 255, 255), true},
+      // The enemy bar and its info dialog.
+      {"EnemyIcon", C(120, 132, 96, 255)},
+      {"HealthFill", C(214, 44, 60, 255)},
+      {"ArmorFill", C(150, 156, 170, 255)},
+      {"SorceryFill", C(70, 96, 226, 255)},
+      {"LethalFill", C(20, 20, 20, 255)},
+      {"Skull", C(232, 226, 206, 255)},
+      {"HitFX", C(255, 140, 30, 255), true},
+      {"MissFX", C(110, 190, 220, 255), true},
+      // The boxes a tile comes from, drawn by the callout's icon font.
+      {"BoxCore", C(226, 178, 96, 255)},
+      {"BoxVeilroad", C(60, 170, 150, 255)},
+      {"BoxEmberfront", C(232, 96, 40, 255)},
   };
   // The numbered enemy banners: a ramp from crimson to violet, none equal to another sprite.
   for (int i = 1; i <= InterfaceArt::kBannerCount; ++i)
@@ -114,6 +127,18 @@ std::shared_ptr<ostrel::Sprite> InterfaceArt::CircleSprite() {
                                   static_cast<float>(kCell));
   }();
   return sprite;
+}
+
+std::shared_ptr<ostrel::ui::UIFont> InterfaceArt::BoxFont() {
+  static const std::shared_ptr<ostrel::ui::UIFont> font = [] {
+    auto made = std::make_shared<ostrel::ui::UIFont>(kBoxFontName);
+    made->AddSymbol(U'\uF476', Atlas(), "BoxVeilroad");
+    made->AddSymbol(U'\uF47A', Atlas(), "BoxEmberfront");
+    made->AddSymbol(U'\u00A2', Atlas(), "BoxCore");
+    ostrel::ui::UIFont::RegisterSymbolFont(made);
+    return made;
+  }();
+  return font;
 }
 
 }  // namespace MOSK::VARN

@@ -11,6 +11,7 @@
 #include "platform/engine/math/color.h"
 #include "platform/engine/world/texture.h"
 #include "platform/widgets/ui_atlas.h"
+#include "platform/widgets/ui_font.h"
 
 namespace MOSK::VARN {
 
@@ -31,6 +32,10 @@ class InterfaceArt {
   static ostrel::Color32 ColorOf(const std::string& spriteName);
   // "Banner07" for 7 (two digits at least); empty for 0 or less.
   static std::string BannerName(int id);
+  // The icon font of the tile boxes (registered for the labels on first use):
+  // U+F476 Veilroad, U+F47A Emberfront and the cent sign for the core set.
+  static constexpr const char* kBoxFontName = "VarnBoxes";
+  static std::shared_ptr<ostrel::ui::UIFont> BoxFont();
   // The interface circle as a board sprite (one world unit across).
   static std::shared_ptr<ostrel::Sprite> CircleSprite();
 

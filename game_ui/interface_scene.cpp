@@ -6,8 +6,12 @@
 #include "content/ui_localization_packet.h"
 #include "foundation/widgets/widget_variants.h"
 #include "platform/widgets/event_delegate.h"
+#include "foundation/prefab_pool.h"
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/game_view_highlight.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/menu_views.h"
 #include "game_ui/message_button_controller.h"
@@ -18,10 +22,13 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/world/physics.h"
 #include "platform/engine/world/camera.h"
 #include "platform/engine/world/screen.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_controls.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_grid.h"
 #include "platform/widgets/ui_label.h"
@@ -222,6 +229,37 @@ GameObject* Panel(GameObject* parent, const std::string& name, int depth, bool a
   return go;
 }
 
+// A tweened dialog of the display: a panel with its fade and background, hidden.
+template <class T = Common::UITweenShowHide>
+T* FadingDialog(GameObject* parent, const std::string& name, int depth, int w, int h) {
+  GameObject* go = Panel(parent, name, depth);
+  auto* fade = go->AddComponent<ui::TweenAlpha>();
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  fade->duration = 0.2f;
+  fade->SetEnabled(false);
+  GameObject* bg = Child(go, "Background");
+  Sprite(bg, "Panel", 0, w, h);
+  ui::UITools::AddWidgetCollider(bg);
+  auto* dialog = go->AddComponent<T>();
+  dialog->Tweener = fade;
+  go->SetActive(false);
+  return dialog;
+}
+
+// A button that runs a member of a component when clicked.
+template <class T>
+GameViewButton* MemberButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w, int h,
+                             const std::string& captionKey, T* target, void (T::*onClick)()) {
+  GameViewButton* b = Button(parent, name, at, depth, w, h);
+  if (!captionKey.empty()) b->SetLocalization(::LocalizationPacket(captionKey));
+  ostrel::Ref<T> ref(target);
+  b->Clicked.Add([ref, onClick](GameViewButton*) {
+    if (ref) (ref.get()->*onClick)();
+  });
+  return b;
+}
+
 // A button of the display: its sprite, collider, the gated toolkit button with
 // its element, and a localized caption. The click runs `onClick` on the display.
 Common::MOSK_UIButton* HudButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w,
@@ -292,6 +330,15 @@ void BuildThreatMeter(GameObject* game, UI_Game* hud) {
     ui::UISprite* sprite = Sprite(marker, "Marker", 5, 24, 24);
     sprite->SetColor(ostrel::Color(UIThreatMeter::kYellowColor));
     ui::UITools::AddWidgetCollider(marker);
+    auto* press = marker->AddComponent<ui::UIButton>();
+    press->hover = ostrel::Color::white;
+    press->pressed = ostrel::Color::white;
+    press->duration = 0.0f;
+    ostrel::Ref<UIThreatMeter> owner(meter);
+    ostrel::Ref<ui::UIWidget> widget(sprite);
+    ui::EventDelegate::Add(press->onClick, [owner, widget] {
+      if (owner && widget) owner->OnThreatEventClicked(widget.get());
+    });
     ui::UILabel* number = Label(marker, "Label", 6, 22, 20, 14);
     number->SetColor(ostrel::Color::black);
     marker->SetActive(false);
@@ -308,6 +355,527 @@ void BuildThreatMeter(GameObject* game, UI_Game* hud) {
   dark->SetActive(false);
   meter->DarknessParent = dark;
   hud->ThreatMeterWidget = meter;
+}
+
+// The threat-event dialog under the track: the event's text, paging and close.
+void BuildThreatEventDialog(GameObject* game, UIThreatMeter* meter) {
+  auto* dialog = FadingDialog(game, "DialogThreatEventInfo", 14, 560, 190);
+  GameObject* go = dialog->gameObject();
+  go->transform()->SetLocalPosition(Vector3(-310, 130, 0));
+  ui::UILabel* text = Label(go, "LabelInfo", 2, 420, 130, 22, Vector3(0, 10, 0));
+  meter->LabelInfo = text->gameObject()->AddComponent<UILocalizationPacket>();
+  meter->ButtonThreatInfoPageLeft =
+      MemberButton(go, "ButtonPageLeft", Vector3(-245, 0, 0), 3, 48, 60, "", meter,
+                   &UIThreatMeter::OnThreatEventInfoPageLeftButtonClicked)->gameObject();
+  meter->ButtonThreatInfoPageRight =
+      MemberButton(go, "ButtonPageRight", Vector3(245, 0, 0), 3, 48, 60, "", meter,
+                   &UIThreatMeter::OnThreatEventInfoPageRightButtonClicked)->gameObject();
+  meter->ButtonThreatInfoPageLeft->GetComponent<GameViewButton>()->SetLabel("<");
+  meter->ButtonThreatInfoPageRight->GetComponent<GameViewButton>()->SetLabel(">");
+  MemberButton(go, "ButtonClose", Vector3(0, -70, 0), 3, 160, 40, "UI_CLOSE", meter,
+               &UIThreatMeter::OnThreatInfoCloseButtonClicked);
+  meter->DialogThreatEventInfo = dialog;
+}
+
+// The enemy bar's cards and its info dialog.
+constexpr int kEnemyCardSize = 80;
+constexpr float kEnemyCardCell = 92.0f;
+constexpr int kEnemyBarWidth = 740;
+constexpr int kEnemyBarDepthBase = 1;
+constexpr int kEnemyBarTicks = 40;
+constexpr int kEnemyDialogDepth = 15;
+
+// The card of one enemy group on the bar: the frame, the group's picture
+// (or a placeholder), the banner, the ranged and elite marks and the
+// highlight ring; a press goes to the bar through the card's event.
+void BuildEnemyMiniView(GameObject& root) {
+  root.SetLayer(kInterfaceLayer);
+  auto* frame = root.AddComponent<ui::UISprite>();
+  frame->SetAtlas(InterfaceArt::Atlas());
+  frame->SetSpriteName("Frame");
+  frame->SetDepth(kEnemyBarDepthBase + 1);
+  frame->SetDimensions(kEnemyCardSize, kEnemyCardSize);
+  ui::UITools::AddWidgetCollider(&root);
+  auto* button = root.AddComponent<ui::UIButton>();
+  button->hover = ostrel::Color::white;
+  button->pressed = ostrel::Color(0.85f, 0.85f, 0.85f, 1.0f);
+  button->duration = 0.0f;
+  auto* view = root.AddComponent<EnemyMiniView>();
+  ostrel::Ref<EnemyMiniView> target(view);
+  ui::EventDelegate::Add(button->onClick, [target] {
+    if (target) target->OnMiniViewButtonClicked();
+  });
+  root.AddComponent<Common::UIDragScrollViewInfinite>();
+  auto* scale = root.AddComponent<ui::TweenScale>();
+  scale->from = Vector3(0.01f, 0.01f, 1);
+  scale->to = Vector3(1, 1, 1);
+  scale->duration = 0.2f;
+  scale->SetEnabled(false);
+  scale->SetTweenFactor(1.0f);
+  view->ScaleTween = scale;
+
+  GameObject* image = Child(&root, "Image");
+  auto* picture = image->AddComponent<ui::UITexture>();
+  picture->SetDepth(kEnemyBarDepthBase + 2);
+  picture->SetDimensions(kEnemyCardSize - 16, kEnemyCardSize - 16);
+  image->SetActive(false);
+  view->Image = image;
+  view->IconTexture = picture;
+  view->IconPlaceholder = Sprite(Child(&root, "IconPlaceholder"), "EnemyIcon", kEnemyBarDepthBase + 2,
+                                 kEnemyCardSize - 16, kEnemyCardSize - 16);
+  view->_spriteUniqueId = Sprite(Child(&root, "Banner", Vector3(-26, 26, 0)), InterfaceArt::BannerName(1),
+                                 kEnemyBarDepthBase + 4, 26, 26);
+  view->SpriteRanged = Sprite(Child(&root, "Ranged", Vector3(28, -28, 0)), "Arrow", kEnemyBarDepthBase + 4, 18, 18);
+  view->LabelUnits = Label(&root, "LabelUnits", kEnemyBarDepthBase + 5, 30, 24, 20, Vector3(-24, -24, 0));
+  GameObject* elite = Child(&root, "Elite", Vector3(28, 28, 0));
+  Sprite(elite, "HexOutline", kEnemyBarDepthBase + 4, 18, 18);
+  elite->SetActive(false);
+  view->EliteParent = elite;
+  GameObject* ring = Child(&root, "Highlight");
+  Sprite(ring, "HexOutline", kEnemyBarDepthBase, kEnemyCardSize + 10, kEnemyCardSize + 10);
+  ring->SetActive(false);
+  view->SpriteHighlight = ring;
+}
+
+// A button of the info dialog: the interface button whose click runs `onClick` on the dialog.
+GameViewButton* DialogButton(GameObject* parent, const std::string& name, const Vector3& at, int depth, int w, int h,
+                             const std::string& captionKey, EnemyInfoDialog* dialog,
+                             void (EnemyInfoDialog::*onClick)()) {
+  GameViewButton* b = Button(parent, name, at, depth, w, h);
+  if (!captionKey.empty()) b->SetLocalization(::LocalizationPacket(captionKey));
+  ostrel::Ref<EnemyInfoDialog> target(dialog);
+  b->Clicked.Add([target, onClick](GameViewButton*) {
+    if (target) (target.get()->*onClick)();
+  });
+  return b;
+}
+
+EnemyHealthBar* BuildHealthBar(GameObject* parent, int index, int depth) {
+  GameObject* go = Child(parent, "HealthBar_" + std::to_string(index), Vector3(-440, -20 - 64.0f * index, 0));
+  auto* bar = go->AddComponent<EnemyHealthBar>();
+  constexpr int kW = static_cast<int>(EnemyHealthBar::kBarWidth);
+  Sprite(Child(go, "Track", Vector3(kW / 2.0f, 0, 0)), "Black", depth, kW + 4, 26);
+  auto fill = [&](const char* name, const char* sprite, int d) {
+    ui::UISprite* s = Sprite(Child(go, name), sprite, d, kW, 22);
+    // A pivot change keeps the rectangle where it was: put the left end back on the bar's origin.
+    s->SetPivot(ui::Pivot::Left);
+    s->transform()->SetLocalPosition(Vector3(0, 0, 0));
+    s->SetType(ui::UIBasicSprite::Type::Filled);
+    s->SetFillDirection(ui::UIBasicSprite::FillDirection::Horizontal);
+    s->SetFillAmount(0.0f);
+    return s;
+  };
+  bar->SpriteArmorValue = fill("ArmorValue", "ArmorFill", depth + 1);
+  bar->SpriteSorceryValue = fill("SorceryValue", "SorceryFill", depth + 2);
+  bar->SpriteHealthValue = fill("HealthValue", "HealthFill", depth + 3);
+  bar->SpriteLethalValue = fill("LethalValue", "LethalFill", depth + 4);
+  bar->SpriteLethalValue->SetAlpha(0.0f);
+  auto* lethalFade = bar->SpriteLethalValue->gameObject()->AddComponent<ui::TweenAlpha>();
+  lethalFade->from = 0.0f;
+  lethalFade->to = 0.6f;
+  lethalFade->duration = 0.2f;
+  lethalFade->SetEnabled(false);
+  bar->TweenLethalVisuals.emplace_back(lethalFade);
+  for (const auto& [tweens, value] : {std::pair{&bar->TweenArmorDisabled, bar->SpriteArmorValue.get()},
+                                      std::pair{&bar->TweenSorceryDisabled, bar->SpriteSorceryValue.get()}}) {
+    auto* grey = value->gameObject()->AddComponent<ui::TweenColor>();
+    grey->from = ostrel::Color::white;
+    grey->to = ostrel::Color(0.35f, 0.35f, 0.35f, 1.0f);
+    grey->duration = 0.2f;
+    grey->SetEnabled(false);
+    tweens->emplace_back(grey);
+  }
+  GameObject* ticks = Child(go, "Ticks", Vector3(0, 0, 0));
+  auto* grid = ticks->AddComponent<ui::UIGrid>();
+  grid->arrangement = ui::UIGrid::Arrangement::Horizontal;
+  grid->pivot = ui::Pivot::Left;
+  grid->cellWidth = 50;
+  grid->hideInactive = false;
+  bar->GridTicks = grid;
+  for (int i = 0; i < kEnemyBarTicks; ++i) {
+    GameObject* tick = Child(ticks, "Tick_" + std::to_string(i));
+    Sprite(Child(tick, "Mark", Vector3(0, 0, 0)), "Black", depth + 5, 2, 22);
+    tick->SetActive(false);
+    bar->SpriteTicks.emplace_back(tick);
+  }
+  GameObject* line = Child(go, "LethalLine");
+  Sprite(line, "LethalFill", depth + 6, 4, 30);
+  bar->TransformLethalLine = line;
+  GameObject* skull = Child(go, "Skull", Vector3(-24, 0, 0));
+  Sprite(skull, "Skull", depth + 6, 22, 22);
+  skull->SetActive(false);
+  bar->SpriteSkullIcon = skull;
+  GameObject* targeted = Child(go, "Targeted", Vector3(kW + 24.0f, 0, 0));
+  Sprite(targeted, "Arrow", depth + 6, 20, 20);
+  targeted->SetActive(false);
+  bar->SpriteTargeted = targeted;
+  GameObject* labels = Child(go, "Labels", Vector3(kW / 2.0f, 24, 0));
+  auto* table = labels->AddComponent<ui::UITable>();
+  table->columns = 3;
+  bar->TableLabels = table;
+  bar->LabelHealth = Label(labels, "LabelHealth", depth + 7, 90, 22, 18);
+  bar->LabelArmor = Label(labels, "LabelArmor", depth + 7, 50, 22, 18);
+  bar->LabelSorcery = Label(labels, "LabelSorcery", depth + 7, 50, 22, 18);
+  bar->LabelArmor->SetColor(InterfaceArt::ColorOf("ArmorFill"));
+  bar->LabelSorcery->SetColor(InterfaceArt::ColorOf("SorceryFill"));
+  return bar;
+}
+
+UIAbilityModifierButton* AbilityToggle(GameObject* parent, AttackAbilityType type, const char* captionKey,
+                                       const Vector3& at, int depth, EnemyInfoDialog* dialog) {
+  GameObject* go = Child(parent, std::string("Ability_") + captionKey, at);
+  ui::UISprite* sprite = Sprite(go, "Button2_Normal", depth, 110, 52);
+  ui::UITools::AddWidgetCollider(go);
+  auto* button = go->AddComponent<ui::UIButton>();
+  button->hover = ostrel::Color::white;
+  button->pressed = ostrel::Color::white;
+  button->duration = 0.0f;
+  auto* toggle = go->AddComponent<UIAbilityModifierButton>();
+  toggle->AbilityType = type;
+  toggle->ButtonSprite = sprite;
+  ui::UILabel* title = Label(go, "Title", depth + 2, 100, 40, 18);
+  title->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization(captionKey);
+  toggle->LabelAbilityTitle = title;
+  GameObject* glow = Child(go, "Glow");
+  ui::UISprite* glowSprite = Sprite(glow, "HexOutline", depth - 1, 120, 62);
+  auto* pulse = glow->AddComponent<ui::TweenAlpha>();
+  pulse->from = 1.0f;
+  pulse->to = 0.4f;
+  pulse->duration = 0.6f;
+  pulse->style = ui::UITweener::Style::PingPong;
+  pulse->SetEnabled(false);
+  (void)glowSprite;
+  glow->SetActive(false);
+  toggle->SelectedHighlight = pulse;
+  ostrel::Ref<EnemyInfoDialog> target(dialog);
+  ostrel::Ref<UIAbilityModifierButton> self(toggle);
+  ui::EventDelegate::Add(button->onClick, [target, self] {
+    if (target && self) target->OnButtonAbilityClicked(self.get());
+  });
+  return toggle;
+}
+
+// The info dialog over the board: the information panel (left) and the
+// combat panel (right), the confirmation, the bonus panel and the effects.
+EnemyInfoDialog* BuildEnemyInfoDialog(GameObject* parent) {
+  GameObject* go = Panel(parent, "EnemyInfoDialog", kEnemyDialogDepth);
+  go->transform()->SetLocalPosition(Vector3(0, 20, 0));
+  auto* fade = go->AddComponent<ui::TweenAlpha>();
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  fade->duration = 0.2f;
+  fade->SetEnabled(false);
+  auto* d = go->AddComponent<EnemyInfoDialog>();
+  d->Tweener = fade;
+  Sprite(Child(go, "Background", Vector3(0, 40, 0)), "Panel", 0, 1040, 440);
+  ui::UITools::AddWidgetCollider(go->transform()->Find("Background")->gameObject());
+
+  GameObject* info = Child(go, "InfoPanel", d->animStart);
+  d->_infoDialog = info;
+  d->_labelEnemyName = Label(info, "LabelEnemyName", 3, 420, 36, 28, Vector3(-250, 140, 0))
+                           ->gameObject()
+                           ->AddComponent<UILocalizationPacket>();
+  GameObject* large = Child(info, "LargeView", Vector3(-440, 110, 0));
+  BuildEnemyMiniView(*large);
+  large->GetComponent<ostrel::Collider>()->SetEnabled(false);
+  d->_enemyGroupMiniViewLarge = large->GetComponent<EnemyMiniView>();
+  GameObject* names = Child(info, "BonusNames", Vector3(-250, 100, 0));
+  auto* nameTable = names->AddComponent<ui::UITable>();
+  nameTable->columns = 3;
+  d->_tableBonusNames = nameTable;
+  for (int i = 0; i < EnemyGroup::kMaxBonusCount; ++i) {
+    GameObject* slot = Child(names, "Bonus_" + std::to_string(i));
+    d->_labelBonusNames.emplace_back(
+        Label(slot, "Name", 3, 130, 26, 18)->gameObject()->AddComponent<UILocalizationPacket>());
+    slot->SetActive(false);
+  }
+  ui::UILabel* none = Label(info, "LabelNoBonus", 3, 300, 26, 18, Vector3(-250, 100, 0));
+  none->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization("UI_NO_BONUS");
+  d->_labelNoBonus = none->gameObject();
+  DialogButton(info, "ButtonBonus", Vector3(-60, 100, 0), 3, 90, 36, "UI_BONUS", d, &EnemyInfoDialog::OnButtonBonusClicked);
+  for (int i = 0; i < kAttackUnitSlots; ++i) d->_healthBars.emplace_back(BuildHealthBar(info, i, 3));
+  {
+    // A display element: tutorials can force it and wait for its click.
+    GameObject* combat = Child(info, "ButtonCombat", Vector3(-250, -220, 0));
+    d->_buttonCombat = Sprite(combat, "Button", 3, 220, 52);
+    ui::UITools::AddWidgetCollider(combat);
+    auto* button = combat->AddComponent<Common::MOSK_UIButton>();
+    button->Id = UI_Element::OpenCombatDialogButton;
+    button->hover = ostrel::Color::white;
+    button->pressed = ostrel::Color(0.85f, 0.85f, 0.85f, 1.0f);
+    button->duration = 0.0f;
+    ui::UILabel* caption = Label(combat, "Caption", 4, 204, 40, 22);
+    caption->SetOverflowMethod(ui::UILabel::Overflow::ResizeHeight);
+    caption->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization("UI_COMBAT");
+    ostrel::Ref<EnemyInfoDialog> target(d);
+    ui::EventDelegate::Add(button->onClick, [target] {
+      if (target) target->OnButtonCombatClicked();
+    });
+  }
+  DialogButton(info, "ButtonCancel", Vector3(470, 190, 0), 5, 52, 44, "", d, &EnemyInfoDialog::OnButtonCancelClicked)
+      ->SetLabel("X");
+
+  GameObject* fight = Child(go, "CombatPanel", d->animStart);
+  auto* slide = fight->AddComponent<ui::TweenAlpha>();
+  slide->from = 0.0f;
+  slide->to = 1.0f;
+  slide->duration = 0.2f;
+  slide->SetEnabled(false);
+  d->_tweenCombatDialog = slide;
+  d->_combatDialog = fight;
+  Sprite(Child(fight, "Background", Vector3(260, -20, 0)), "Panel", 1, 460, 360);
+  DialogButton(fight, "ButtonMinus", Vector3(150, 110, 0), 3, 72, 56, "", d, &EnemyInfoDialog::OnButtonMinusDamageClicked)
+      ->SetLabel("-");
+  GameObject* counter = Child(fight, "Damage", Vector3(260, 110, 0));
+  Sprite(counter, "Frame", 3, 110, 56);
+  d->_labelDamageToApply = Label(counter, "LabelDamage", 4, 100, 44, 30);
+  d->_labelDamageToApply->SetText("0");
+  DialogButton(fight, "ButtonPlus", Vector3(370, 110, 0), 3, 72, 56, "", d, &EnemyInfoDialog::OnButtonPlusDamageClicked)
+      ->SetLabel("+");
+  const std::tuple<AttackAbilityType, const char*, ostrel::Ref<UIAbilityModifierButton>*> abilities[] = {
+      {AttackAbilityType::Pierce, "UI_ABILITY_PIERCE", &d->_abilityPierce},
+      {AttackAbilityType::Smite, "UI_ABILITY_SMITE", &d->_abilitySmite},
+      {AttackAbilityType::Lethal, "UI_ABILITY_LETHAL", &d->_abilityLethal},
+      {AttackAbilityType::Sunder, "UI_ABILITY_SUNDER", &d->_abilitySunder},
+      {AttackAbilityType::Stun, "UI_ABILITY_STUN", &d->_abilityStun},
+      {AttackAbilityType::Cleave, "UI_ABILITY_CLEAVE", &d->_abilityCleave}};
+  for (int i = 0; i < 6; ++i) {
+    const auto& [type, key, field] = abilities[i];
+    *field = AbilityToggle(fight, type, key, Vector3(140.0f + 120.0f * (i % 3), 30.0f - 66.0f * (i / 3), 0), 4, d);
+  }
+  GameViewButton* confirm =
+      DialogButton(fight, "ButtonConfirm", Vector3(260, -150, 0), 3, 240, 56, "UI_CONFIRM", d, &EnemyInfoDialog::OnButtonConfirmClicked);
+  d->_buttonConfirm = confirm->Button();
+  fight->SetActive(false);
+
+  // The question over both panels.
+  GameObject* question = Panel(go, "DialogConfirmation", kEnemyDialogDepth + 2);
+  auto* questionFade = question->AddComponent<ui::TweenAlpha>();
+  questionFade->from = 0.0f;
+  questionFade->to = 1.0f;
+  questionFade->duration = 0.2f;
+  questionFade->SetEnabled(false);
+  auto* confirmation = question->AddComponent<Common::UITweenShowHide>();
+  confirmation->Tweener = questionFade;
+  Sprite(Child(question, "Background"), "Frame", 0, 520, 200);
+  ui::UITools::AddWidgetCollider(question->transform()->Find("Background")->gameObject());
+  ui::UILabel* ask = Label(question, "Label", 2, 480, 80, 24, Vector3(0, 40, 0));
+  d->_labelConfirmationDialog = ask->gameObject()->AddComponent<UILocalizationPacket>();
+  DialogButton(question, "ButtonYes", Vector3(120, -50, 0), 3, 200, 56, "UI_CONFIRM", d,
+               &EnemyInfoDialog::OnButtonDamageConfirmationClicked);
+  DialogButton(question, "ButtonNo", Vector3(-120, -50, 0), 3, 200, 56, "UI_CANCEL", d,
+               &EnemyInfoDialog::OnButtonDamageCanceledClicked);
+  question->SetActive(false);
+  d->_dialogConfirmation = confirmation;
+
+  // The bonus descriptions.
+  GameObject* bonus = Panel(go, "BonusPanel", kEnemyDialogDepth + 1);
+  Sprite(Child(bonus, "Background"), "Panel", 0, 620, 300);
+  ui::UITools::AddWidgetCollider(bonus->transform()->Find("Background")->gameObject());
+  auto* bonusFade = bonus->AddComponent<ui::TweenAlpha>();
+  bonusFade->from = 0.0f;
+  bonusFade->to = 1.0f;
+  bonusFade->duration = 0.2f;
+  bonusFade->SetEnabled(false);
+  d->_tweenBonusDialog = bonusFade;
+  d->_bonusDialog = bonus;
+  GameObject* descriptions = Child(bonus, "Descriptions", Vector3(0, 100, 0));
+  auto* table = descriptions->AddComponent<ui::UITable>();
+  table->columns = 1;
+  d->_tableBonusDescriptions = table;
+  for (int i = 0; i < EnemyGroup::kMaxBonusCount; ++i) {
+    ui::UILabel* text = Label(descriptions, "Description_" + std::to_string(i), 2, 580, 60, 18);
+    text->SetOverflowMethod(ui::UILabel::Overflow::ResizeHeight);
+    d->_labelBonusDescriptions.emplace_back(text->gameObject()->AddComponent<UILocalizationPacket>());
+    text->gameObject()->SetActive(false);
+  }
+  DialogButton(bonus, "ButtonClose", Vector3(0, -120, 0), 3, 200, 52, "UI_CLOSE", d, &EnemyInfoDialog::OnButtonBonusClosed);
+  bonus->SetActive(false);
+
+  GameObject* hit = Child(go, "HitFX", Vector3(0, 40, 0));
+  Sprite(hit, "HitFX", 30, 240, 240);
+  hit->SetActive(false);
+  d->AttackConfirmHitFX = hit;
+  GameObject* miss = Child(go, "MissFX", Vector3(0, 40, 0));
+  Sprite(miss, "MissFX", 30, 240, 240);
+  miss->SetActive(false);
+  d->AttackConfirmMissFX = miss;
+  GameObject* blocker = Child(go, "InputBlocker");
+  auto* area = blocker->AddComponent<ui::UIWidget>();
+  area->SetDepth(40);
+  area->SetDimensions(1040, 480);
+  ui::UITools::AddWidgetCollider(blocker);
+  blocker->SetActive(false);
+  d->_inputBlocker = blocker;
+  d->InputBlocker = blocker;
+  go->SetActive(false);
+  return d;
+}
+
+// The enemy bar along the bottom: a clipped scroll view over the grid of
+// cards, the pool the cards come from, and the info dialog.
+void BuildEnemyBar(GameObject* game, UI_Game* hud) {
+  GameObject* go = Child(game, "EnemyBar", Vector3(-250, -300, 0));
+  auto* barPanel = go->AddComponent<ui::UIPanel>();
+  barPanel->SetDepth(6);
+  barPanel->clipping = ui::UIPanel::Clipping::SoftClip;
+  barPanel->SetBaseClipRegion(ostrel::Vector4(0, 0, kEnemyBarWidth, kEnemyCardSize + 24));
+  barPanel->clipSoftness = ostrel::Vector2(4, 4);
+  auto* scroll = go->AddComponent<Common::MOSK_UIScrollView>();
+  scroll->movement = ui::UIScrollView::Movement::Horizontal;
+  scroll->contentPivot = ui::Pivot::Left;
+  GameObject* gridGo = Child(go, "Grid", Vector3(-kEnemyBarWidth / 2.0f + kEnemyCardCell / 2.0f, 0, 0));
+  auto* grid = gridGo->AddComponent<ui::UIGrid>();
+  grid->arrangement = ui::UIGrid::Arrangement::Horizontal;
+  grid->pivot = ui::Pivot::Left;
+  grid->cellWidth = kEnemyCardCell;
+  grid->cellHeight = kEnemyCardCell;
+  grid->hideInactive = true;
+  scroll->RelatedGrid = grid;
+  auto* menu = go->AddComponent<EnemyMenu>();
+  menu->ScrollView = scroll;
+  menu->_grid = grid;
+  GameObject* poolGo = Child(go, "Pool");
+  auto* pool = poolGo->AddComponent<Common::PrefabPool>();
+  pool->Prefab = ostrel::ObjectTemplate::FromBuilder("EnemyMiniView", &BuildEnemyMiniView);
+  pool->Size = 12;
+  pool->GrowIfEmpty = true;
+  menu->_prefabPool = pool;
+  menu->InfoDialog = BuildEnemyInfoDialog(game);
+  hud->EnemyBar = menu;
+}
+
+
+// The menu page (rules, options, camera help, surrender, quit, resume), its
+// surrender question and the camera-controls help, over the shared panel.
+void BuildMenuPage(GameObject* shared, UI_Game* hud) {
+  auto* page = FadingDialog<UIMenuPageController>(shared, "MenuPage", 40, 420, 520);
+  GameObject* go = page->gameObject();
+  Label(go, "Title", 2, 380, 40, 30, Vector3(0, 220, 0))->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization(
+      "UI_MENU");
+  MemberButton(go, "ButtonResume", Vector3(0, 150, 0), 3, 320, 52, "UI_RESUME", page, &UIMenuPageController::OnResumeClicked);
+  MemberButton(go, "ButtonRules", Vector3(0, 85, 0), 3, 320, 52, "UI_RULES", page, &UIMenuPageController::OnRulesButtonClicked);
+  MemberButton(go, "ButtonOptions", Vector3(0, 20, 0), 3, 320, 52, "UI_OPTIONS", page,
+               &UIMenuPageController::OnOptionsButtonClicked);
+  MemberButton(go, "ButtonCameraControls", Vector3(0, -45, 0), 3, 320, 52, "UI_CAMERA_CONTROLS_HELP", page,
+               &UIMenuPageController::OnCameraControlsClicked);
+  GameViewButton* surrender = MemberButton(go, "ButtonSurrender", Vector3(0, -110, 0), 3, 320, 52, "UI_SURRENDER", page,
+                                           &UIMenuPageController::OnSurrenderButtonClicked);
+  page->ButtonSurrender = surrender->gameObject();
+  GameViewButton* quit = MemberButton(go, "ButtonQuitCampaign", Vector3(0, -175, 0), 3, 320, 52, "UI_QUIT_CAMPAIGN", page,
+                                      &UIMenuPageController::OnQuitCampaignButtonClicked);
+  page->SaveButtons = {ostrel::Ref<ui::UIButton>(quit->Button()), ostrel::Ref<ui::UIButton>(surrender->Button())};
+
+  Common::UITweenShowHide* question = FadingDialog(shared, "DialogSurrenderConfirmation", 44, 520, 200);
+  Label(question->gameObject(), "Label", 2, 480, 80, 24, Vector3(0, 40, 0))
+      ->gameObject()
+      ->AddComponent<UILocalizationPacket>()
+      ->UpdateLocalization("UI_SURRENDER_CONFIRM");
+  MemberButton(question->gameObject(), "ButtonConfirm", Vector3(120, -50, 0), 3, 200, 56, "UI_CONFIRM", page,
+               &UIMenuPageController::OnSurrenderConfirmation);
+  MemberButton(question->gameObject(), "ButtonCancel", Vector3(-120, -50, 0), 3, 200, 56, "UI_CANCEL", page,
+               &UIMenuPageController::OnSurrenderCancelled);
+  page->DialogSurrenderConfirmation = question;
+
+  Common::UITweenShowHide* help = FadingDialog(shared, "DialogCameraControls", 46, 640, 300);
+  ui::UILabel* text = Label(help->gameObject(), "Label", 2, 600, 180, 22, Vector3(0, 40, 0));
+  text->SetOverflowMethod(ui::UILabel::Overflow::ShrinkContent);
+  text->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization("UI_CAMERA_CONTROLS_TEXT");
+  MemberButton(help->gameObject(), "ButtonClose", Vector3(0, -100, 0), 3, 200, 52, "UI_CLOSE", page,
+               &UIMenuPageController::OnCameraControlsClose);
+  page->DialogCameraControls = help;
+  hud->MenuPage = page;
+}
+
+// The phase banner, the tile callout and the tutorial arrows with their anchors.
+void BuildHudWidgets(GameObject* root, GameObject* game, UI_Game* hud) {
+  auto* round = FadingDialog<NewRoundVisual>(game, "NewRoundVisual", 12, 620, 80);
+  GameObject* banner = round->gameObject();
+  banner->transform()->SetLocalPosition(Vector3(0, 150, 0));
+  auto* pop = banner->AddComponent<ui::TweenScale>();
+  pop->from = Vector3(0.85f, 0.85f, 1);
+  pop->to = Vector3(1, 1, 1);
+  pop->duration = 0.25f;
+  pop->SetEnabled(false);
+  round->AdditionalTween = pop;
+  round->PhaseTitle = Label(banner, "PhaseTitle", 2, 600, 60, 34)->gameObject()->AddComponent<UILocalizationPacket>();
+  hud->NewRoundBanner = round;
+
+  GameObject* callout = Child(game, "TileCallout");
+  Sprite(callout, "Panel", 20, 120, 56);
+  auto* c = callout->AddComponent<UITileCallout>();
+  c->LabelTileCode = Label(callout, "LabelTileCode", 21, 80, 40, 24, Vector3(-14, 0, 0));
+  c->LabelProductSet = Label(callout, "LabelProductSet", 21, 30, 40, 24, Vector3(40, 0, 0));
+  InterfaceArt::BoxFont();
+  c->LabelProductSet->SetFontName(InterfaceArt::kBoxFontName);
+  // The label's colour tints its symbols: white shows the box art as drawn.
+  c->LabelProductSet->SetColor(ostrel::Color::white);
+  auto* show = callout->AddComponent<ui::TweenScale>();
+  show->from = Vector3(0.01f, 0.01f, 1);
+  show->to = Vector3(1, 1, 1);
+  show->duration = 0.2f;
+  show->SetEnabled(false);
+  c->TweenerShowHide = show;
+  GameObject* pulseGo = Child(callout, "Pulse");
+  auto* pulse = pulseGo->AddComponent<ui::TweenScale>();
+  pulse->from = Vector3(1, 1, 1);
+  pulse->to = Vector3(1.06f, 1.06f, 1);
+  pulse->duration = 0.6f;
+  pulse->style = ui::UITweener::Style::PingPong;
+  pulse->SetEnabled(false);
+  c->TweenerLoop = pulse;
+  callout->SetActive(false);
+  hud->TileCalloutWidget = c;
+
+  // The zoom slider at the right edge, hidden until the player asks for it.
+  GameObject* zoomGo = Child(game, "ScrollBarZoom", Vector3(600, 0, 0));
+  ui::UISprite* track = Sprite(zoomGo, "Frame", 2, 24, 300);
+  ui::UITools::AddWidgetCollider(zoomGo);
+  ui::UISprite* fill = Sprite(Child(zoomGo, "Foreground"), "Button", 3, 16, 292);
+  fill->SetType(ui::UIBasicSprite::Type::Filled);
+  fill->SetFillDirection(ui::UIBasicSprite::FillDirection::Vertical);
+  auto* slider = zoomGo->AddComponent<ui::UISlider>();
+  slider->backgroundWidget = track;
+  slider->foregroundWidget = fill;
+  slider->fillDirection = ui::UIProgressBar::FillDirection::BottomToTop;
+  auto* zoom = zoomGo->AddComponent<UIZoomScrollBar>();
+  zoom->Slider = slider;
+  ostrel::Ref<UIZoomScrollBar> zoomRef(zoom);
+  ui::EventDelegate::Add(slider->onChange, [zoomRef] {
+    if (zoomRef) zoomRef->OnSliderChanged();
+  });
+  zoomGo->SetActive(false);
+  hud->ScrollBarZoom = zoomGo;
+  hud->ZoomBar = zoom;
+
+  GameObject* arrowsGo = Panel(root, "TutorialArrows", 50, true);
+  auto* arrows = arrowsGo->AddComponent<UITutorialHighlightController>();
+  for (int i = 0; i < 8; ++i) {
+    GameObject* arrow = Child(arrowsGo, "Arrow_" + std::to_string(i));
+    // The tip at the arrow's origin, the shaft behind it: turned, it points at the anchor.
+    Sprite(Child(arrow, "Sprite", Vector3(-32, 0, 0)), "Arrow", 0, 64, 26);
+    arrow->SetActive(false);
+    arrows->Arrows.emplace_back(arrow);
+  }
+  auto anchor = [&](const char* name, GameObject* at, const Vector3& fallback) {
+    GameObject* go = Child(at != nullptr ? at : game, std::string("Anchor_") + name, at != nullptr ? Vector3() : fallback);
+    return ostrel::Ref<ostrel::Transform>(go->transform());
+  };
+  auto of = [](auto& ref) -> GameObject* { return ref ? ref->gameObject() : nullptr; };
+  arrows->PositionObjectiveLabel = anchor("Objective", of(hud->LabelObjective), Vector3(0, 320, 0));
+  arrows->PositionPartyManagementButton = anchor("PartyManagement", nullptr, Vector3(-560, 320, 0));
+  arrows->PositionOptionsButton = anchor("Options", of(hud->ButtonMenu), Vector3(570, 320, 0));
+  arrows->PositionThreatBar = anchor("ThreatBar", of(hud->ThreatMeterWidget), Vector3(-600, 250, 0));
+  arrows->PositionEndRoundButton = anchor("EndRound", of(hud->ButtonEndRound), Vector3(520, -310, 0));
+  arrows->PositionEnemyBar = anchor("EnemyBar", of(hud->EnemyBar), Vector3(-250, -300, 0));
+  arrows->PositionProvokeButton = anchor("Provoke", of(hud->ButtonProvoke), Vector3(300, -310, 0));
+  GameObject* combat = nullptr;
+  if (hud->EnemyBar && hud->EnemyBar->InfoDialog)
+    if (ostrel::Transform* t = hud->EnemyBar->InfoDialog->transform()->Find("InfoPanel/ButtonCombat")) combat = t->gameObject();
+  arrows->PositionOpenCombatDialogButton = anchor("OpenCombatDialog", combat, Vector3(-250, -140, 0));
+  arrows->PositionXPBanner = anchor("XPBanner", nullptr, Vector3(0, 250, 0));
+  arrows->PositionItemsButton = anchor("Items", nullptr, Vector3(-480, 320, 0));
+  arrows->PositionMapButton = anchor("Map", nullptr, Vector3(-400, 320, 0));
 }
 
 // The in-game display: end round, menu, provoke, the objective, the rules and the lore gain.
@@ -342,16 +910,30 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   detail->transform()->SetLocalPosition(Vector3(0, 40, 0));
   Sprite(detail, "Panel", 0, 420, 120);
   hud->LabelLoreDetail = Label(detail, "LabelLoreDetail", 1, 400, 100, 20);
+  auto* detailFade = detail->AddComponent<ui::TweenAlpha>();
+  detailFade->from = 0.0f;
+  detailFade->to = 1.0f;
+  detailFade->duration = 0.25f;
+  detailFade->SetEnabled(false);
+  MemberButton(detail, "ButtonClose", Vector3(190, 40, 0), 2, 36, 32, "", hud, &UI_Game::OnCloseLoreGainDetail)->SetLabel("X");
   hud->LoreDetailWindow = detail;
 
   hud->CameraControlsNotification =
-      HudButton(game, "CameraControlsNotification", Vector3(-420, -250, 0), 2, 400, 44, "UI_CAMERA_CONTROLS",
+      HudButton(game, "CameraControlsNotification", Vector3(-420, -225, 0), 2, 400, 44, "UI_CAMERA_CONTROLS",
                 UI_Element::Invalid, &UI_Game::OnCameraControlsNotificationClicked)
           ->gameObject();
 
   BuildThreatMeter(game, hud);
+  BuildThreatEventDialog(game, hud->ThreatMeterWidget.get());
+  BuildEnemyBar(game, hud);
+  GameObject* provoke = Child(game, "ProvokeBanner", Vector3(0, 250, 0));
+  Sprite(provoke, "Arrow", 3, 460, 44);
+  Label(provoke, "Caption", 4, 440, 36, 22)->gameObject()->AddComponent<UILocalizationPacket>()->UpdateLocalization(
+      "UI_PROVOKE_BANNER");
+  provoke->SetActive(false);
+  hud->ProvokeBanner = provoke;
 
-  GameObject* saving = Child(game, "LabelAutoSaving", Vector3(-520, -320, 0));
+  GameObject* saving = Child(game, "LabelAutoSaving", Vector3(-80, -225, 0));
   Label(saving, "Text", 3, 220, 30, 18)->SetText("...");
   saving->SetActive(false);
   hud->LabelAutoSaving = saving;
@@ -455,6 +1037,8 @@ void BuildUIScene(ostrel::Scene&) {
   hud->PanelRestScene = Panel(shared, "PanelRestScene", 3);
   hud->PanelMapScene = Panel(shared, "PanelMapScene", 3);
   BuildGamePanel(shared, hud);
+  BuildMenuPage(shared, hud);
+  BuildHudWidgets(root, hud->PanelGame.get(), hud);
   GameObject* loading = Panel(root, "PanelLoadingScreen", 80);
   Sprite(Child(loading, "Background"), "Black", 0, 4096, 4096);
   hud->LabelLoadingScreenMessage =

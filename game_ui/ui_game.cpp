@@ -6,6 +6,10 @@
 #include "content/ui_localization_packet.h"
 #include "foundation/moskdebug.h"
 #include "foundation/moskplayerprefs.h"
+#include "foundation/widgets/ui_tween_show_hide.h"
+#include "game_ui/enemy_info_dialog.h"
+#include "game_ui/enemy_menu.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/services.h"
@@ -55,6 +59,8 @@ void UI_Game::Initialize() {
   ScenarioServices::SetUIGame(this);
   MapServices::SetHud(&_mapHud);
   StartupServices::SetInterface(&_startup);
+  if (EnemyBar) EnemyBar->SetRegistered(true);
+  if (ZoomBar) GameSceneServices::SetZoomScrollBar(ZoomBar.get());
   ResetForScene(LevelLoaderScenes::LaunchScene());
 }
 
@@ -67,6 +73,8 @@ void UI_Game::Shutdown() {
   if (ScenarioServices::UIGame() == this) ScenarioServices::SetUIGame(nullptr);
   MapServices::SetHud(nullptr);
   StartupServices::SetInterface(nullptr);
+  if (EnemyBar) EnemyBar->SetRegistered(false);
+  if (ZoomBar) GameSceneServices::SetZoomScrollBar(nullptr);
   MessagePopup::SetTopJudge(nullptr);
 }
 
@@ -196,7 +204,11 @@ void UI_Game::ResetForScene(Scene scene) {
     SetOn(*go, false);
   SetOn(LabelAutoSaving, false);
   ThreatMeter()->ResetHighlightMarker();
-  _round.Hide(false);
+  if (ThreatMeterWidget && ThreatMeterWidget->DialogThreatEventInfo) ThreatMeterWidget->DialogThreatEventInfo->Hide(false);
+  if (EnemyBar && EnemyBar->InfoDialog) EnemyBar->InfoDialog->Hide(false);
+  SetOn(ProvokeBanner, false);
+  RoundVisual()->Hide(false);
+  if (TileCalloutWidget) TileCalloutWidget->gameObject()->SetActive(false);
   if (LoreDetailWindow) {
     if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(0.0f);
     LoreDetailWindow->SetActive(false);
@@ -293,11 +305,29 @@ ostrel::Routine UI_Game::PlaySceneTransition(bool forward, bool reset) {
 
 // --- Pages, rules and lore ----------------------------------------------------------------------
 
-void UI_Game::HideMenus(bool) { _currentPage = GamePageType::None; }
+void UI_Game::HideMenus(bool tween) {
+  if (MenuPage) MenuPage->Hide(tween);
+  _currentPage = GamePageType::None;
+}
 
 void UI_Game::SetMenuPageVisibility(bool visible) {
   _currentPage = GamePageType::None;
-  if (visible) _currentPage = GamePageType::Menu;
+  if (!visible) return;
+  if (MenuPage) {
+    MenuPage->Hide(false);
+    MenuPage->Show(true);
+  }
+  _currentPage = GamePageType::Menu;
+}
+
+INewRoundVisual* UI_Game::RoundVisual() {
+  if (NewRoundBanner) return NewRoundBanner.get();
+  return &_round;
+}
+
+ITileCallout* UI_Game::TileCallout() {
+  if (TileCalloutWidget) return TileCalloutWidget.get();
+  return &_callout;
 }
 
 void UI_Game::SetCityPageVisibility(bool visible) {
@@ -358,7 +388,12 @@ ostrel::Routine UI_Game::CoroutineAnimateGained(int amount) {
   co_await ostrel::WaitForSeconds(kLoreFloatSeconds);
   if (_showLoreDetail && LoreDetailWindow) {
     LoreDetailWindow->SetActive(true);
-    if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) panel->SetAlpha(1.0f);
+    if (auto* fade = LoreDetailWindow->GetComponent<ostrel::ui::TweenAlpha>()) {
+      fade->SetTweenFactor(0.0f);
+      fade->Play(true);
+    } else if (auto* panel = LoreDetailWindow->GetComponent<ostrel::ui::UIPanel>()) {
+      panel->SetAlpha(1.0f);
+    }
   }
   if (LabelLoreGain) LabelLoreGain->gameObject()->SetActive(false);
   _loreTweening = false;
@@ -377,7 +412,8 @@ void UI_Game::OnEndRoundButtonClicked() {
 void UI_Game::OnMenuButtonClicked() {
   if (IsShowingMessage() || LevelLoaderScenes::IsLoading()) return;
   // The page's own buttons close it; the button while it shows only records that none is open.
-  SetMenuPageVisibility(_currentPage != GamePageType::Menu);
+  const bool shown = MenuPage ? MenuPage->IsShownOrShowing() : _currentPage == GamePageType::Menu;
+  SetMenuPageVisibility(!shown);
 }
 
 void UI_Game::OnProvokeButtonClicked() {
@@ -386,6 +422,7 @@ void UI_Game::OnProvokeButtonClicked() {
   if (adventure == nullptr) return;
   const bool was = adventure->IsProvokeMode;
   adventure->IsProvokeMode = !was;
+  SetProvokeBannerVisible(!was);
   if (IScenarioAudio* audio = ScenarioServices::Audio()) {
     if (was)
       audio->PlayDefaultWindowClose();
@@ -394,10 +431,38 @@ void UI_Game::OnProvokeButtonClicked() {
   }
 }
 
+void UI_Game::OnCloseLoreGainDetail() {
+  if (!LoreDetailWindow) return;
+  auto* fade = LoreDetailWindow->GetComponent<ostrel::ui::TweenAlpha>();
+  if (fade == nullptr || !LoreDetailWindow->activeInHierarchy()) {
+    OnHideLoreDetailsDelegate();
+    return;
+  }
+  if (_closeLoreDetailsHandler != 0) fade->RemoveOnFinished(_closeLoreDetailsHandler);
+  ostrel::Ref<UI_Game> self(this);
+  _closeLoreDetailsHandler = fade->AddOnFinished([self] {
+    if (self) self->OnHideLoreDetailsDelegate();
+  }, true);
+  fade->Play(false);
+}
+
+void UI_Game::OnHideLoreDetailsDelegate() {
+  if (LoreDetailWindow) {
+    if (auto* fade = LoreDetailWindow->GetComponent<ostrel::ui::TweenAlpha>(); fade != nullptr && _closeLoreDetailsHandler != 0)
+      fade->RemoveOnFinished(_closeLoreDetailsHandler);
+    LoreDetailWindow->SetActive(false);
+  }
+  _closeLoreDetailsHandler = 0;
+  if (LabelLoreDetail) LabelLoreDetail->SetText("");
+}
+
 void UI_Game::OnCameraControlsNotificationClicked() {
   SetOn(CameraControlsNotification, false);
+  if (MenuPage) MenuPage->OnCameraControlsClicked();
   Common::MOSKPlayerPrefs::SetBool(kCameraControlsPref, true);
 }
+
+void UI_Game::SetProvokeBannerVisible(bool visible) { SetOn(ProvokeBanner, visible); }
 
 bool UI_Game::CanProvoke() const {
   GameController* gc = GameController::Current();

@@ -30,6 +30,11 @@ class UITable;
 
 namespace MOSK::VARN {
 
+class EnemyMenu;
+class NewRoundVisual;
+class UIMenuPageController;
+class UITileCallout;
+class UIZoomScrollBar;
 class InterfacePopups;
 class MessagePopup;
 class UIThreatMeter;
@@ -85,6 +90,13 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<ostrel::GameObject> LoreDetailWindow;
   ostrel::Ref<ostrel::ui::UILabel> LabelLoreDetail;
   ostrel::Ref<UIThreatMeter> ThreatMeterWidget;
+  ostrel::Ref<EnemyMenu> EnemyBar;
+  ostrel::Ref<NewRoundVisual> NewRoundBanner;
+  ostrel::Ref<UITileCallout> TileCalloutWidget;
+  ostrel::Ref<UIMenuPageController> MenuPage;
+  ostrel::Ref<UIZoomScrollBar> ZoomBar;
+  // Shown while provoke mode waits for the group to provoke.
+  ostrel::Ref<ostrel::GameObject> ProvokeBanner;
   // True while the random spawn animates: IsShowingMessage answers true.
   bool IsSpawnRandomAnimating = false;
 
@@ -128,7 +140,11 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   void OnMenuButtonClicked();
   void OnProvokeButtonClicked();
   void OnCameraControlsNotificationClicked();
+  // The lore detail window's close button: it fades out, then goes with its text.
+  void OnCloseLoreGainDetail();
+  void OnHideLoreDetailsDelegate();
   bool CanProvoke() const;
+  void SetProvokeBannerVisible(bool visible);
 
   // --- IUIGame
   IMessagePopup* MessageDialog() override;
@@ -136,8 +152,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   IMessagePopup* MessageDialogTutorialGameScene() override;
   IMessagePopup* MessageDialogTutorialRestScene() override;
   IThreatMeter* ThreatMeter() override;
-  INewRoundVisual* RoundVisual() override { return &_round; }
-  ITileCallout* TileCallout() override { return &_callout; }
+  INewRoundVisual* RoundVisual() override;
+  ITileCallout* TileCallout() override;
   IHeroMenuDialog* HeroMenuDialog() override { return &_heroMenu; }
   bool IsShowingMessage() const override;
   bool IsLocked() const override { return _gate.IsLocked(); }
@@ -228,6 +244,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   bool _loreTweening = false;
   bool _showLoreDetail = false;
   int _loreTotal = 0;
+  int _closeLoreDetailsHandler = 0;
   GamePageType _currentPage = GamePageType::None;
   HeldThreatMeter _threat;
   HeldRoundVisual _round;

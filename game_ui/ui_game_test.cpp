@@ -7,6 +7,7 @@
 
 #include "foundation/moskplayerprefs.h"
 #include "foundation/widgets/widget_variants.h"
+#include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/services.h"
@@ -319,6 +320,12 @@ TEST_F(UIGameTest, TheMenuButtonWhileThePageShowsRecordsNone) {
   EXPECT_EQ(hud->CurrentPage(), GamePageType::Menu);
   hud->OnMenuButtonClicked();
   EXPECT_EQ(hud->CurrentPage(), GamePageType::None);
+  // The page stays on screen: its own buttons close it.
+  game.Frames(4, 0.1f);
+  EXPECT_TRUE(hud->MenuPage->IsVisible());
+  hud->MenuPage->OnResumeClicked();
+  game.Frames(4, 0.1f);
+  EXPECT_FALSE(hud->MenuPage->gameObject()->activeSelf());
   hud->SetCityPageVisibility(true);
   EXPECT_EQ(hud->CurrentPage(), GamePageType::City);
   // Not while a message shows.
@@ -343,6 +350,30 @@ TEST_F(UIGameTest, TheSceneCoverPlaysBothWays) {
   hud->StartCoroutine(hud->PlaySceneTransition(true, true));
   game.Frames(10, 0.1f);
   EXPECT_FLOAT_EQ(black->alpha(), 1.0f);
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+TEST_F(UIGameTest, TheLoreDetailWindowOpensAfterANamedGainAndItsCloseButtonEmptiesIt) {
+  hud->ResetForScene(Scene::Game);
+  hud->AnimateLoreGain(2, "SOURCE_KEY");
+  game.Frames(20, 0.1f);
+  ASSERT_TRUE(hud->LoreDetailWindow->activeSelf());
+  EXPECT_FALSE(hud->LabelLoreDetail->text().empty());
+  hud->OnCloseLoreGainDetail();
+  game.engine.Tick(0.05f);
+  EXPECT_TRUE(hud->LoreDetailWindow->activeSelf());  // fading out
+  game.Frames(5, 0.1f);
+  EXPECT_FALSE(hud->LoreDetailWindow->activeSelf());
+  EXPECT_TRUE(hud->LabelLoreDetail->text().empty());
+  // A gain without a source opens no window.
+  hud->AnimateLoreGain(1, "");
+  game.Frames(20, 0.1f);
+  EXPECT_FALSE(hud->LoreDetailWindow->activeSelf());
 }
 
 }  // namespace

@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/ui_localization_packet.h"
 #include "foundation/moskdebug.h"
+#include "foundation/widgets/ui_tween_show_hide.h"
+#include "game_ui/audio_controller.h"
+#include "game_ui/ui_game.h"
+#include "game_ui/varn_audio_extension.h"
+#include "scenario/adventure.h"
+#include "scenario/game_controller.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/core/transform.h"
@@ -180,6 +187,88 @@ void UIThreatMeter::SetThreatLabel(int cur, int max) {
     ThreatValue->SetText(ostrel::ui::Localization::Format("UI_THREAT_VALUE_FORMATTED", std::to_string(cur), std::to_string(max)));
   else
     ThreatValue->SetText(std::to_string(cur) + " / " + std::to_string(max));
+}
+
+// --- The threat-event dialog -------------------------------------------------------------------------
+
+namespace {
+
+Adventure* RunningAdventure() {
+  GameController* gc = GameController::Current();
+  return gc != nullptr ? gc->CurrentAdventure() : nullptr;
+}
+
+}  // namespace
+
+void UIThreatMeter::OnThreatEventClicked(ostrel::ui::UIWidget* widget) {
+  Adventure* adventure = RunningAdventure();
+  if (adventure == nullptr || adventure->ActiveThreatEvents.empty()) return;
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  if (hud != nullptr) {
+    IMessagePopup* main = hud->MessageDialog();
+    if (main != nullptr && main->IsShowingMessage()) return;
+    if (!hud->CanClickElement(UI_Element::ThreatEvent)) return;
+  }
+  GameController* gc = GameController::Current();
+  if (gc != nullptr && gc->CurrentPhase() == GamePhases::ShadowPhase) return;
+  auto marker = std::find_if(_activeMarkers.begin(), _activeMarkers.end(),
+                             [widget](const ThreatMarker& m) { return m.Widget.get() == widget; });
+  if (widget == nullptr || marker == _activeMarkers.end()) {
+    MOSKDebug::LogError("Selected threat widget not in active threat event list.");
+    return;
+  }
+  if (hud != nullptr) hud->OnElementClicked(UI_Element::ThreatEvent);
+  // The marker's place in the meter's list is no index of the adventure's events (markers
+  // are shared and freed out of order): show the first pending event at its threshold.
+  const auto& events = adventure->ActiveThreatEvents;
+  _infoIndex = 0;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i] && events[i]->Threshold == marker->ThreatAmount) {
+      _infoIndex = static_cast<int>(i);
+      break;
+    }
+  const bool paging = events.size() > 1;
+  if (ButtonThreatInfoPageLeft) ButtonThreatInfoPageLeft->SetActive(paging);
+  if (ButtonThreatInfoPageRight) ButtonThreatInfoPageRight->SetActive(paging);
+  LoadThreatEventInfo(_infoIndex);
+  if (!DialogThreatEventInfo) return;
+  if (!DialogThreatEventInfo->IsVisible())
+    VARN_AudioExtension::PlayMenuSelectSound(Common::AudioController::IsInitialized() ? Common::AudioController::Instance()
+                                                                                        : nullptr);
+  DialogThreatEventInfo->Show(true);
+}
+
+void UIThreatMeter::LoadThreatEventInfo(int index) {
+  Adventure* adventure = RunningAdventure();
+  if (adventure == nullptr || index < 0 || index >= static_cast<int>(adventure->ActiveThreatEvents.size())) return;
+  ThreatEvent* event = adventure->ActiveThreatEvents[static_cast<size_t>(_infoIndex)].get();
+  if (event == nullptr) {
+    MOSKDebug::LogError("Unable to get next threat event");
+    return;
+  }
+  if (GetMarker(event->Threshold) != nullptr) HighlightMarker(event->Threshold, false);
+  if (LabelInfo) LabelInfo->UpdateLocalization(event->InfoKey);
+}
+
+void UIThreatMeter::OnThreatEventInfoPageRightButtonClicked() {
+  Adventure* adventure = RunningAdventure();
+  if (adventure == nullptr || adventure->ActiveThreatEvents.empty()) return;
+  const int count = static_cast<int>(adventure->ActiveThreatEvents.size());
+  _infoIndex = _infoIndex + 1 >= count ? 0 : _infoIndex + 1;
+  LoadThreatEventInfo(_infoIndex);
+}
+
+void UIThreatMeter::OnThreatEventInfoPageLeftButtonClicked() {
+  Adventure* adventure = RunningAdventure();
+  if (adventure == nullptr || adventure->ActiveThreatEvents.empty()) return;
+  const int count = static_cast<int>(adventure->ActiveThreatEvents.size());
+  _infoIndex = _infoIndex - 1 < 0 ? count - 1 : _infoIndex - 1;
+  LoadThreatEventInfo(_infoIndex);
+}
+
+void UIThreatMeter::OnThreatInfoCloseButtonClicked() {
+  ResetHighlightMarker();
+  if (DialogThreatEventInfo) DialogThreatEventInfo->Hide(true);
 }
 
 }  // namespace MOSK::VARN

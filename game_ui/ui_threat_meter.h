@@ -17,7 +17,13 @@ class UISprite;
 class UIWidget;
 }  // namespace ostrel::ui
 
+namespace MOSK::Common {
+class UITweenShowHide;
+}
+
 namespace MOSK::VARN {
+
+class UILocalizationPacket;
 
 class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
  public:
@@ -43,6 +49,18 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
   ostrel::Ref<ostrel::ui::UILabel> ThreatValue;
   ostrel::Ref<ostrel::GameObject> ThreatMeterCapFX;
   ostrel::Ref<ostrel::GameObject> DarknessParent;
+  ostrel::Ref<Common::UITweenShowHide> DialogThreatEventInfo;
+  ostrel::Ref<UILocalizationPacket> LabelInfo;
+  ostrel::Ref<ostrel::GameObject> ButtonThreatInfoPageLeft;
+  ostrel::Ref<ostrel::GameObject> ButtonThreatInfoPageRight;
+
+  // A click on a marker: the dialog with the first pending event of the marker's threshold.
+  void OnThreatEventClicked(ostrel::ui::UIWidget* widget);
+  void OnThreatEventInfoPageRightButtonClicked();
+  void OnThreatEventInfoPageLeftButtonClicked();
+  void OnThreatInfoCloseButtonClicked();
+  void LoadThreatEventInfo(int index);
+  int InfoIndex() const { return _infoIndex; }
 
   // --- IThreatMeter
   void AddMarker(int threat) override;
@@ -79,6 +97,7 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
   float _curThreat = 0.0f;
   int _targetThreat = 0;
   int _maxThreat = 1;
+  int _infoIndex = 0;
 };
 
 }  // namespace MOSK::VARN

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <string>
 
+#include "content/ui_localization_packet.h"
 #include "game_ui/interface_scene.h"
+#include "scenario/threat_event.h"
 #include "game_ui/ui_game.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/player_prefs_testing.h"
+#include "scenario/adventure.h"
+#include "game_ui/message_popup.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/ui_widget.h"
@@ -136,6 +140,74 @@ TEST_F(ThreatMeterTest, AHighlightedMarkerDrawsThirtyAboveItsDepth) {
   EXPECT_EQ(m->Widget->depth(), widget);
   EXPECT_EQ(m->Label->depth(), label);
   EXPECT_FALSE(meter->MarkerHighlight->activeSelf());
+}
+
+}  // namespace
+}  // namespace MOSK::VARN
+
+namespace MOSK::VARN {
+namespace {
+
+// Three pending events (6, 6, 12) of a running adventure and their markers.
+class ThreatDialogTest : public ThreatMeterTest {
+ protected:
+  void SetUp() override {
+    ThreatMeterTest::SetUp();
+    adventure = game.MakeAdventure(game.MakeAdventureModel(), nullptr);
+    for (const auto& [threshold, key] : {std::pair{6, "EVENT_A"}, std::pair{6, "EVENT_B"}, std::pair{12, "EVENT_C"}}) {
+      auto* e = ostrel::GameObject::Create(key)->AddComponent<ThreatEvent>();
+      e->Threshold = threshold;
+      e->InfoKey = key;
+      adventure->ActiveThreatEvents.emplace_back(e);
+      meter->AddMarker(threshold);
+    }
+  }
+  ostrel::ui::UIWidget* MarkerAt(int threshold) { return meter->GetMarker(threshold)->Widget.get(); }
+  std::string Shown() const { return meter->LabelInfo->GetComponent<ostrel::ui::UILabel>()->text(); }
+  bool DialogUp() const { return meter->DialogThreatEventInfo->gameObject()->activeSelf(); }
+
+  Adventure* adventure = nullptr;
+};
+
+TEST_F(ThreatDialogTest, AMarkerShowsTheFirstEventOfItsThresholdAndPagingWraps) {
+  // The marker of 12 is the second marker but the third event.
+  meter->OnThreatEventClicked(MarkerAt(12));
+  game.Frames(3, 0.1f);
+  EXPECT_TRUE(DialogUp());
+  EXPECT_EQ(meter->InfoIndex(), 2);
+  EXPECT_EQ(Shown(), "EVENT_C");
+  EXPECT_TRUE(meter->ButtonThreatInfoPageRight->activeSelf());
+  EXPECT_EQ(UI_Game::Instance()->LastTutorialClicked(), UI_Element::ThreatEvent);
+  meter->OnThreatEventInfoPageRightButtonClicked();
+  EXPECT_EQ(Shown(), "EVENT_A");
+  meter->OnThreatEventInfoPageLeftButtonClicked();
+  meter->OnThreatEventInfoPageLeftButtonClicked();
+  EXPECT_EQ(Shown(), "EVENT_B");
+  // The shared threshold's marker shows its first event.
+  meter->OnThreatEventClicked(MarkerAt(6));
+  EXPECT_EQ(Shown(), "EVENT_A");
+  meter->OnThreatInfoCloseButtonClicked();
+  game.Frames(3, 0.1f);
+  EXPECT_FALSE(DialogUp());
+  EXPECT_FALSE(meter->MarkerHighlight->activeSelf());
+}
+
+TEST_F(ThreatDialogTest, ClicksThatShowNothing) {
+  // Under the main popup.
+  ASSERT_TRUE(UI_Game::Instance()->MessageDialog()->ShowNormalMessage("m", PopupOptions(), false, nullptr));
+  game.engine.Tick(0.02f);
+  meter->OnThreatEventClicked(MarkerAt(12));
+  EXPECT_FALSE(DialogUp());
+  UI_Game::Instance()->CloseAllMessageDialogs();
+  game.Frames(3, 0.1f);
+  // A widget that is no active marker.
+  meter->OnThreatEventClicked(meter->Markers.front().get());
+  EXPECT_FALSE(DialogUp());
+  EXPECT_EQ(game.Logged("Selected threat widget not in active threat event list."), 1);
+  // No pending event.
+  adventure->ActiveThreatEvents.clear();
+  meter->OnThreatEventClicked(MarkerAt(12));
+  EXPECT_FALSE(DialogUp());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace MOSK::VARN {
 class ThreatEvent : public ostrel::Behaviour {
  public:
   int Threshold = 0;
-  // The localization key of its description.
+  // The localization key of what the event does (the threat meter's info dialog shows it).
   std::string InfoKey;
   // The event's graph; the graph component of this object when left empty.
   ostrel::Ref<ostrel::graphs::FsmComponent> FSM;

@@ -457,6 +457,8 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
   const std::u32string visible =
       Utf8ToUtf32(label.supportEncoding() ? ui::UILabel::StripSymbols(label.text()) : label.text());
   const Vector4 d = label.drawingDimensions();
+  const float lineHeight = metrics.LineHeight(font);
+  std::vector<GeometryCommand> symbols;
   size_t cursor = 0;  // into visible: printed lines drop the spaces and breaks they wrapped at
   for (const ui::UILabel::PrintedLine& line : label.printedLines()) {
     const std::u32string chars = Utf8ToUtf32(line.text);
@@ -471,12 +473,30 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
         if (at < colours.size()) c = colours[at];
         cursor = at + 1;
       }
+      if (const ui::UIFontSymbol* symbol = ui::UIFont::SymbolFor(font.name, chars[i])) {
+        // A symbol is its atlas sprite, the line's height tall.
+        const float advance = symbol->Advance(lineHeight);
+        const ui::UISpriteData* sprite = symbol->Sprite();
+        if (sprite != nullptr && symbol->atlas->texture) {
+          const Texture& t = *symbol->atlas->texture;
+          const float tw = static_cast<float>(std::max(1, t.width())), th = static_cast<float>(std::max(1, t.height()));
+          GeometryCommand quad;
+          quad.texture = symbol->atlas->texture;
+          quad.clip = clip;
+          AddQuad(x, top - lineHeight, x + advance, top, sprite->x / tw, (sprite->y + sprite->height) / th,
+                  (sprite->x + sprite->width) / tw, sprite->y / th, toWorld, projector, c, quad);
+          if (!quad.vertices.empty()) symbols.emplace_back(std::move(quad));
+        }
+        x += advance;
+        continue;
+      }
       const Vector3 p = projector.ToTarget(toWorld.MultiplyPoint3x4(Vector3(x, top, 0)));
       if (chars[i] != U' ') cmd.glyphs.push_back({chars[i], p.x, p.y, Color32(c)});
       x += metrics.Advance(font, chars[i]);
     }
   }
   if (!cmd.glyphs.empty()) out.commands.emplace_back(std::move(cmd));
+  for (GeometryCommand& quad : symbols) out.commands.emplace_back(std::move(quad));
 }
 
 // The widget layers a camera shows: those of its culling mask when a UI

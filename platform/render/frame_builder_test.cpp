@@ -14,7 +14,11 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
 #include "platform/render/render_testing.h"
+#include "platform/engine/world/texture.h"
+#include "platform/widgets/ui_atlas.h"
 #include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_font.h"
+#include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_tools.h"
 
 namespace ostrel::render {
@@ -54,6 +58,56 @@ class FrameBuilderTest : public ::testing::Test {
   }
   Engine engine;
 };
+
+// A font's symbol is measured as its sprite scaled to the line height, in the
+// headless metrics too, and drawn as that sprite where the label puts it.
+TEST_F(FrameBuilderTest, ASymbolOfTheLabelsFontIsItsAtlasSpriteTheLineHigh) {
+  auto atlas = std::make_shared<ui::UIAtlas>("Icons");
+  atlas->texture = std::make_shared<Texture2D>(64, 32);
+  ui::UISpriteData box;
+  box.name = "Box";
+  box.x = 0;
+  box.y = 0;
+  box.width = 40;
+  box.height = 20;
+  atlas->AddSprite(box);
+  auto font = std::make_shared<ui::UIFont>("IconsFont");
+  font->AddSymbol(U'\uF476', atlas, "Box");
+  ui::UIFont::RegisterSymbolFont(font);
+  EXPECT_EQ(ui::UIFont::SymbolFor("IconsFont", U'\uF476')->spriteName, "Box");
+  EXPECT_EQ(ui::UIFont::SymbolFor("IconsFont", U'x'), nullptr);
+  EXPECT_EQ(ui::UIFont::SymbolFor("Other", U'\uF476'), nullptr);
+
+  testing::TestScene scene;
+  testing::Build(scene);
+  ui::UILabel* label = scene.label;
+  label->SetFontName("IconsFont");
+  label->SetFontSize(20);
+  label->SetOverflowMethod(ui::UILabel::Overflow::ResizeFreely);
+  label->SetText("a\xEF\x91\xB6");  // "a" and U+F476
+  // Headless: "a" is half the size (10), the symbol 40 x 20 on a line of 20 is 40.
+  EXPECT_EQ(label->width(), 50);
+  const DrawList list = Frame();
+  const GeometryCommand* quad = WithTexture(list, atlas->texture.get());
+  ASSERT_NE(quad, nullptr);
+  ASSERT_EQ(quad->vertices.size(), 4u);
+  float minX = 1e9f, maxX = -1e9f;
+  for (const DrawVertex& v : quad->vertices) {
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+  }
+  EXPECT_NEAR(maxX - minX, 40.0f, 0.5f);
+  // The text command keeps the letter only.
+  bool letter = false;
+  for (const TextCommand* t : All<TextCommand>(list))
+    for (const GlyphPlacement& g : t->glyphs) {
+      EXPECT_NE(g.ch, U'\uF476');
+      letter = letter || g.ch == U'a';
+    }
+  EXPECT_TRUE(letter);
+  ui::UIFont::UnregisterSymbolFont("IconsFont");
+  EXPECT_EQ(ui::UIFont::SymbolFor("IconsFont", U'\uF476'), nullptr);
+}
 
 TEST_F(FrameBuilderTest, SlicedSpritesKeepTheirBordersAndMapTheirCorners) {
   testing::TestScene s;

@@ -7,12 +7,28 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/engine/core/object.h"
 
 namespace ostrel::ui {
 
 enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
+
+class UIAtlas;
+struct UISpriteData;
+
+// A code point a font draws as an atlas sprite (an icon among the text).
+struct UIFontSymbol {
+  char32_t codePoint = 0;
+  std::shared_ptr<UIAtlas> atlas;
+  std::string spriteName;
+  // The sprite, or null when the atlas lacks it.
+  const UISpriteData* Sprite() const;
+  // Its advance on a line of that height: the sprite scaled to the line height.
+  float Advance(float lineHeight) const;
+};
 
 class TrueTypeFont : public Object {
  public:
@@ -29,6 +45,16 @@ class UIFont : public Object {
   std::shared_ptr<TrueTypeFont> dynamicFont;
   FontStyle dynamicFontStyle = FontStyle::Normal;
   bool isDynamic() const { return dynamicFont != nullptr; }
+
+  std::vector<UIFontSymbol> symbols;
+  void AddSymbol(char32_t codePoint, std::shared_ptr<UIAtlas> atlas, std::string spriteName);
+  const UIFontSymbol* FindSymbol(char32_t codePoint) const;
+
+  // Fonts with symbols, found by name by the labels that use them (measuring and drawing).
+  static void RegisterSymbolFont(std::shared_ptr<UIFont> font);
+  static void UnregisterSymbolFont(std::string_view name);
+  // The symbol of the named font for the code point; null when there is none.
+  static const UIFontSymbol* SymbolFor(std::string_view fontName, char32_t codePoint);
 };
 
 // Whether text lays out and draws with the fallback face first (the scripts

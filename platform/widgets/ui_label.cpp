@@ -95,10 +95,15 @@ UILabel::Layout UILabel::Measure(std::u32string_view visible, const FontInfo& fo
   const ITextMetrics& m = textMetrics();
   const float sx = static_cast<float>(spacingX);
   const float lh = m.LineHeight(font);
+  // A symbol of the font is its sprite scaled to the line height.
+  auto advance = [&](char32_t ch) {
+    const UIFontSymbol* symbol = UIFont::SymbolFor(font.name, ch);
+    return symbol != nullptr ? symbol->Advance(lh) : m.Advance(font, ch);
+  };
   auto widthOf = [&](std::u32string_view s) {
     float w = 0.0f;
     for (size_t i = 0; i < s.size(); ++i)
-      w += m.Advance(font, s[i]) + (i > 0 ? sx + m.Kerning(font, s[i - 1], s[i]) : 0.0f);
+      w += advance(s[i]) + (i > 0 ? sx + m.Kerning(font, s[i - 1], s[i]) : 0.0f);
     return w;
   };
   auto push = [&](std::u32string_view s) {
@@ -124,7 +129,7 @@ UILabel::Layout UILabel::Measure(std::u32string_view visible, const FontInfo& fo
         size_t lastSpace = std::u32string_view::npos;
         size_t i = start;
         for (; i < p.size(); ++i) {
-          const float add = m.Advance(font, p[i]) + (i > start ? sx + m.Kerning(font, p[i - 1], p[i]) : 0.0f);
+          const float add = advance(p[i]) + (i > start ? sx + m.Kerning(font, p[i - 1], p[i]) : 0.0f);
           if (i > start && w + add > limit && p[i] != U' ') break;
           w += add;
           if (p[i] == U' ') lastSpace = i;
