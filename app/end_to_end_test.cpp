@@ -304,8 +304,19 @@ TEST(EndToEndTest, StartUpUpgradesTheSaveSlots) {
 }
 
 TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
-  const std::string start =
-      "new_campaign campaign=Campaign_Mini heroes=Hero_Aren,Hero_Bryn party=P difficulty=Normal seed=4242\n";
+  // The wizard's clicks up to the heroes, then the rest of the way to the first round.
+  const std::string toHeroes =
+      "seed value=4242\n"
+      "click Title/DialogCompanion/ButtonClose\nclick Title/DialogContentUpdate/ButtonClose\n"
+      "click Title/DialogAccountIntro/ButtonClose\nclick Title/Menu/ButtonNewCampaign\n"
+      "click Title/Wizard/Campaign/ButtonContinue\nclick Title/Wizard/Difficulty/ToggleNormal\n"
+      "click Title/Wizard/Difficulty/ButtonContinue\nclick Title/Wizard/Heroes/Card_901\n";
+  const std::string start = toHeroes +
+                            "click Title/Wizard/Heroes/Card_902\nclick Title/Wizard/Heroes/ButtonContinue\n"
+                            "click Title/Wizard/Items/ButtonContinue\ntype Title/Wizard/PartyName/Input text=P\n"
+                            "click Title/Wizard/PartyName/ButtonContinue\n";
+  const int startLines = 14;
+  auto at = [startLines](int line, const std::string& rest) { return "line " + std::to_string(startLines + line) + rest; };
   struct Case {
     const char* name;
     std::string script;
@@ -313,10 +324,8 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
   };
   const std::vector<Case> cases = {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
-      {"unknown campaign", "new_campaign campaign=Nope heroes=Hero_Aren party=P difficulty=Normal seed=1\n",
-       "line 1 (new_campaign): unknown campaign Nope"},
       {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n",
-       "line 2 (spawn_group): unknown enemy Enemy_Nope"},
+       at(1, " (spawn_group): unknown enemy Enemy_Nope")},
       {"an answer that does not fit", start + "answer choice:0\nend_round\nquit\n",
        "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
       {"a question without an answer", start + "end_round\nquit\n",
@@ -324,8 +333,8 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
       {"no quit", start, "the run took more than 1200 frames"},
       {"a button that never shows", "click Title/SavedGames/Slot_3/TabResume\nquit\n",
        "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
-      {"a button that stays disabled", "click Title/Menu/ButtonNewCampaign\nquit\n",
-       "line 1 (click): Title/Menu/ButtonNewCampaign cannot be clicked: "},
+      {"a party of one", toHeroes + "click Title/Wizard/Heroes/ButtonContinue\nquit\n",
+       "line 10 (click): Title/Wizard/Heroes/ButtonContinue cannot be clicked: button disabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,8 +381,8 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
   };
   const std::vector<Case> cases = {
       {"fly away", "line 1: unknown command \"fly\""},
-      {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: new_campaign needs difficulty="},
-      {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown difficulty"},
+      {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: unknown command \"new_campaign\""},
+      {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown command \"new_campaign\""},
       {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N"},
       {"answer", "line 1: answer needs one of confirm, cancel, choice:N"},
       {"spawn_group enemy=E size=4", "line 1: size must be 1 to 3"},

@@ -9,6 +9,8 @@
 #include "frontend/saved_game_controller.h"
 #include "frontend/start_up_menu_controller.h"
 #include "frontend/widget_building.h"
+#include "frontend/wizard_ui.h"
+#include "game_ui/services.h"
 #include "game_ui/sliding_element.h"
 #include "platform/engine/core/transform.h"
 #include "platform/widgets/animated_alpha.h"
@@ -292,6 +294,7 @@ TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent) {
   GameObject* wizardGo = B::Object(title, "Wizard");
   out.wizard = wizardGo->AddComponent<GameSetupController>();
   BuildSavedGames(wizardGo, out);
+  BuildWizardPages(wizardGo, out.wizard);
   BuildButtons(out.menu->gameObject(), out);
   BuildDialogs(title, out);
 
@@ -302,6 +305,7 @@ TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent) {
   out.wizard->Transitioner = out.transitioner;
   out.wizard->SavedGames = out.savedGames;
   out.wizard->Reset();
+  GameUIServices::SetGameSetup(out.wizard);
   wizardGo->SetActive(false);
   title->SetActive(true);
   return out;
