@@ -320,7 +320,7 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
   struct Case {
     const char* name;
     std::string script;
-    const char* failure;
+    std::string failure;
   };
   const std::vector<Case> cases = {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},

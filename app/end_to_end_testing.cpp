@@ -581,7 +581,6 @@ void EndToEndDriver::AfterFrame(int frame) {
 EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase) {
   GameController* gc = GameController::Current();
   LevelLoader* loader = LevelLoader::Current();
-  GameData* data = GameData::Current();
   const std::string& name = command.name;
 
   if (name == "quit") {

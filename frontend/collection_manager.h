@@ -14,8 +14,8 @@
 #include "platform/engine/math/color.h"
 
 namespace ostrel::ui {
+class TweenAlpha;
 class TweenScale;
-class TweenWidth;
 class UIButton;
 class UILabel;
 class UIPanel;
@@ -38,6 +38,8 @@ class FrontEndSettings : public ostrel::ScriptableObject {
   // The loaded asset; null (logged) when missing or malformed.
   static std::shared_ptr<FrontEndSettings> Load();
 };
+
+OSTREL_FIELDS(FrontEndSettings, ProductPageUrl)
 
 class CollectionItem : public ostrel::Behaviour {
  public:
@@ -106,6 +108,8 @@ class CollectionManager : public MOSK::Common::SingletonBehaviour<CollectionMana
   std::vector<ostrel::Ref<CollectionItem>> CollectionItems;
   ostrel::Ref<ostrel::ui::UISprite> ProductsBackground;
   ostrel::Ref<ostrel::ui::UIPanel> ScreenPanel;
+  // The reminder shown on each entry.
+  ostrel::Ref<ostrel::ui::TweenAlpha> WarningDialogue;
 
   ostrel::Routine CoroutineShow() override;
   ostrel::Routine CoroutineHide() override;

@@ -10,6 +10,7 @@
 #include "frontend/start_up_menu_controller.h"
 #include "frontend/widget_building.h"
 #include "frontend/wizard_ui.h"
+#include "frontend/collection_ui.h"
 #include "game_ui/services.h"
 #include "game_ui/sliding_element.h"
 #include "platform/engine/core/transform.h"
@@ -170,6 +171,13 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
     if (i == 0) out.title->ButtonNewCampaign = b;
     if (i == 1) out.title->ButtonLoadCampaign = b;
   }
+  // The collection's entry, once its screen is registered.
+  if (transitioner->CollectionManagerMenu != nullptr) {
+    const Vector3 place(kColumnX, 40.0f - 64.0f * static_cast<float>(entries.size()), 0.0f);
+    ostrel::ui::UIButton* b = B::Button(menuGo, "ButtonCollection", Localization::Get("UI_COLLECTION"), 300, 52, 5, place,
+                                        [tr] { if (tr) tr->DisplayCollectionManager(); });
+    menu->MenuButtons.push_back(RefTo(Slider(b->gameObject())));
+  }
   // Without the campaign page a new campaign cannot start yet; the sync lock's release keeps it so.
   ostrel::Ref<GameSetupController> wizard(out.wizard);
   out.title->NewCampaignAvailable = [wizard] { return wizard && wizard->HasFirstMenu(); };
@@ -295,6 +303,7 @@ TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent) {
   out.wizard = wizardGo->AddComponent<GameSetupController>();
   BuildSavedGames(wizardGo, out);
   BuildWizardPages(wizardGo, out.wizard);
+  BuildCollectionScreen(title, out.transitioner);
   BuildButtons(out.menu->gameObject(), out);
   BuildDialogs(title, out);
 

@@ -125,7 +125,7 @@ void MakeSlots(std::initializer_list<int> indexes) {
 
 class WizardTest : public ::testing::Test {
  protected:
-  explicit WizardTest(int extraCampaigns = 0) : catalogue(extraCampaigns) {}
+  explicit WizardTest(int extraCampaigns = 0) : f(), catalogue(extraCampaigns) {}
   void SetUp() override {
     Localization::Set("UI_PARTY_NAME_DEFAULT", "The Company");
     dataObject = ostrel::GameObject::Create("GameData");
@@ -190,8 +190,8 @@ class WizardTest : public ::testing::Test {
     return ids;
   }
 
-  Catalogue catalogue;
   PanelFixture f;
+  Catalogue catalogue;
   testing::RecordingLauncher launcher;
   ostrel::GameObject* dataObject = nullptr;
   GameData* data = nullptr;
