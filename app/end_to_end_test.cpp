@@ -139,6 +139,57 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
 }
 
 #ifdef VARN_HAS_WINDOW_BACKEND
+// A captured screen and the rectangles its screenshot command checked.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<ostrel::Color32> pixels;
+  nlohmann::json checks;
+  ostrel::Color32 At(int x, int y) const {
+    return pixels[static_cast<size_t>(height - 1 - std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)];
+  }
+};
+
+Capture ReadCapture(const std::filesystem::path& home, const std::string& name) {
+  Capture c;
+  const auto png = ostrel::File::ReadAllBytes((home / "screens" / (name + ".png")).string());
+  if (!png) return c;
+  ostrel::Texture2D image(1, 1);
+  if (!image.LoadImage(*png)) return c;
+  c.width = image.width();
+  c.height = image.height();
+  c.pixels = image.GetPixels32();
+  c.checks = nlohmann::json::parse(ReadText(home / "screens" / (name + ".json")));
+  return c;
+}
+
+// Inside a checked rectangle: distinct colours, pixels off the background, pixels of the label's colour.
+struct CheckedRect {
+  size_t colours = 0;
+  int off = 0, label = 0, total = 0;
+  std::vector<ostrel::Color32> pixels;
+};
+
+CheckedRect Measure(const Capture& c, const nlohmann::json& check) {
+  auto near = [](ostrel::Color32 a, int r, int g, int b, int tolerance) {
+    return std::abs(a.r - r) + std::abs(a.g - g) + std::abs(a.b - b) <= tolerance;
+  };
+  CheckedRect out;
+  const int x0 = check["rect"][0], y0 = check["rect"][1], rw = check["rect"][2], rh = check["rect"][3];
+  const ostrel::Color32 background = c.At(x0 - 4, y0 - 4);
+  std::set<uint32_t> colours;
+  for (int y = y0 + 1; y < y0 + rh - 1; ++y)
+    for (int x = x0 + 1; x < x0 + rw - 1; ++x) {
+      const ostrel::Color32 p = c.At(x, y);
+      out.pixels.push_back(p);
+      colours.insert(static_cast<uint32_t>(p.r) << 16 | p.g << 8 | p.b);
+      out.off += !near(p, background.r, background.g, background.b, 30);
+      out.label += near(p, check["label"][0], check["label"][1], check["label"][2], 60);
+      ++out.total;
+    }
+  out.colours = colours.size();
+  return out;
+}
+
 // The same script in a real window (under Xvfb in the test run): the screens
 // it captures show their controls.
 TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
@@ -166,7 +217,7 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
-  ASSERT_EQ(driver.Screenshots().size(), 4u);
+  ASSERT_EQ(driver.Screenshots().size(), 10u);
   std::map<std::string, int> rights;  // the right edge of each checked rectangle
   for (const char* name : {"title_companion", "title_menu", "saved_games", "saved_games_selected"}) {
     SCOPED_TRACE(name);
@@ -206,9 +257,93 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   // no backup, so no restart tab).
   for (const char* tab : {"TabResume", "TabDelete"})
     EXPECT_GT(rights["Title/SavedGames/Slot_0/" + std::string(tab)], rights["Title/SavedGames/Slot_0"] + 60) << tab;
+  // The wizard's pages: each checked control is drawn; the named ones show their texts, the party
+  // slots change with the clicks and the typed name is drawn.
+  std::map<std::string, std::vector<ostrel::Color32>> wizardPixels;
+  for (const char* name : {"wizard_campaign", "wizard_difficulty", "wizard_heroes_empty", "wizard_heroes", "wizard_items",
+                           "wizard_party_name"}) {
+    SCOPED_TRACE(name);
+    const Capture capture = ReadCapture(home, name);
+    ASSERT_GT(capture.width, 0);
+    for (const auto& check : capture.checks) {
+      const std::string path = check["path"];
+      const CheckedRect r = Measure(capture, check);
+      EXPECT_GE(r.colours, 2u) << path;
+      EXPECT_GE(r.off, r.total / 20) << path;
+      const bool text = path.find("Label") != std::string::npos || path.find("PartyName/Input") != std::string::npos;
+      if (text) {
+        EXPECT_GE(r.label, 20) << path << " (its text)";
+      }
+      if (path.find("PartySlot_") != std::string::npos) wizardPixels[std::string(name) + " " + path] = r.pixels;
+    }
+  }
+  for (const char* slot : {"Title/Wizard/Heroes/PartySlot_0", "Title/Wizard/Heroes/PartySlot_1"}) {
+    const auto& before = wizardPixels[std::string("wizard_heroes_empty ") + slot];
+    const auto& after = wizardPixels[std::string("wizard_heroes ") + slot];
+    if (std::string(slot).back() == '1') continue;  // only slot 0 is captured before the clicks
+    ASSERT_EQ(before.size(), after.size()) << slot;
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+      changed += std::abs(before[i].r - after[i].r) + std::abs(before[i].g - after[i].g) + std::abs(before[i].b - after[i].b) > 30;
+    EXPECT_GT(changed, static_cast<int>(before.size()) / 5) << slot << " shows its hero after the click";
+  }
   // VARN_KEEP_SCREENS keeps the captures for a look.
   if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
   else std::cerr << "the windowed run's home is kept in " << home << "\n";
+}
+
+// The screens only a window shows (the collection), from screens.txt.
+TEST(EndToEndTest, TheCollectionInAWindowShowsItsShelfAndLeadsBack) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(data / "screens.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-screens-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  ApplicationOptions options;
+  options.headless = false;
+  options.dataDir = data.string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunApplication(options, driver.Hooks(0.1f, 5000, true));
+  ostrel::Application::ResetQuit();
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
+  ASSERT_EQ(driver.Screenshots().size(), 2u);
+  const Capture collection = ReadCapture(home, "collection");
+  ASSERT_GT(collection.width, 0);
+  for (const auto& check : collection.checks) {
+    const std::string path = check["path"];
+    const CheckedRect r = Measure(collection, check);
+    EXPECT_GE(r.colours, 2u) << path;
+    if (path.find("/Glow") != std::string::npos) {
+      // The core set is locked: its glow is white, not the owned green.
+      const int x = check["rect"][0].get<int>() + 3, y = check["rect"][1].get<int>() + check["rect"][3].get<int>() / 2;
+      const ostrel::Color32 c = collection.At(x, y);
+      EXPECT_NEAR(c.r, 255, 10) << path;
+      EXPECT_NEAR(c.g, 255, 10) << path;
+      EXPECT_NEAR(c.b, 255, 10) << path;
+    }
+    if (path.find("ButtonToggle") != std::string::npos) {
+      EXPECT_EQ(check["label"][0].get<int>(), 127) << "the core set's toggle caption is grey";
+      EXPECT_GE(r.label, 20) << path << " (its grey caption)";
+    }
+  }
+  const Capture back = ReadCapture(home, "collection_back");
+  ASSERT_GT(back.width, 0);
+  for (const auto& check : back.checks) {
+    const CheckedRect r = Measure(back, check);
+    EXPECT_GE(r.label, 20) << check["path"].get<std::string>() << " (the title menu again)";
+  }
+  if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
+  else std::cerr << "the screens run's home is kept in " << home << "\n";
 }
 #endif
 

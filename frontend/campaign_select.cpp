@@ -150,7 +150,7 @@ ostrel::Routine CampaignDisplay::FadeInDisplay() {
     ostrel::Routine art = WidgetExtensions::FadeIn(SpriteCampaignArt.get(), WizardPageBase::kFadeTime);
     co_await std::move(art);
   } else {
-    co_await ostrel::WaitForSeconds{WizardPageBase::kFadeTime};
+    co_await ostrel::WaitForSeconds(WizardPageBase::kFadeTime);
   }
 }
 

@@ -96,6 +96,8 @@ void CollectionItem::LoadProductModel(ProductModel* product) {
   if (SpriteHighlight) SpriteHighlight->SetSpriteName(CollectionManager::GlowSprite(product));
   StartCoroutine(CoroutineFadeInItem());
   _model = product;
+  // Named by its product, so that scripts and tests find the product's item.
+  if (product != nullptr) gameObject()->SetName("Item_" + std::to_string(product->Id()));
   if (ProductImage) ProductImage->SetMainTexture(ImageOf(product));
   SetHighlight(product);
 }

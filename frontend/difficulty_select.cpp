@@ -121,7 +121,7 @@ void CampaignDifficultySelection::UpdateToggle(DifficultyToggle* toggle) {
 ostrel::Routine CampaignDifficultySelection::CoroutinePreventClick() {
   // A hold of its own: it never lowers a blocker another routine raised.
   InputHold hold = ScenarioServices::HoldInput();
-  co_await ostrel::WaitForSeconds{kClickBlockTime};
+  co_await ostrel::WaitForSeconds(kClickBlockTime);
 }
 
 ostrel::Routine CampaignDifficultySelection::CoroutineKnockingAnimation(SlidingElement* slider, float delay) {
@@ -131,7 +131,7 @@ ostrel::Routine CampaignDifficultySelection::CoroutineKnockingAnimation(SlidingE
   s->gameObject()->SetActive(true);
   const ostrel::Vector3 place = s->Place();
   s->transform()->SetLocalPosition(place + ostrel::Vector3(0, 720, 0));
-  if (delay > 0.0f) co_await ostrel::WaitForSeconds{delay};
+  if (delay > 0.0f) co_await ostrel::WaitForSeconds(delay);
   if (!s) co_return;
   {
     ostrel::Routine r = s->SlideElement(place - s->transform()->localPosition(), 0.3f, false, true);
@@ -210,7 +210,7 @@ ostrel::Routine CampaignDifficultySelection::CoroutineHide() {
   if (!self) co_return;
   for (DifficultyToggle* t : {NormalDiff.get(), HardDiff.get(), AdventureDiff.get()})
     if (t != nullptr && t->Value) UnselectDifficulty(t, false);
-  co_await ostrel::WaitForSeconds{kHideSettleTime};
+  co_await ostrel::WaitForSeconds(kHideSettleTime);
   if (!self) co_return;
   if (LabelDifficulty) LabelDifficulty->SetAlpha(1.0f);
   if (LabelDescription) LabelDescription->SetAlpha(1.0f);

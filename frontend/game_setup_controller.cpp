@@ -178,7 +178,7 @@ ostrel::Routine GameSetupController::TransitionToStartNewGame() {
 
 ostrel::Routine GameSetupController::CoroutineUnloadImages() {
   ostrel::Ref<GameSetupController> self(this);
-  co_await ostrel::WaitForSeconds{kUnloadImagesDelay};
+  co_await ostrel::WaitForSeconds(kUnloadImagesDelay);
   if (self && self->HeroSelect) self->HeroSelect->ResetSelectionSlots();
 }
 

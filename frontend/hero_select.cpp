@@ -376,7 +376,7 @@ ostrel::Routine HeroSelectController::CoroutineHide(bool back) {
     co_await std::move(r);
   }
   if (!self) co_return;
-  co_await ostrel::WaitForSeconds{kFadeTime / 2.0f};
+  co_await ostrel::WaitForSeconds(kFadeTime / 2.0f);
   if (!self) co_return;
   gameObject()->SetActive(false);
 }
@@ -406,7 +406,7 @@ ostrel::Routine HeroSelectController::CoroutineTransitionToStartingItems() {
 
 ostrel::Routine HeroSelectController::CoroutineFadeOutUnselectedPortraits(std::vector<HeroSelectionSlot*> cards) {
   for (HeroSelectionSlot* card : cards) card->Hide(true, true);
-  co_await ostrel::WaitForSeconds{kFadeTime};
+  co_await ostrel::WaitForSeconds(kFadeTime);
 }
 
 ostrel::Routine HeroSelectController::CoroutinePlaceSelectedPortraits(std::vector<HeroSelectionSlot*> cards) {
@@ -419,7 +419,7 @@ ostrel::Routine HeroSelectController::CoroutinePlaceSelectedPortraits(std::vecto
     const ostrel::Vector3 end = StartingItems->OverviewItems[i]->transform()->position();
     StartCoroutine(CoroutineTranslatePortrait(ostrel::Ref<ostrel::GameObject>(cards[i]->gameObject()), end, kFlightTime));
   }
-  co_await ostrel::WaitForSeconds{kFlightTime};
+  co_await ostrel::WaitForSeconds(kFlightTime);
 }
 
 ostrel::Routine HeroSelectController::CoroutineShowFromItems() {
@@ -460,7 +460,7 @@ ostrel::Routine HeroSelectController::CoroutineShowFromItems() {
 
 ostrel::Routine HeroSelectController::CoroutineReplacePortraits() {
   ostrel::Ref<HeroSelectController> self(this);
-  co_await ostrel::WaitForSeconds{kFadeTime};
+  co_await ostrel::WaitForSeconds(kFadeTime);
   if (!self) co_return;
   if (StartingItems) {
     for (auto& column : StartingItems->OverviewItems) {
@@ -473,11 +473,11 @@ ostrel::Routine HeroSelectController::CoroutineReplacePortraits() {
         }
     }
   }
-  co_await ostrel::WaitForSeconds{kFlightTime};
+  co_await ostrel::WaitForSeconds(kFlightTime);
   if (!self) co_return;
   for (auto& card : HeroSelectionSlots)
     if (card) card->Show(true);
-  co_await ostrel::WaitForSeconds{kFadeTime};
+  co_await ostrel::WaitForSeconds(kFadeTime);
   if (!self) co_return;
   if (StartingItems) StartingItems->gameObject()->SetActive(false);
 }

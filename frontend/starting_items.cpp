@@ -309,7 +309,7 @@ ostrel::Routine StartingItemController::CoroutineHide() {
     if (column->WidgetItems) StartCoroutine(WidgetExtensions::FadeOut(column->WidgetItems.get(), kFadeTime, true));
     if (column->SpriteDarkener) StartCoroutine(WidgetExtensions::FadeOut(column->SpriteDarkener.get(), kFadeTime, false));
   }
-  co_await ostrel::WaitForSeconds{kFadeTime};
+  co_await ostrel::WaitForSeconds(kFadeTime);
 }
 
 // --- The party-name page ----------------------------------------------------------------------

@@ -189,7 +189,8 @@ TEST_F(TitleWindowTest, TheTitleMenuDrawsAndLoadCampaignOpensTheSavedGames) {
   });
 
   panel.title->Show();
-  RunFor(5.0f);
+  // The first-start wait and the entrance of the five menu buttons.
+  RunFor(6.0f);
   ASSERT_FALSE(ui->inputBlocker);
   Capture("title_menu");
   const Color32 background = At(640, 200);

@@ -11,6 +11,7 @@
 #include "game_ui/item_mini_view.h"
 #include "game_ui/sliding_element.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/world/physics.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
@@ -40,6 +41,13 @@ const Color kEmptySlot(0.35f, 0.30f, 0.26f, 1.0f);
 template <class C>
 ostrel::Ref<C> RefTo(C* c) {
   return ostrel::Ref<C>(c);
+}
+
+// A collider of a fixed size: a card made under an inactive page has no drawn bounds to measure yet.
+void SizedCollider(GameObject* go, float width, float height) {
+  ostrel::BoxCollider* box = ostrel::ui::UITools::AddWidgetCollider(go);
+  box->SetCenter(Vector3(0, 0, 0));
+  box->SetSize(Vector3(width, height, 1));
 }
 
 SlidingElement* Slider(GameObject* go) {
@@ -109,7 +117,7 @@ CampaignSelectController* BuildCampaign(GameObject* wizardGo) {
     tile->TutorialBanner = RefTo(tutorial->gameObject());
     auto* isNew = B::Label(tileGo, "NewGraphic", Localization::Get("UI_NEW"), 16, 80, 24, 6, kGlowGold, Vector3(70, 55, 0));
     tile->NewGraphic = RefTo(isNew->gameObject());
-    ostrel::ui::UITools::AddWidgetCollider(tileGo);
+    SizedCollider(tileGo, 220, 140);
     ostrel::Ref<CampaignSelection> t(tile);
     auto* button = tileGo->AddComponent<ostrel::ui::UIButton>();
     ostrel::ui::EventDelegate::Add(button->onClick, [t] { if (t) t->Clicked(); });
@@ -270,7 +278,7 @@ HeroSelectController* BuildHeroes(GameObject* wizardGo, GameSetupController* wiz
     card->HeroPortrait = RefTo(Texture(cardGo, "Portrait", 164, 190, 3, Vector3(0, 25, 0)));
     card->LabelName = RefTo(B::Label(cardGo, "LabelName", "", 20, 170, 30, 4, B::kInk, Vector3(0, -102, 0)));
     card->TweenSelectedScale = RefTo(B::ScaleTween(cardGo, Vector3(1, 1, 1), Vector3(1.06f, 1.06f, 1), 0.2f));
-    ostrel::ui::UITools::AddWidgetCollider(cardGo);
+    SizedCollider(cardGo, 180, 260);
     ostrel::Ref<HeroSelectionSlot> c(card);
     auto* button = cardGo->AddComponent<ostrel::ui::UIButton>();
     ostrel::ui::EventDelegate::Add(button->onClick, [c] { if (c) c->OnClicked(); });
@@ -321,7 +329,7 @@ ItemMiniView* ItemCard(GameObject* parent, const std::string& name, Vector3 plac
   card->LabelNoneSelected = RefTo(B::Label(cardGo, "LabelNone", Localization::Get("UI_ITEM_NONE_SELECTED"), 16, 150,
                                            60, depth + 3, Color(0.75f, 0.70f, 0.60f, 1)));
   card->LabelNoneSelected->SetMaxLineCount(2);
-  ostrel::ui::UITools::AddWidgetCollider(cardGo);
+  SizedCollider(cardGo, 160, 90);
   ostrel::Ref<ItemMiniView> c(card);
   auto* button = cardGo->AddComponent<ostrel::ui::UIButton>();
   ostrel::ui::EventDelegate::Add(button->onClick, [c] { if (c) c->OnMiniViewButtonClicked(); });
