@@ -269,10 +269,12 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
       const std::string path = check["path"];
       const CheckedRect r = Measure(capture, check);
       EXPECT_GE(r.colours, 2u) << path;
-      EXPECT_GE(r.off, r.total / 20) << path;
       const bool text = path.find("Label") != std::string::npos || path.find("PartyName/Input") != std::string::npos;
+      // A control fills its rectangle; a line of text only needs its own pixels.
       if (text) {
         EXPECT_GE(r.label, 20) << path << " (its text)";
+      } else {
+        EXPECT_GE(r.off, r.total / 20) << path;
       }
       if (path.find("PartySlot_") != std::string::npos) wizardPixels[std::string(name) + " " + path] = r.pixels;
     }
@@ -323,7 +325,7 @@ TEST(EndToEndTest, TheCollectionInAWindowShowsItsShelfAndLeadsBack) {
     const std::string path = check["path"];
     const CheckedRect r = Measure(collection, check);
     EXPECT_GE(r.colours, 2u) << path;
-    if (path.find("/Glow") != std::string::npos) {
+    if (path.find("/Item_0") != std::string::npos) {
       // The core set is locked: its glow is white, not the owned green.
       const int x = check["rect"][0].get<int>() + 3, y = check["rect"][1].get<int>() + check["rect"][3].get<int>() / 2;
       const ostrel::Color32 c = collection.At(x, y);
@@ -363,6 +365,8 @@ ScriptRun RunScript(const std::string& text, int maxFrames) {
   char pattern[] = "/tmp/varn-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
   ostrel::Application::ResetQuit();
+  // Each run a first start of its own (the wizard's clicks begin by closing the first-start dialogs).
+  ostrel::PlayerPrefs::SetFile((std::filesystem::path(pattern) / "prefs.json").string());
   ApplicationOptions options;
   options.headless = true;
   options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();

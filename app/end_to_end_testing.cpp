@@ -820,6 +820,27 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
     typeFrames_ = 4 + 2 * static_cast<int>(erase);
     return Step::Wait;
   }
+#ifdef VARN_HAS_WINDOW_BACKEND
+  // In a window the keys go through the window's event queue: one Backspace a frame pair, then the text.
+  if (command.name == "type" && windowed_ && phase < clickSent_ + 3 + typeFrames_) {
+    const int k = phase - clickSent_ - 4;
+    const int erase = (typeFrames_ - 4) / 2;
+    SDL_Event e{};
+    if (k < 2 * erase) {
+      e.type = k % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.keysym.sym = SDLK_BACKSPACE;
+      e.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+      SDL_PushEvent(&e);
+    } else if (k == 2 * erase) {
+      const std::string text = command.Get("text").substr(0, sizeof(e.text.text) - 1);
+      e.type = SDL_TEXTINPUT;
+      std::copy(text.begin(), text.end(), e.text.text);
+      e.text.text[text.size()] = '\0';
+      SDL_PushEvent(&e);
+    }
+    return Step::Wait;
+  }
+#endif
   if (command.name == "type" && phase < clickSent_ + 3 + typeFrames_) return Step::Wait;
   clickSent_ = -1;
   typeFrames_ = 0;

@@ -8,6 +8,7 @@
 #include "frontend/widget_building.h"
 #include "game_ui/sliding_element.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/world/physics.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
@@ -73,7 +74,10 @@ CollectionManager* BuildCollectionScreen(GameObject* title, MenuTransitioner* tr
     B::Sprite(itemGo, "Face", "Panel", 112, 102, 3, Color(0.28f, 0.22f, 0.16f, 1));
     item->ProductImage = RefTo(Texture(itemGo, "Image", 104, 94, 4));
     item->TweenScaleItem = RefTo(B::ScaleTween(itemGo, Vector3(1, 1, 1), Vector3(1.08f, 1.08f, 1), 0.2f));
-    ostrel::ui::UITools::AddWidgetCollider(itemGo);
+    // Sized by hand: the title panel is built inactive, so there are no drawn bounds to measure yet.
+    ostrel::BoxCollider* box = ostrel::ui::UITools::AddWidgetCollider(itemGo);
+    box->SetCenter(Vector3(0, 0, 0));
+    box->SetSize(Vector3(126, 116, 1));
     ostrel::Ref<CollectionItem> c(item);
     auto* button = itemGo->AddComponent<ostrel::ui::UIButton>();
     ostrel::ui::EventDelegate::Add(button->onClick, [c] { if (c) c->ProductClicked(); });

@@ -60,7 +60,11 @@ void HeroSelectionSlot::LoadHeroModel(HeroModel* hero) {
   _model = hero;
   if (hero == nullptr) return;
   if (LabelName) LabelName->SetText(Localization::Get(hero->NameKey));
-  if (HeroPortrait) HeroPortrait->SetMainTexture(TextureOf(hero->Portrait));
+  if (HeroPortrait) {
+    std::shared_ptr<ostrel::Texture> portrait = TextureOf(hero->Portrait);
+    HeroPortrait->gameObject()->SetActive(portrait != nullptr);
+    HeroPortrait->SetMainTexture(portrait);
+  }
 }
 
 void HeroSelectionSlot::Unload() {
@@ -124,8 +128,10 @@ void HeroPartySlot::Load(HeroModel* hero) {
   isSelected = true;
   _model = hero;
   if (HeroIcon) {
-    HeroIcon->gameObject()->SetActive(true);
-    HeroIcon->SetMainTexture(TextureOf(hero->Icon));
+    // Without an icon the slot shows the hero's name on its lit face.
+    std::shared_ptr<ostrel::Texture> icon = TextureOf(hero->Icon);
+    HeroIcon->gameObject()->SetActive(icon != nullptr);
+    HeroIcon->SetMainTexture(icon);
   }
   if (LabelName) LabelName->SetText(Localization::Get(hero->NameKey));
   if (Frame) Frame->SetColor(ostrel::Color(0.85f, 0.70f, 0.38f, 1.0f));

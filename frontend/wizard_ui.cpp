@@ -138,13 +138,16 @@ CampaignSelectController* BuildCampaign(GameObject* wizardGo) {
   display->SpriteBackground = RefTo(B::Sprite(displayGo, "Background", "Panel", 760, 300, 1, B::kPanel));
   display->SpriteCampaignArt = RefTo(Texture(displayGo, "Art", 280, 260, 2, Vector3(-220, 0, 0)));
   display->SpriteCampaignArtGradient =
-      RefTo(B::Sprite(displayGo, "ArtGradient", "White", 280, 60, 3, Color(0, 0, 0, 0.45f), Vector3(-220, -100, 0)));
+      RefTo(B::Sprite(displayGo, "ArtGradient", "Panel", 280, 60, 3, Color(0.12f, 0.09f, 0.07f, 0.5f), Vector3(-220, -100, 0)));
   auto* frame = B::Sprite(displayGo, "Frame", "Frame", 770, 310, 4, B::kFrame);
   display->TweenFrame = RefTo(B::PositionTween(frame->gameObject(), Vector3(0, -12, 0), Vector3(0, 0, 0)));
   display->LabelTitle = RefTo(B::Label(displayGo, "LabelTitle", "", 30, 420, 44, 5, B::kFrame, Vector3(140, 105, 0)));
   auto* description = B::Label(displayGo, "LabelDescription", "", 19, 420, 150, 5, B::kInk, Vector3(140, 5, 0));
   description->SetMaxLineCount(6);
   display->LabelDescription = RefTo(description);
+  // Hit areas of their own, so that the window checks can ask whether the texts are drawn uncovered.
+  ostrel::ui::UITools::AddWidgetCollider(display->LabelTitle->gameObject());
+  ostrel::ui::UITools::AddWidgetCollider(description->gameObject());
   auto* warning = B::Label(displayGo, "LanguageWarning", Localization::Get("UI_LANGUAGE_WARNING"), 16, 420, 26, 5,
                            Color(0.95f, 0.45f, 0.35f, 1.0f), Vector3(140, -95, 0));
   display->LanguageWarning = RefTo(warning->gameObject());
@@ -212,7 +215,7 @@ CampaignDifficultySelection* BuildDifficulty(GameObject* wizardGo) {
     (void)face;
     toggle->ScaleButton = RefTo(B::ScaleTween(toggleGo, Vector3(1, 1, 1), Vector3(1.06f, 1.06f, 1), 0.2f));
     toggle->Slider = RefTo(Slider(toggleGo));
-    ostrel::ui::UITools::AddWidgetCollider(toggleGo);
+    SizedCollider(toggleGo, 240, 320);
     auto* button = toggleGo->AddComponent<ostrel::ui::UIButton>();
     auto click = e.click;
     ostrel::ui::EventDelegate::Add(button->onClick, [p, click] { if (p) (p.get()->*click)(); });
@@ -220,6 +223,7 @@ CampaignDifficultySelection* BuildDifficulty(GameObject* wizardGo) {
     toggleGo->SetActive(false);
   }
   page->LabelDifficulty = RefTo(B::Label(pageGo, "LabelDifficulty", "", 34, 600, 48, 5, B::kFrame, Vector3(0, -165, 0)));
+  ostrel::ui::UITools::AddWidgetCollider(page->LabelDifficulty->gameObject());
   page->LabelDifficulty->gameObject()->SetActive(false);
   auto* description = B::Label(pageGo, "LabelDescription", "", 20, 900, 60, 5, B::kInk, Vector3(0, -225, 0));
   description->SetMaxLineCount(2);
@@ -281,12 +285,14 @@ HeroSelectController* BuildHeroes(GameObject* wizardGo, GameSetupController* wiz
     SizedCollider(cardGo, 180, 260);
     ostrel::Ref<HeroSelectionSlot> c(card);
     auto* button = cardGo->AddComponent<ostrel::ui::UIButton>();
+    // The hover tint goes on the face, never on the selection glow.
+    button->tweenTarget = RefTo(face->gameObject());
     ostrel::ui::EventDelegate::Add(button->onClick, [c] { if (c) c->OnClicked(); });
     return card;
   };
 
-  page->ButtonLeft = RefTo(B::Button(pageGo, "ButtonLeft", "<", 56, 56, 4, Vector3(-560, 95, 0), [p] { if (p) p->OnPageLeft(); }));
-  page->ButtonRight = RefTo(B::Button(pageGo, "ButtonRight", ">", 56, 56, 4, Vector3(560, 95, 0), [p] { if (p) p->OnPageRight(); }));
+  page->ButtonLeft = RefTo(B::Button(pageGo, "ButtonLeft", "<", 44, 56, 4, Vector3(-615, 95, 0), [p] { if (p) p->OnPageLeft(); }));
+  page->ButtonRight = RefTo(B::Button(pageGo, "ButtonRight", ">", 44, 56, 4, Vector3(615, 95, 0), [p] { if (p) p->OnPageRight(); }));
 
   B::Label(pageGo, "LabelParty", Localization::Get("UI_YOUR_PARTY"), 20, 400, 30, 3, B::kFrame, Vector3(0, -110, 0));
   for (int i = 0; i < HeroSelectController::MAX_PARTY_SIZE; ++i) {
@@ -297,7 +303,7 @@ HeroSelectController* BuildHeroes(GameObject* wizardGo, GameSetupController* wiz
     B::Sprite(slotGo, "Border", "Frame", 76, 76, 3, B::kFrame);
     slot->HeroIcon = RefTo(Texture(slotGo, "Icon", 64, 64, 4));
     slot->LabelName = RefTo(B::Label(slotGo, "LabelName", "", 14, 100, 22, 4, B::kInk, Vector3(0, -50, 0)));
-    ostrel::ui::UITools::AddWidgetCollider(slotGo);
+    SizedCollider(slotGo, 76, 76);
     ostrel::Ref<HeroPartySlot> s(slot);
     auto* button = slotGo->AddComponent<ostrel::ui::UIButton>();
     button->disabledColor = kEmptySlot;
