@@ -134,7 +134,11 @@ void HeroPartySlot::Load(HeroModel* hero) {
     HeroIcon->SetMainTexture(icon);
   }
   if (LabelName) LabelName->SetText(Localization::Get(hero->NameKey));
-  if (Frame) Frame->SetColor(ostrel::Color(0.85f, 0.70f, 0.38f, 1.0f));
+  // A lit face for a filled slot.
+  if (Frame) {
+    Frame->SetSpriteName("Frame");
+    Frame->SetColor(ostrel::Color(1, 1, 1, 1));
+  }
 }
 
 void HeroPartySlot::Unload() {
@@ -143,7 +147,10 @@ void HeroPartySlot::Unload() {
   isSelected = false;
   if (HeroIcon) HeroIcon->gameObject()->SetActive(false);
   if (LabelName) LabelName->SetText("");
-  if (Frame) Frame->SetColor(ostrel::Color(0.35f, 0.30f, 0.26f, 1.0f));
+  if (Frame) {
+    Frame->SetSpriteName("Panel");
+    Frame->SetColor(ostrel::Color(0.35f, 0.30f, 0.26f, 1.0f));
+  }
 }
 
 void HeroPartySlot::OnClicked() {

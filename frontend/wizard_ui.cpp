@@ -306,7 +306,8 @@ HeroSelectController* BuildHeroes(GameObject* wizardGo, GameSetupController* wiz
     SizedCollider(slotGo, 76, 76);
     ostrel::Ref<HeroPartySlot> s(slot);
     auto* button = slotGo->AddComponent<ostrel::ui::UIButton>();
-    button->disabledColor = kEmptySlot;
+    // No tint: the face's colour says whether the slot holds a hero.
+    button->tweenTarget = RefTo(slotGo);
     ostrel::ui::EventDelegate::Add(button->onClick, [s] { if (s) s->OnClicked(); });
     slot->MyButton = RefTo(button);
     slot->HeroController = p;

@@ -100,10 +100,13 @@ ostrel::Routine ItemMiniView::CoroutineLoadImage() {
 }
 
 ostrel::Routine ItemMiniView::CoroutineFadeMiniView(bool show) {
+  ostrel::Ref<ItemMiniView> self(this);
   if (!Widget) co_return;
+  // The face may be a child: the whole card goes at the end of a fade-out.
   ostrel::Routine fade = show ? WidgetExtensions::FadeIn(Widget.get(), kFadeTime)
-                              : WidgetExtensions::FadeOut(Widget.get(), kFadeTime, false);
+                              : WidgetExtensions::FadeOut(Widget.get(), kFadeTime, true);
   co_await std::move(fade);
+  if (self && !show && self->Model() == nullptr) self->gameObject()->SetActive(false);
 }
 
 }  // namespace MOSK::VARN
