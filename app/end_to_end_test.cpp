@@ -18,6 +18,7 @@
 #include "platform/engine/world/texture.h"
 
 #include "app/end_to_end_testing.h"
+#include "platform/engine/web/web_request.h"
 #include "app/run_application.h"
 #include "app/scenes.h"
 #include "game_ui/interface_scene.h"
@@ -54,19 +55,24 @@ std::string ReadText(const std::filesystem::path& path) {
   return text.str();
 }
 
-// The SDK shell's start-up without the online services' network parameters
-// (not built yet): the shell stops after its key-value store and says so.
-// These lines, exactly, are the start-up's known state; any other error fails.
+// The start-up's known error lines; any other error fails a run. None: the
+// runs are offline (below), so the account connector fails at once with its
+// Warning instead of asking for a sign-in.
 bool KnownShellLine(const std::string& line) {
-  static const std::vector<std::string> known = {
-      "[Error][CoreApplication] Missing CommunityHubLauncher component",
-      // The title menu's account connector, until the SDK's hub is there.
-      "[Error] Missing CoreApplication Instance",
-  };
+  static const std::vector<std::string> known = {};
   for (const auto& k : known)
     if (line.size() >= k.size() && line.compare(line.size() - k.size(), k.size(), k) == 0) return true;
   return false;
 }
+
+// Every run of this program is offline: the device reports no connection
+// before the first scene, so no run depends on the machine's network.
+class OfflineRuns : public ::testing::Environment {
+ public:
+  void SetUp() override { ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::NotReachable); }
+  void TearDown() override { ostrel::NetworkStatus::SetOverride(std::nullopt); }
+};
+const ::testing::Environment* const kOfflineRuns = ::testing::AddGlobalTestEnvironment(new OfflineRuns);
 
 std::vector<std::string> ErrorLines(const std::string& log) {
   std::vector<std::string> out;

@@ -1,5 +1,7 @@
 #include "app/scenes.h"
 
+#include "app/online_gate_services.h"
+
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/engine.h"
@@ -28,6 +30,7 @@
 #include "online/network_parameters.h"
 #include "online/online_services.h"
 #include "sdk/core/core_application.h"
+#include "sdk/ui/community_hub.h"
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
 #include "startup/services.h"
@@ -111,7 +114,11 @@ void BuildStart(ostrel::Scene& scene) {
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
     shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
-    shell.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<KelvaneNet::Utils::AvatarManager>(); };
+    shell.addCompanions = [](ostrel::GameObject* go) {
+      go->AddComponent<KelvaneNet::Utils::AvatarManager>();
+      // Launched on demand: the online-status gates and the debug pages.
+      go->AddComponent<KelvaneNet::UserInterface::CommunityHubLauncher>();
+    };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }
   // The canvas dispatcher of the SDK's pop-ups, which outlive scenes; after
@@ -143,6 +150,8 @@ void BuildStart(ostrel::Scene& scene) {
   MOSK::VARN::MapServices::SetSaves(&SaveGameMapServices::Instance());
   // The start-up routine's launch scene and save upgrade come from the scenario runtime.
   MOSK::VARN::StartupServices::SetScenario(&MOSK::VARN::ScenarioStartupServices::Instance());
+  // The account connector signs in through the community hub's gates.
+  MOSK::VARN::StartupServices::SetSdk(&varn::HubSdkServices::Instance());
   MOSK::VARN::BuildStartScene(&scene);
 }
 

@@ -1,4 +1,8 @@
 #include "app/scenes.h"
+#include "startup/services.h"
+#include "platform/engine/web/web_request.h"
+#include "sdk/core/core_application.h"
+#include "sdk/ui/community_hub.h"
 #include "varn/source_root.h"
 
 #include "foundation/widgets/titlescreen_visuals.h"
@@ -549,6 +553,40 @@ TEST_F(ScenesTest, ARetriedStartKeepsOneOfEachLongLivedObject) {
     engine.Shutdown();
   }
   MapServices::SetSaves(nullptr);
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
+// The shell carries the hub's launcher, and the account connector of the
+// start-up asks the hub's private-token gate: offline it fails at once, with
+// the gate's Warning and no error.
+TEST_F(ScenesTest, TheConnectorAsksTheHubsGateThroughTheShellsLauncher) {
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::NotReachable);
+  {
+    ostrel::Engine engine;
+    ostrel::LogCapture log;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    ASSERT_TRUE(KelvaneNet::Foundation::CoreApplication::HasInstance());
+    auto* launcher = dynamic_cast<KelvaneNet::UserInterface::CommunityHubLauncher*>(
+        KelvaneNet::Foundation::CoreApplication::Instance()->CommunityHubLauncher());
+    ASSERT_NE(launcher, nullptr);
+    int failed = 0, succeeded = 0;
+    StartupServices::RequireOnlineStatus([&] { ++succeeded; }, [&] { ++failed; }, false);
+    EXPECT_TRUE(launcher->IsCommunityHubLaunched());
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(succeeded, 0);
+    EXPECT_EQ(ErrorLines(log), 0) << ErrorText(log);
+    engine.Shutdown();
+  }
+  ostrel::NetworkStatus::SetOverride(std::nullopt);
   ostrel::PlayerPrefs::SetFile("");
   ostrel::Application::SetPersistentDataPath("");
   std::error_code ec;

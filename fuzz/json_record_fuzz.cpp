@@ -1,4 +1,5 @@
-// JSON records (saves, authored fields, server bodies) read through reflection.
+// JSON records (saves, authored fields, server bodies) read through reflection,
+// and the account site's code reply of the profile jump.
 #include <array>
 #include <map>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/engine/io/json_utility.h"
+#include "sdk/ui/profile_jump.h"
 
 namespace fuzzrec {
 
@@ -60,5 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzrec::Record copy;
     if (!ostrel::JsonUtility::TryFromJsonOverwrite(again, copy, &error)) __builtin_trap();
   }
+  // The account site's code reply: whatever it says, the page opened is on the site.
+  const std::string page =
+      KelvaneNet::UserInterface::ProfileJump::PageFor("https://site", 200, varn::fuzz::Text(data, size), "token");
+  if (page.rfind("https://site/", 0) != 0) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "sdk/core/key_value_store.h"
 
+#include <cctype>
+
 #include "platform/engine/core/application.h"
 #include "platform/engine/io/player_prefs.h"
 #include "sdk/core/kelv_tester.h"
@@ -26,6 +28,15 @@ KeyValueStore* KeyValueStore::Checked() {
 KeyValueStore* KeyValueStore::Instance() { return Current().get(); }
 void KeyValueStore::SetInstance(std::unique_ptr<KeyValueStore> store) { Current() = std::move(store); }
 void KeyValueStore::ResetInstance() { Current().reset(); }
+
+bool KeyValueStore::IsSecretKey(std::string_view key) {
+  if (key == "RefreshToken" || key == "key") return true;
+  std::string lower(key);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view word : {"token", "secret", "password", "credential"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
 
 std::string KeyValueStore::NormalizeKey(std::string_view key) {
   std::string out = ostrel::RuntimePlatformName(ostrel::Application::platform());

@@ -42,6 +42,10 @@ class KeyValueStore {
   static void ResetInstance();
   // Platform name followed directly by the key.
   static std::string NormalizeKey(std::string_view key);
+  // A key whose value must never be shown or logged: the refresh token, the
+  // device seed ("key"), and any key naming a token, secret, password or
+  // credential in any case. Views of the store show only its type.
+  static bool IsSecretKey(std::string_view key);
 
   // --- Usage record (for the debug console) ---------------------------------
   // Keys as callers gave them, with the type of their last read or write.

@@ -144,3 +144,22 @@ TEST_F(KeyValueStoreTest, NoUsageRecordWhenNotTracking) {
 
 }  // namespace
 }  // namespace KelvaneNet::Foundation
+
+namespace KelvaneNet::Foundation {
+namespace {
+
+TEST(KeyValueStoreSecretsTest, SecretKeysAreTheTokensTheSeedAndWhatNamesASecret) {
+  struct Case {
+    const char* key;
+    bool secret;
+  };
+  const std::vector<Case> cases = {
+      {"RefreshToken", true},      {"key", true},           {"AccessTOKEN", true},  {"client_secret", true},
+      {"UserPassword", true},      {"AwsCredentials", true}, {"Key", false},        {"keyboard", false},
+      {"LOGIN_ACKNOWLEDGED", false}, {"DisplayMode", false},  {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyValueStore::IsSecretKey(c.key), c.secret) << c.key;
+}
+
+}  // namespace
+}  // namespace KelvaneNet::Foundation

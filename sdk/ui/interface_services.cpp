@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "sdk/ui/console_content.h"
 #include "sdk/ui/navigation.h"
 #include "sdk/ui/templates.h"
 #include "sdk/ui/toasts.h"
@@ -31,10 +32,13 @@ void InterfaceServices::AddFocusableLayer(ostrel::GameObject* object) {
   if (object != nullptr) object->AddComponent<FocusableLayer>();
 }
 
-std::shared_ptr<Foundation::CommunityHubContent> InterfaceServices::CreateConsoleContent() { return nullptr; }
+std::shared_ptr<Foundation::CommunityHubContent> InterfaceServices::CreateConsoleContent() {
+  return std::make_shared<ConsoleContent>();
+}
 
 void InstallSdkInterfaceServices() {
   RegisterInterfaceTemplates();
+  RegisterConsoleTemplates();
   Foundation::SdkServices::SetInterfaceServices(&Services());
   Foundation::SdkServices::SetToaster(&Toasts());
 }
