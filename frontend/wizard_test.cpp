@@ -17,6 +17,8 @@
 #include "platform/engine/core/transform.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
+#include "platform/widgets/spring_panel.h"
+#include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_center_on_child.h"
 #include "platform/widgets/ui_controls.h"
 #include "platform/widgets/ui_label.h"
@@ -280,6 +282,11 @@ TEST_F(WizardTest, BackKeepsTheRecordAndContinueOnTheCampaignPageEmptiesTheParty
   EXPECT_FALSE(items->gameObject()->activeSelf());
   EXPECT_EQ(Party(), (std::vector<int>{902, 901, 0, 0, 0}));
   EXPECT_TRUE(Find("Heroes/Strip/Grid/Card_902/SelectedGlow")->activeSelf());
+  // Coming back recentres at once: the stiff spring for that move, the soft one after.
+  auto* spring = heroes->WidgetContainer->gameObject()->GetComponent<ostrel::ui::SpringPanel>();
+  ASSERT_NE(spring, nullptr);
+  EXPECT_FLOAT_EQ(spring->strength, HeroSelectController::kInstantSpringStrength);
+  EXPECT_FLOAT_EQ(heroes->HeroCenter->springStrength, HeroSelectController::kSpringStrength);
   // Back to the difficulty (nothing selected again) and the campaign page, then Continue: the party is empty.
   Click("Heroes/ButtonBack");
   Settle();
@@ -591,6 +598,13 @@ TEST_F(WizardTest, DefaultsCountAgainstLaterHeroesAndContinueWritesCardOrder) {
   ToItems({901, 902});
   ItemSelectionSlot* first = items->OverviewItems[0].get();
   ItemSelectionSlot* second = items->OverviewItems[1].get();
+  // The chosen cards flew onto their columns, in party order.
+  for (auto [id, column] : std::vector<std::pair<int, ItemSelectionSlot*>>{{901, first}, {902, second}}) {
+    const ostrel::Vector3 card = Find("Heroes/Strip/Grid/Card_" + std::to_string(id))->transform()->position();
+    const ostrel::Vector3 target = column->transform()->position();
+    EXPECT_NEAR(card.x, target.x, 0.01f) << id;
+    EXPECT_NEAR(card.y, target.y, 0.01f) << id;
+  }
   EXPECT_EQ(first->ItemSelections[1]->Model(), catalogue.items[2].get());
   EXPECT_EQ(second->ItemSelections[1]->Model(), nullptr) << "one copy for two heroes";
   EXPECT_TRUE(second->ItemSelections[1]->IsEmptyChoice());
