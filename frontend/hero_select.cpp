@@ -136,8 +136,8 @@ void HeroPartySlot::Load(HeroModel* hero) {
   if (LabelName) LabelName->SetText(Localization::Get(hero->NameKey));
   // A lit face for a filled slot.
   if (Frame) {
-    Frame->SetSpriteName("Frame");
-    Frame->SetColor(ostrel::Color(1, 1, 1, 1));
+    Frame->SetSpriteName("Button");
+    Frame->SetColor(ostrel::Color(0.62f, 0.45f, 0.22f, 1.0f));
   }
 }
 

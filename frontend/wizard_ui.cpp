@@ -306,8 +306,8 @@ HeroSelectController* BuildHeroes(GameObject* wizardGo, GameSetupController* wiz
     SizedCollider(slotGo, 76, 76);
     ostrel::Ref<HeroPartySlot> s(slot);
     auto* button = slotGo->AddComponent<ostrel::ui::UIButton>();
-    // No tint: the face's colour says whether the slot holds a hero.
-    button->tweenTarget = RefTo(slotGo);
+    // The hover tint goes on the name: the face's colour says whether the slot holds a hero.
+    button->tweenTarget = RefTo(slot->LabelName->gameObject());
     ostrel::ui::EventDelegate::Add(button->onClick, [s] { if (s) s->OnClicked(); });
     slot->MyButton = RefTo(button);
     slot->HeroController = p;
