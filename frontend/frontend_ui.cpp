@@ -171,12 +171,15 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
     if (i == 0) out.title->ButtonNewCampaign = b;
     if (i == 1) out.title->ButtonLoadCampaign = b;
   }
-  // The collection's entry, once its screen is registered.
-  if (transitioner->CollectionManagerMenu != nullptr) {
-    const Vector3 place(kColumnX, 40.0f - 64.0f * static_cast<float>(entries.size()), 0.0f);
+  // The collection's entry, once its screen is registered: above Quit, which stays last.
+  if (transitioner->CollectionManagerMenu != nullptr && !menu->MenuButtons.empty()) {
+    SlidingElement* quit = menu->MenuButtons.back().get();
+    const Vector3 place = quit->transform()->localPosition();
+    quit->transform()->SetLocalPosition(place + Vector3(0, -64, 0));
+    quit->RecordPlace();
     ostrel::ui::UIButton* b = B::Button(menuGo, "ButtonCollection", Localization::Get("UI_COLLECTION"), 300, 52, 5, place,
                                         [tr] { if (tr) tr->DisplayCollectionManager(); });
-    menu->MenuButtons.push_back(RefTo(Slider(b->gameObject())));
+    menu->MenuButtons.insert(menu->MenuButtons.end() - 1, RefTo(Slider(b->gameObject())));
   }
   // Without the campaign page a new campaign cannot start yet; the sync lock's release keeps it so.
   ostrel::Ref<GameSetupController> wizard(out.wizard);
