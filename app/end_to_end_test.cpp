@@ -147,6 +147,57 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
 }
 
 #ifdef VARN_HAS_WINDOW_BACKEND
+// A captured screen and the rectangles its screenshot command checked.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<ostrel::Color32> pixels;
+  nlohmann::json checks;
+  ostrel::Color32 At(int x, int y) const {
+    return pixels[static_cast<size_t>(height - 1 - std::clamp(y, 0, height - 1)) * width + std::clamp(x, 0, width - 1)];
+  }
+};
+
+Capture ReadCapture(const std::filesystem::path& home, const std::string& name) {
+  Capture c;
+  const auto png = ostrel::File::ReadAllBytes((home / "screens" / (name + ".png")).string());
+  if (!png) return c;
+  ostrel::Texture2D image(1, 1);
+  if (!image.LoadImage(*png)) return c;
+  c.width = image.width();
+  c.height = image.height();
+  c.pixels = image.GetPixels32();
+  c.checks = nlohmann::json::parse(ReadText(home / "screens" / (name + ".json")));
+  return c;
+}
+
+// Inside a checked rectangle: distinct colours, pixels off the background, pixels of the label's colour.
+struct CheckedRect {
+  size_t colours = 0;
+  int off = 0, label = 0, total = 0;
+  std::vector<ostrel::Color32> pixels;
+};
+
+CheckedRect Measure(const Capture& c, const nlohmann::json& check) {
+  auto near = [](ostrel::Color32 a, int r, int g, int b, int tolerance) {
+    return std::abs(a.r - r) + std::abs(a.g - g) + std::abs(a.b - b) <= tolerance;
+  };
+  CheckedRect out;
+  const int x0 = check["rect"][0], y0 = check["rect"][1], rw = check["rect"][2], rh = check["rect"][3];
+  const ostrel::Color32 background = c.At(x0 - 4, y0 - 4);
+  std::set<uint32_t> colours;
+  for (int y = y0 + 1; y < y0 + rh - 1; ++y)
+    for (int x = x0 + 1; x < x0 + rw - 1; ++x) {
+      const ostrel::Color32 p = c.At(x, y);
+      out.pixels.push_back(p);
+      colours.insert(static_cast<uint32_t>(p.r) << 16 | p.g << 8 | p.b);
+      out.off += !near(p, background.r, background.g, background.b, 30);
+      out.label += near(p, check["label"][0], check["label"][1], check["label"][2], 60);
+      ++out.total;
+    }
+  out.colours = colours.size();
+  return out;
+}
+
 // The same script in a real window (under Xvfb in the test run): the screens
 // it captures show their controls.
 TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
@@ -174,7 +225,7 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
-  ASSERT_EQ(driver.Screenshots().size(), 7u);
+  ASSERT_EQ(driver.Screenshots().size(), 13u);
   std::map<std::string, int> rights;  // the right edge of each checked rectangle
   // The title screens, the wolves on the enemy bar, the end-round question and the calculator.
   for (const char* name : {"title_companion", "wolves_on_bar", "end_round_question", "title_menu", "saved_games",
@@ -216,16 +267,47 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   // no backup, so no restart tab).
   for (const char* tab : {"TabResume", "TabDelete"})
     EXPECT_GT(rights["Title/SavedGames/Slot_0/" + std::string(tab)], rights["Title/SavedGames/Slot_0"] + 60) << tab;
+  // The wizard's pages: each checked control is drawn; the named ones show their texts, the party
+  // slots change with the clicks and the typed name is drawn.
+  std::map<std::string, std::vector<ostrel::Color32>> wizardPixels;
+  for (const char* name : {"wizard_campaign", "wizard_difficulty", "wizard_heroes_empty", "wizard_heroes", "wizard_items",
+                           "wizard_party_name"}) {
+    SCOPED_TRACE(name);
+    const Capture capture = ReadCapture(home, name);
+    ASSERT_GT(capture.width, 0);
+    for (const auto& check : capture.checks) {
+      const std::string path = check["path"];
+      const CheckedRect r = Measure(capture, check);
+      EXPECT_GE(r.colours, 2u) << path;
+      const bool text = path.find("Label") != std::string::npos || path.find("PartyName/Input") != std::string::npos;
+      // A control fills its rectangle; a line of text only needs its own pixels.
+      if (text) {
+        EXPECT_GE(r.label, 20) << path << " (its text)";
+      } else {
+        EXPECT_GE(r.off, r.total / 20) << path;
+      }
+      if (path.find("PartySlot_") != std::string::npos) wizardPixels[std::string(name) + " " + path] = r.pixels;
+    }
+  }
+  for (const char* slot : {"Title/Wizard/Heroes/PartySlot_0", "Title/Wizard/Heroes/PartySlot_1"}) {
+    const auto& before = wizardPixels[std::string("wizard_heroes_empty ") + slot];
+    const auto& after = wizardPixels[std::string("wizard_heroes ") + slot];
+    if (std::string(slot).back() == '1') continue;  // only slot 0 is captured before the clicks
+    ASSERT_EQ(before.size(), after.size()) << slot;
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+      changed += std::abs(before[i].r - after[i].r) + std::abs(before[i].g - after[i].g) + std::abs(before[i].b - after[i].b) > 30;
+    EXPECT_GT(changed, static_cast<int>(before.size()) / 5) << slot << " shows its hero after the click";
+  }
   // VARN_KEEP_SCREENS keeps the captures for a look.
   if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
   else std::cerr << "the windowed run's home is kept in " << home << "\n";
 }
-#endif
 
-#ifdef VARN_HAS_WINDOW_BACKEND
-// The options page and the credits in a window: every listed object drawn,
-// and each step changes what it should.
-TEST(EndToEndTest, TheScreensScriptShowsTheOptionsAndTheCredits) {
+// The screens only a window shows, from screens.txt: the collection, the
+// options page and the credits, each listed object drawn and each step
+// changing what it should.
+TEST(EndToEndTest, TheScreensScriptShowsTheCollectionTheOptionsAndTheCredits) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
     GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -248,7 +330,32 @@ TEST(EndToEndTest, TheScreensScriptShowsTheOptionsAndTheCredits) {
   ostrel::Application::ResetQuit();
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
-
+  ASSERT_EQ(driver.Screenshots().size(), 8u);
+  const Capture collection = ReadCapture(home, "collection");
+  ASSERT_GT(collection.width, 0);
+  for (const auto& check : collection.checks) {
+    const std::string path = check["path"];
+    const CheckedRect r = Measure(collection, check);
+    EXPECT_GE(r.colours, 2u) << path;
+    if (path.find("/Item_0") != std::string::npos) {
+      // The core set is locked: its glow is white, not the owned green.
+      const int x = check["rect"][0].get<int>() + 3, y = check["rect"][1].get<int>() + check["rect"][3].get<int>() / 2;
+      const ostrel::Color32 c = collection.At(x, y);
+      EXPECT_NEAR(c.r, 255, 10) << path;
+      EXPECT_NEAR(c.g, 255, 10) << path;
+      EXPECT_NEAR(c.b, 255, 10) << path;
+    }
+    if (path.find("ButtonToggle") != std::string::npos) {
+      EXPECT_EQ(check["label"][0].get<int>(), 127) << "the core set's toggle caption is grey";
+      EXPECT_GE(r.label, 20) << path << " (its grey caption)";
+    }
+  }
+  const Capture back = ReadCapture(home, "collection_back");
+  ASSERT_GT(back.width, 0);
+  for (const auto& check : back.checks) {
+    const CheckedRect r = Measure(back, check);
+    EXPECT_GE(r.label, 20) << check["path"].get<std::string>() << " (the title menu again)";
+  }
   struct Shot {
     int w = 0, h = 0;
     std::vector<ostrel::Color32> px;
@@ -313,9 +420,10 @@ TEST(EndToEndTest, TheScreensScriptShowsTheOptionsAndTheCredits) {
   const ostrel::Color32 centre = shots["store_info"].At(picture[0] + picture[2] / 2, picture[1] + picture[3] / 2);
   EXPECT_FALSE(near(centre, shots["store_info"].At(picture[0] - 8, picture[1] - 8)));
   if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
-  else std::cerr << "the windowed run's home is kept in " << home << "\n";
+  else std::cerr << "the screens run's home is kept in " << home << "\n";
 }
 #endif
+
 
 // Runs the application on the mini adventure with a script; the home is removed afterwards.
 struct ScriptRun {
@@ -333,6 +441,8 @@ ScriptRun RunScript(const std::string& text, int maxFrames) {
   char pattern[] = "/tmp/varn-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
   ostrel::Application::ResetQuit();
+  // Each run a first start of its own (the wizard's clicks begin by closing the first-start dialogs).
+  ostrel::PlayerPrefs::SetFile((std::filesystem::path(pattern) / "prefs.json").string());
   ApplicationOptions options;
   options.headless = true;
   options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();
@@ -409,30 +519,39 @@ TEST(EndToEndTest, StartUpUpgradesTheSaveSlots) {
 }
 
 TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
-  const std::string start =
-      "new_campaign campaign=Campaign_Mini heroes=Hero_Aren,Hero_Bryn party=P difficulty=Normal seed=4242\n";
+  // The wizard's clicks up to the heroes, then the rest of the way to the first round.
+  const std::string toHeroes =
+      "seed value=4242\n"
+      "click Title/DialogCompanion/ButtonClose\nclick Title/DialogContentUpdate/ButtonClose\n"
+      "click Title/DialogAccountIntro/ButtonClose\nclick Title/Menu/ButtonNewCampaign\n"
+      "click Title/Wizard/Campaign/ButtonContinue\nclick Title/Wizard/Difficulty/ToggleNormal\n"
+      "click Title/Wizard/Difficulty/ButtonContinue\nclick Title/Wizard/Heroes/Card_901\n";
+  const std::string start = toHeroes +
+                            "click Title/Wizard/Heroes/Card_902\nclick Title/Wizard/Heroes/ButtonContinue\n"
+                            "click Title/Wizard/Items/ButtonContinue\ntype Title/Wizard/PartyName/Input text=P\n"
+                            "click Title/Wizard/PartyName/ButtonContinue\n";
+  const int startLines = 14;
+  auto at = [startLines](int line, const std::string& rest) { return "line " + std::to_string(startLines + line) + rest; };
   struct Case {
     const char* name;
     std::string script;
-    const char* failure;
+    std::string failure;
   };
   const std::vector<Case> cases = {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
-      {"unknown campaign", "new_campaign campaign=Nope heroes=Hero_Aren party=P difficulty=Normal seed=1\n",
-       "line 1 (new_campaign): unknown campaign Nope"},
       {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n",
-       "line 2 (spawn_group): unknown enemy Enemy_Nope"},
+       at(1, " (spawn_group): unknown enemy Enemy_Nope")},
       {"an answer that does not fit", start + "answer choice:0\nend_round\nquit\n",
        "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
       {"a question without an answer", start + "end_round\nquit\n",
        "the question \"UI_CONFIRM_END_ROUND\" waits for an answer"},
       {"no quit", start, "the run took more than 1200 frames"},
       {"an attack on a view the bar does not show", start + "spawn_group enemy=Enemy_MiniWolf size=1\nplayer_attack view=1 damage=1\n",
-       "line 3 (player_attack): the enemy bar shows 1 views, not 2"},
+       "(player_attack): the enemy bar shows 1 views, not 2"},
       {"a button that never shows", "click Title/SavedGames/Slot_3/TabResume\nquit\n",
        "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
-      {"a button that stays disabled", "click Title/Menu/ButtonNewCampaign\nquit\n",
-       "line 1 (click): Title/Menu/ButtonNewCampaign cannot be clicked: "},
+      {"a party of one", toHeroes + "click Title/Wizard/Heroes/ButtonContinue\nquit\n",
+       "line 10 (click): Title/Wizard/Heroes/ButtonContinue cannot be clicked: button disabled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,8 +598,8 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
   };
   const std::vector<Case> cases = {
       {"fly away", "line 1: unknown command \"fly\""},
-      {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: new_campaign needs difficulty="},
-      {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown difficulty"},
+      {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: unknown command \"new_campaign\""},
+      {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown command \"new_campaign\""},
       {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N"},
       {"answer", "line 1: answer needs one of confirm, cancel, choice:N"},
       {"spawn_group enemy=E size=4", "line 1: size must be 1 to 3"},

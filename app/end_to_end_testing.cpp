@@ -82,7 +82,6 @@ struct CommandShape {
 const std::vector<CommandShape>& CommandShapes() {
   static const std::vector<CommandShape> shapes = {
       {"answer", {}},
-      {"new_campaign", {"campaign", "heroes", "party", "difficulty"}},
       {"end_round", {}},
       {"spawn_group", {"enemy", "size"}},
       {"player_attack", {"view", "damage"}},
@@ -97,15 +96,6 @@ const std::vector<CommandShape>& CommandShapes() {
       {"quit", {}},
   };
   return shapes;
-}
-
-std::optional<int> ParseDifficulty(const std::string& text) {
-  if (text == "Normal") return 0;
-  if (text == "Hard") return 1;
-  if (text == "Adventure") return 2;
-  auto n = ParseInt(text);
-  if (n && *n >= 0 && *n <= 2) return n;
-  return std::nullopt;
 }
 
 // A wait's length: 0 to 600 seconds, so that a typo cannot stall a run for hours.
@@ -189,10 +179,6 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       if (command.named.find(key) == command.named.end()) return fail(command.name + " needs " + key + "=");
     if (command.name == "answer" && (command.words.size() != 1 || !ValidAnswer(command.words[0])))
       return fail("answer needs one of confirm, cancel, choice:N");
-    if (command.name == "new_campaign") {
-      if (!ParseDifficulty(command.Get("difficulty"))) return fail("unknown difficulty");
-      if (command.named.count("seed") && !ParseInt(command.Get("seed"))) return fail("seed is not a number");
-    }
     if (command.name == "seed" && !ParseInt(command.Get("value"))) return fail("seed is not a number");
     if (command.name == "wait") {
       auto seconds = ParseSeconds(command.Get("seconds"));
@@ -635,55 +621,10 @@ void EndToEndDriver::AfterFrame(int frame) {
 EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase) {
   GameController* gc = GameController::Current();
   LevelLoader* loader = LevelLoader::Current();
-  GameData* data = GameData::Current();
   const std::string& name = command.name;
 
   if (name == "quit") {
     ostrel::Application::Quit(0);
-    return Step::Done;
-  }
-
-  if (name == "new_campaign") {
-    auto* campaign = FindContent<CampaignModel>(command.Get("campaign"));
-    if (campaign == nullptr) return Failed("unknown campaign " + command.Get("campaign"));
-    // The setup offers the owned campaigns and heroes only.
-    if (UserCollectionManager::GetCampaign(campaign->Id(), true) == nullptr)
-      return Failed("the campaign " + command.Get("campaign") + " is not owned");
-    if (loader == nullptr || data == nullptr || GameData::GlobalVariables() == nullptr)
-      return Failed("no scene loader or session in the start scene");
-    auto record = std::make_shared<SerializedGame>();
-    record->CampaignId = campaign->Id();
-    record->CampaignDifficulty = *ParseDifficulty(command.Get("difficulty"));
-    record->PartyName = command.Get("party");
-    std::stringstream heroes(command.Get("heroes"));
-    std::string heroName;
-    while (std::getline(heroes, heroName, ',')) {
-      auto* hero = FindContent<HeroModel>(heroName);
-      if (hero == nullptr) return Failed("unknown hero " + heroName);
-      if (UserCollectionManager::GetHero(hero->Id(), true) == nullptr)
-        return Failed("the hero " + heroName + " is not owned");
-      SerializedHero info(hero->Id());
-      for (const auto& entry : hero->StartingSkills)
-        if (entry.Skill)
-          for (int i = 0; i < entry.Quantity; ++i) info.EquippedSkillIds.push_back(entry.Skill->Id());
-      record->HeroInfo.push_back(std::move(info));
-    }
-    if (campaign->Adventures.empty() || !campaign->Adventures.front()) return Failed("the campaign has no adventure");
-    AdventureModel* first = campaign->Adventures.front().get();
-    record->CurrentAdventureId = first->Id();
-    data->SetCurrentSaveIndex(SaveLoadUtility::GetFirstFreeSlotIndex());
-    GameData::GlobalVariables()->ResetAll(static_cast<int>(record->HeroInfo.size()));
-    GameData::Initialize(record);
-    // A fixed build seed in place of the time seed, so the map repeats.
-    if (command.named.count("seed")) {
-      const int32_t seed = *ParseInt(command.Get("seed"));
-      loader->SeedSource = [seed] { return seed; };
-    }
-    if (campaign->HasTutorial)
-      loader->TitlescreenToGame(record, UserCollectionManager::GetAdventure(first->Id(), false), true);
-    else
-      loader->TitlescreenToRestScene(record, true);
-    expectedScene_ = campaign->HasTutorial ? Scene::Game : Scene::MapRoom;
     return Step::Done;
   }
 
@@ -935,6 +876,27 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
     typeFrames_ = 4 + 2 * static_cast<int>(erase);
     return Step::Wait;
   }
+#ifdef VARN_HAS_WINDOW_BACKEND
+  // In a window the keys go through the window's event queue: one Backspace a frame pair, then the text.
+  if (command.name == "type" && windowed_ && phase < clickSent_ + 3 + typeFrames_) {
+    const int k = phase - clickSent_ - 4;
+    const int erase = (typeFrames_ - 4) / 2;
+    SDL_Event e{};
+    if (k < 2 * erase) {
+      e.type = k % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.keysym.sym = SDLK_BACKSPACE;
+      e.key.keysym.scancode = SDL_SCANCODE_BACKSPACE;
+      SDL_PushEvent(&e);
+    } else if (k == 2 * erase) {
+      const std::string text = command.Get("text").substr(0, sizeof(e.text.text) - 1);
+      e.type = SDL_TEXTINPUT;
+      std::copy(text.begin(), text.end(), e.text.text);
+      e.text.text[text.size()] = '\0';
+      SDL_PushEvent(&e);
+    }
+    return Step::Wait;
+  }
+#endif
   if (command.name == "type" && phase < clickSent_ + 3 + typeFrames_) return Step::Wait;
   clickSent_ = -1;
   typeFrames_ = 0;

@@ -8,8 +8,6 @@
 //
 //   answer confirm | cancel | choice:N     queued at once for the next question
 //   seed value=<n>                          fixes the map builds' seed
-//   new_campaign campaign=<asset> heroes=<asset>,<asset> party=<name>
-//                difficulty=Normal|Hard|Adventure|<n> [seed=<n>]
 //   click <path>                            a real click on an interface object (below)
 //   type <path> text=<t>                    clicks, erases the label's text, types
 //   screenshot name=<n> check=<a>,<b>       windowed runs: <home>/screens/<n>.png and .json

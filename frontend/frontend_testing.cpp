@@ -1,5 +1,7 @@
 #include "frontend/frontend_testing.h"
 
+#include "content/models.h"
+
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
@@ -38,6 +40,17 @@ void FakeFrontEndOnline::RemoveProductFromAccount(int id) {
 void FakeFrontEndOnline::ShowNoConnectionDialog() {
   noConnectionDialog = true;
   Trace().push_back("online.noConnectionDialog");
+}
+
+void RecordingLauncher::TitlescreenToGame(std::shared_ptr<SerializedGame> r, AdventureModel* adventure, bool isNew) {
+  record = std::move(r);
+  calls.push_back(std::string("game ") + (isNew ? "new" : "saved") + " adventure " +
+                  (adventure != nullptr ? std::to_string(adventure->Id()) : std::string("none")));
+}
+
+void RecordingLauncher::TitlescreenToRestScene(std::shared_ptr<SerializedGame> r, bool isNewCampaign) {
+  record = std::move(r);
+  calls.push_back(std::string("rest ") + (isNewCampaign ? "new" : "saved"));
 }
 
 PanelFixture::PanelFixture() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/frontend_ui.h"
+#include "frontend/game_setup_controller.h"
 #include "frontend/services.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/io/player_prefs_testing.h"
@@ -50,6 +51,15 @@ class FakeFrontEndOnline : public IFrontEndOnline {
   void RemoveProductFromAccount(int productId) override;
   void ShowNoConnectionDialog() override;
   bool IsNoConnectionDialogActive() override { return noConnectionDialog; }
+};
+
+// Records where a finished wizard sends the new game ("game new adventure 9001", "rest new").
+class RecordingLauncher : public INewGameLauncher {
+ public:
+  std::vector<std::string> calls;
+  std::shared_ptr<SerializedGame> record;
+  void TitlescreenToGame(std::shared_ptr<SerializedGame> r, AdventureModel* adventure, bool isNew) override;
+  void TitlescreenToRestScene(std::shared_ptr<SerializedGame> r, bool isNewCampaign) override;
 };
 
 // The title screen under a UI root, in a fresh home, driven frame by frame.

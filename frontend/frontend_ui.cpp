@@ -5,12 +5,16 @@
 #include "foundation/widgets/ui_tween_show_hide.h"
 #include "frontend/credits.h"
 #include "frontend/game_setup_controller.h"
+#include "frontend/wizard_pages.h"
 #include "frontend/menu_animations.h"
 #include "frontend/menu_transitioner.h"
 #include "frontend/options_page.h"
 #include "frontend/saved_game_controller.h"
 #include "frontend/start_up_menu_controller.h"
 #include "frontend/widget_building.h"
+#include "frontend/wizard_ui.h"
+#include "frontend/collection_ui.h"
+#include "game_ui/services.h"
 #include "game_ui/sliding_element.h"
 #include "platform/engine/core/transform.h"
 #include "platform/widgets/animated_alpha.h"
@@ -179,6 +183,16 @@ void BuildButtons(GameObject* menuGo, TitlescreenPanel& out) {
     if (i == 0) out.title->ButtonNewCampaign = b;
     if (i == 1) out.title->ButtonLoadCampaign = b;
   }
+  // The collection's entry, once its screen is registered: above Quit, which stays last.
+  if (transitioner->CollectionManagerMenu != nullptr && !menu->MenuButtons.empty()) {
+    SlidingElement* quit = menu->MenuButtons.back().get();
+    const Vector3 place = quit->transform()->localPosition();
+    quit->transform()->SetLocalPosition(place + Vector3(0, -64, 0));
+    quit->RecordPlace();
+    ostrel::ui::UIButton* b = B::Button(menuGo, "ButtonCollection", Localization::Get("UI_COLLECTION"), 300, 52, 5, place,
+                                        [tr] { if (tr) tr->DisplayCollectionManager(); });
+    menu->MenuButtons.insert(menu->MenuButtons.end() - 1, RefTo(Slider(b->gameObject())));
+  }
   // Without the campaign page a new campaign cannot start yet; the sync lock's release keeps it so.
   ostrel::Ref<GameSetupController> wizard(out.wizard);
   out.title->NewCampaignAvailable = [wizard] { return wizard && wizard->HasFirstMenu(); };
@@ -314,6 +328,15 @@ TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent, UIOptions
     out.menu->ShowOptionsPage = [page] { if (page) page->Show(true); };
     options->StartupMenu = out.menu;
   }
+  BuildWizardPages(wizardGo, out.wizard);
+  BuildCollectionScreen(title, out.transitioner);
+  if (options) {
+    // A language change refreshes which campaigns the wizard offers.
+    ostrel::Ref<GameSetupController> wizard(out.wizard);
+    options->RefreshCampaignAvailability = [wizard] {
+      if (wizard && wizard->CampaignSelect) wizard->CampaignSelect->SetCampaignAvailability();
+    };
+  }
   BuildButtons(out.menu->gameObject(), out);
   BuildDialogs(title, out);
 
@@ -324,6 +347,7 @@ TitlescreenPanel FrontEndUI::BuildTitlescreenPanel(GameObject* parent, UIOptions
   out.wizard->Transitioner = out.transitioner;
   out.wizard->SavedGames = out.savedGames;
   out.wizard->Reset();
+  GameUIServices::SetGameSetup(out.wizard);
   wizardGo->SetActive(false);
   title->SetActive(true);
   return out;

@@ -4,6 +4,8 @@
 #include "frontend/frontend_audio.h"
 #include "frontend/menu_transitioner.h"
 #include "frontend/saved_game_controller.h"
+#include "frontend/wizard_pages.h"
+#include "content/models.h"
 #include "game_ui/varn_audio_extension.h"
 #include "platform/engine/core/debug.h"
 #include "platform/widgets/localization.h"
@@ -15,7 +17,10 @@
 
 namespace MOSK::VARN {
 
-void GameSetupController::OnDestroy() { UnregisterSelectionPages(); }
+void GameSetupController::OnDestroy() {
+  UnregisterSelectionPages();
+  if (GameUIServices::GameSetupIfAny() == this) GameUIServices::SetGameSetup(nullptr);
+}
 
 void GameSetupController::ShowFirstMenu() {
   if (!DataModel) DataModel = std::make_shared<SerializedGame>();
@@ -38,22 +43,175 @@ void GameSetupController::ShowSavedGameMenu() {
 
 void GameSetupController::RegisterSelectionPages() {
   UnregisterSelectionPages();
-  if (!SavedGames) return;
   ostrel::Ref<GameSetupController> self(this);
-  savedGameHandler_ = SavedGames->SelectionResult.Add([self](bool proceeded, int index, bool isNew, bool backup, bool automatic) {
-    if (self) self->SavedGameInput(proceeded, index, isNew, backup, automatic);
-  });
+  auto handler = [self](void (GameSetupController::*input)(bool)) {
+    return [self, input](bool proceeded) {
+      if (self) (self.get()->*input)(proceeded);
+    };
+  };
+  if (CampaignSelect) campaignHandler_ = CampaignSelect->MenuNavResult.Add(handler(&GameSetupController::CampaignMenuInput));
+  if (HeroSelect) heroHandler_ = HeroSelect->MenuNavResult.Add(handler(&GameSetupController::HeroMenuInput));
+  if (StartingItems) itemsHandler_ = StartingItems->MenuNavResult.Add(handler(&GameSetupController::StartingItemInput));
+  if (PartyName) partyNameHandler_ = PartyName->MenuNavResult.Add(handler(&GameSetupController::PartyNameInput));
+  if (SavedGames)
+    savedGameHandler_ = SavedGames->SelectionResult.Add([self](bool proceeded, int index, bool isNew, bool backup, bool automatic) {
+      if (self) self->SavedGameInput(proceeded, index, isNew, backup, automatic);
+    });
+  if (DifficultyController)
+    difficultyHandler_ = DifficultyController->MenuNavResult.Add(handler(&GameSetupController::DifficultyInput));
 }
 
 void GameSetupController::UnregisterSelectionPages() {
   if (SavedGames && savedGameHandler_ >= 0) SavedGames->SelectionResult.Remove(savedGameHandler_);
-  savedGameHandler_ = -1;
+  if (CampaignSelect && campaignHandler_ >= 0) CampaignSelect->MenuNavResult.Remove(campaignHandler_);
+  if (HeroSelect && heroHandler_ >= 0) HeroSelect->MenuNavResult.Remove(heroHandler_);
+  if (StartingItems && itemsHandler_ >= 0) StartingItems->MenuNavResult.Remove(itemsHandler_);
+  if (PartyName && partyNameHandler_ >= 0) PartyName->MenuNavResult.Remove(partyNameHandler_);
+  if (DifficultyController && difficultyHandler_ >= 0) DifficultyController->MenuNavResult.Remove(difficultyHandler_);
+  savedGameHandler_ = campaignHandler_ = heroHandler_ = itemsHandler_ = partyNameHandler_ = difficultyHandler_ = -1;
 }
 
 void GameSetupController::Reset() {
   DataModel.reset();
   RegisterSelectionPages();
   if (PartySelectPage) PartySelectPage->SetActive(false);
+}
+
+void GameSetupController::UnloadRuntimeTextures() {
+  if (CampaignSelect) CampaignSelect->UnloadRuntimeAssets();
+}
+
+void GameSetupController::UnloadRuntimeAssets() {
+  if (CampaignSelect) CampaignSelect->UnloadRuntimeAssets();
+}
+
+void GameSetupController::Transition(ostrel::Routine hide, ostrel::Routine show) {
+  if (Transitioner) Transitioner->StartCoroutine(Transitioner->CoroutineTransition(std::move(hide), std::move(show)));
+}
+
+void GameSetupController::CampaignMenuInput(bool proceeded) {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), proceeded);
+  if (!CampaignSelect) return;
+  if (!proceeded) {
+    StartCoroutine(CampaignSelect->CoroutineHide());
+    if (Transitioner) Transitioner->StartCoroutine(Transitioner->CoroutineDisplayMainMenu());
+    return;
+  }
+  if (SavedGames) SavedGames->IsNew = true;
+  if (HeroSelect) {
+    HeroSelect->ResetSelectionSlots();
+    HeroSelect->Initialize();
+  }
+  if (DataModel && CampaignSelect->SelectedCampaign) DataModel->CampaignId = CampaignSelect->SelectedCampaign->Id();
+  if (DifficultyController) Transition(CampaignSelect->CoroutineHide(), DifficultyController->CoroutineShow());
+}
+
+void GameSetupController::DifficultyInput(bool proceeded) {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), proceeded);
+  if (!DifficultyController) return;
+  if (proceeded) {
+    if (DataModel) DataModel->CampaignDifficulty = static_cast<int>(DifficultyController->SelectedDifficulty);
+    if (HeroSelect) Transition(DifficultyController->CoroutineHide(), HeroSelect->CoroutineShow());
+  } else if (CampaignSelect) {
+    Transition(DifficultyController->CoroutineHide(), CampaignSelect->CoroutineShow());
+  }
+}
+
+void GameSetupController::HeroMenuInput(bool proceeded) {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), proceeded);
+  if (!HeroSelect) return;
+  if (proceeded) {
+    if (StartingItems) Transition(HeroSelect->CoroutineHide(false), StartingItems->CoroutineShow());
+  } else if (DifficultyController) {
+    Transition(HeroSelect->CoroutineHide(true), DifficultyController->CoroutineShow());
+  }
+}
+
+void GameSetupController::StartingItemInput(bool proceeded) {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), proceeded);
+  if (!StartingItems) return;
+  if (proceeded) {
+    if (PartyName) Transition(StartingItems->CoroutineHide(), PartyName->CoroutineShow());
+  } else if (HeroSelect) {
+    Transition(StartingItems->CoroutineHide(), HeroSelect->CoroutineShowFromItems());
+  }
+}
+
+void GameSetupController::PartyNameInput(bool proceeded) {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), proceeded);
+  if (!PartyName) return;
+  if (!proceeded) {
+    if (StartingItems) Transition(PartyName->CoroutineHide(), StartingItems->CoroutineShow());
+    return;
+  }
+  if (!DataModel) return;
+  CampaignModel* campaign = CampaignSelect ? CampaignSelect->SelectedCampaign : nullptr;
+  if (campaign != nullptr) {
+    DataModel->CampaignId = campaign->Id();
+    if (!campaign->Adventures.empty() && campaign->Adventures.front())
+      DataModel->CurrentAdventureId = campaign->Adventures.front()->Id();
+  }
+  for (SerializedHero& info : DataModel->HeroInfo) {
+    HeroModel* hero = UserCollectionManager::GetHero(info.Id, true);
+    info.EquippedSkillIds.clear();
+    if (hero == nullptr) continue;
+    for (const auto& entry : hero->StartingSkills)
+      if (entry.Skill)
+        for (int i = 0; i < entry.Quantity; ++i) info.EquippedSkillIds.push_back(entry.Skill->Id());
+  }
+  // On the wizard: the black fade starts by stopping the transitioner's routines.
+  StartCoroutine(TransitionToStartNewGame());
+  StartCoroutine(CoroutineUnloadImages());
+}
+
+ostrel::Routine GameSetupController::TransitionToStartNewGame() {
+  ostrel::Ref<GameSetupController> self(this);
+  InputHold hold = ScenarioServices::HoldInput();
+  if (Transitioner && PartyName) {
+    ostrel::Routine hide = Transitioner->HideMenuBlackFade(PartyName->gameObject(), kBlackFadeTime, PartyName.get());
+    co_await std::move(hide);
+  }
+  if (!self) co_return;
+  if (StartingItems) StartingItems->gameObject()->SetActive(false);
+  StartNewGame();
+}
+
+ostrel::Routine GameSetupController::CoroutineUnloadImages() {
+  ostrel::Ref<GameSetupController> self(this);
+  co_await ostrel::WaitForSeconds(kUnloadImagesDelay);
+  if (self && self->HeroSelect) self->HeroSelect->ResetSelectionSlots();
+}
+
+bool GameSetupController::StartNewGame() {
+  std::shared_ptr<SerializedGame> record = DataModel;
+  const int slot = SaveLoadUtility::GetFirstFreeSlotIndex();
+  // Slots may have arrived from the cloud while the wizard ran.
+  if (!record || slot >= kSlotLimit || slot < 0) {
+    ostrel::Debug::LogError("New campaign: no free save slot (first free index " + std::to_string(slot) + ")");
+    if (Transitioner) Transitioner->StartCoroutine(Transitioner->CoroutineDisplayMainMenuWithMessage(kErrorNoFreeSlot));
+    return false;
+  }
+  if (GameData::Current() == nullptr || GameData::GlobalVariables() == nullptr) {
+    ostrel::Debug::LogError("New campaign: no session to start the game with");
+    if (Transitioner) Transitioner->StartCoroutine(Transitioner->CoroutineDisplayMainMenuWithMessage(kErrorSaveUnreadable));
+    return false;
+  }
+  GameData::Current()->SetCurrentSaveIndex(slot);
+  GameData::GlobalVariables()->ResetAll(static_cast<int>(record->HeroInfo.size()));
+  GameData::Initialize(record);
+  CampaignModel* campaign = UserCollectionManager::GetCampaign(record->CampaignId, true);
+  LevelLoader* loader = LevelLoader::Current();
+  if (campaign != nullptr && campaign->HasTutorial) {
+    AdventureModel* first = UserCollectionManager::GetAdventure(record->CurrentAdventureId, false);
+    if (Launcher) Launcher->TitlescreenToGame(record, first, true);
+    else if (loader) loader->TitlescreenToGame(record, first, true);
+  } else {
+    if (Launcher) Launcher->TitlescreenToRestScene(record, true);
+    else if (loader) loader->TitlescreenToRestScene(record, true);
+  }
+  if (!Launcher && !loader) ostrel::Debug::LogError("New campaign: no scene loader");
+  Reset();
+  return true;
 }
 
 void GameSetupController::SavedGameInput(bool proceeded, int index, bool isNew, bool loadBackupFile, bool) {
@@ -127,8 +285,14 @@ void GameSetupController::LoadFailed() {
 
 void GameSetupController::HidePages() {
   if (SavedGames && SavedGames->gameObject()->activeSelf()) SavedGames->Hide();
-  if (CampaignPage != nullptr)
-    if (ostrel::GameObject* root = CampaignPage->Root(); root != nullptr && root->activeSelf()) CampaignPage->Hide();
+  for (ISelectionMenu* page : std::initializer_list<ISelectionMenu*>{
+           CampaignPage, DifficultyController.get(), StartingItems.get(), PartyName.get()})
+    if (page != nullptr)
+      if (ostrel::GameObject* root = page->Root(); root != nullptr && root->activeSelf()) page->Hide();
+  if (HeroSelect && HeroSelect->gameObject()->activeSelf()) {
+    HeroSelect->StopAllCoroutines();
+    HeroSelect->gameObject()->SetActive(false);
+  }
 }
 
 }  // namespace MOSK::VARN

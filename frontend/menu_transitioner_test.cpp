@@ -211,7 +211,11 @@ TEST_F(TransitionerTest, TheSyncLockDisablesNewAndLoad) {
   EXPECT_TRUE(f.panel.menu->gameObject()->activeSelf());
   buttons->SetButtonsInteractivity(true);
   EXPECT_TRUE(f.panel.title->ButtonLoadCampaign->isEnabled());
+  EXPECT_TRUE(f.panel.title->ButtonNewCampaign->isEnabled()) << "the wizard's campaign page exists";
+  EXPECT_TRUE(buttons->ButtonsInteractable());
   // Without the campaign page New campaign stays disabled, so the pair never reads as interactable.
+  f.panel.wizard->CampaignPage = nullptr;
+  buttons->SetButtonsInteractivity(true);
   EXPECT_FALSE(f.panel.title->ButtonNewCampaign->isEnabled());
   EXPECT_FALSE(buttons->ButtonsInteractable());
   f.panel.title->NewCampaignAvailable = [] { return true; };

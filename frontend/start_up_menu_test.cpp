@@ -150,7 +150,7 @@ TEST_F(StartUpMenuTest, TheButtonEntranceBlocksInputForItsWholeLength) {
   const float up = Now();
   ASSERT_TRUE(f.RunUntil([&] { return !f.ui->inputBlocker; }, 2000, 0.005f));
   const float n = static_cast<float>(f.panel.menu->MenuButtons.size());
-  EXPECT_EQ(n, 5.0f);  // with Credits (the fixture has no options page)
+  EXPECT_EQ(n, 6.0f) << "new, load, rules, quit, the collection and the credits (the fixture has no options page)";
   EXPECT_NEAR(Now() - up, 1.5f + 0.2f * n + 0.45f, 0.04f);
   for (auto& b : f.panel.menu->MenuButtons) EXPECT_TRUE(b->gameObject()->activeSelf());
 }

@@ -190,7 +190,8 @@ TEST_F(TitleWindowTest, TheTitleMenuDrawsAndLoadCampaignOpensTheSavedGames) {
   });
 
   panel.title->Show();
-  RunFor(6.0f);  // the entrance grows with each title button
+  // The first-start wait and the entrance, which grows with each title button.
+  RunFor(6.5f);
   ASSERT_FALSE(ui->inputBlocker);
   Capture("title_menu");
   const Color32 background = At(640, 200);

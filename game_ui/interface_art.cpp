@@ -49,6 +49,13 @@ std::vector<InterfaceArt::Entry> MakeTable() {
   for (int i = 1; i <= InterfaceArt::kBannerCount; ++i)
     t.push_back({InterfaceArt::BannerName(i),
                  C(static_cast<uint8_t>(150 + i * 8), static_cast<uint8_t>(20 + i * 3), static_cast<uint8_t>(210 - i * 12), 255)});
+  // The glows of the collection's products and the item cards' type backgrounds: white, tinted in use.
+  for (const char* name : {"box_glow", "expansion_box_glow", "small_box_glow"}) t.push_back({name, C(255, 255, 255, 255)});
+  t.push_back({"ItemType_OneHanded", C(150, 150, 160, 255), true});
+  t.push_back({"ItemType_TwoHanded", C(190, 120, 70, 255), true});
+  t.push_back({"ItemType_Armor", C(90, 130, 190, 255), true});
+  t.push_back({"ItemType_Mount", C(120, 170, 90, 255), true});
+  t.push_back({"ItemType_Trinket", C(200, 170, 60, 255), true});
   return t;
 }
 
