@@ -33,6 +33,8 @@
 #include "startup/services.h"
 #include "startup/start_scene.h"
 #include "frontend/frontend_ui.h"
+#include "frontend/map_room_visuals.h"
+#include "frontend/map_scene.h"
 #include "game_ui/ui_game.h"
 #include "platform/engine/core/component.h"
 #include "foundation/widgets/titlescreen_visuals.h"
@@ -179,15 +181,15 @@ void BuildRestLocations(ostrel::Scene&) {
   scenery->Dungeon = Child(parent, "Dungeon", false);
 }
 
+// The map room from its template; without it a bare room (no map, its
+// camera rig only) keeps the scene moves working.
 void BuildMapRoom(ostrel::Scene&) {
+  if (InstantiateTemplate(MOSK::VARN::MapRoomVisuals::kTemplatePath) != nullptr) return;
   ostrel::GameObject* root = ostrel::GameObject::Create("MapRoomVisuals");
   ostrel::DeferredAwakeScope defer;
-  auto* room = root->AddComponent<MapRoomScenery>();
+  auto* room = root->AddComponent<MOSK::VARN::MapRoomVisuals>();
   room->MapParentObject = Child(root, "MapParent");
-  ostrel::GameObject* rig = Child(root, "MapCameraParent");
-  room->MapCameraParentObject = rig;
-  room->CameraEffects = Child(rig, "CameraEffects");
-  room->Blur = Child(rig, "Blur", false);
+  room->MapCameraParentObject = Child(root, "MapCameraParent");
 }
 
 // The title screen's backdrop: an orthographic camera over a painted dusk
@@ -232,6 +234,7 @@ void BuildUI(ostrel::Scene& scene) {
   }
   hud->gameObject()->AddComponent<FrontEndHost>();
   MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get());
+  if (hud->PanelMapScene) MOSK::VARN::FrontEndUI::BuildMapPanel(hud->PanelMapScene.get());
 }
 
 struct SceneEntry {
@@ -282,6 +285,7 @@ void RegisterScenes() {
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
   MOSK::VARN::Battleboard::RegisterBattleboardComponents();
+  MOSK::VARN::RegisterMapRoomComponents();
   int index = 0;
   for (const SceneEntry& e : Entries()) {
     if (e.name == kStartScene) ostrel::SceneRegistry::Register(e.name, e.builder, index);
@@ -313,28 +317,6 @@ SaveGameMapServices& SaveGameMapServices::Instance() {
 }
 
 // --- Scenery of the scenes the front end has not filled yet ------------------------
-
-void MapRoomScenery::Awake() {
-  if (MOSK::VARN::FrontEndServices::MapRoom() == nullptr) MOSK::VARN::FrontEndServices::SetMapRoom(this);
-}
-
-void MapRoomScenery::OnDestroy() {
-  if (MOSK::VARN::FrontEndServices::MapRoom() == this) MOSK::VARN::FrontEndServices::SetMapRoom(nullptr);
-}
-
-void MapRoomScenery::SetCameraEffectsEnabled(bool enabled) { SetOn(CameraEffects, enabled); }
-
-void MapRoomScenery::SetBlur(bool enabled) { SetOn(Blur, enabled); }
-
-void MapRoomScenery::LoadPaths(int upcoming, const std::vector<int>& completed) {
-  upcomingAdventureId = upcoming;
-  completedAdventureIds = completed;
-}
-
-void MapRoomScenery::MapVisual(bool show) {
-  SetOn(MapParentObject, show);
-  SetOn(MapCameraParentObject, show);
-}
 
 void RestAreaScenery::Awake() {
   if (MOSK::VARN::FrontEndServices::RestArea() == nullptr) MOSK::VARN::FrontEndServices::SetRestArea(this);

@@ -19,6 +19,7 @@ class MenuTransitioner;
 class SavedGameController;
 class StartUpMenuController;
 class TitlescreenController;
+class UIMapScene;
 
 struct TitlescreenPanel {
   ostrel::GameObject* root = nullptr;
@@ -38,6 +39,8 @@ class FrontEndUI {
   static constexpr int kBlackFadeDepth = 80;
 
   static TitlescreenPanel BuildTitlescreenPanel(ostrel::GameObject* parent);
+  // The campaign map screen ("Map") under the interface's map panel.
+  static UIMapScene* BuildMapPanel(ostrel::GameObject* parent);
 };
 
 // The language tables: code, widget language, label and system language, indexed together.
