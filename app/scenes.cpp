@@ -35,6 +35,7 @@
 #include "frontend/frontend_ui.h"
 #include "frontend/map_room_visuals.h"
 #include "frontend/map_scene.h"
+#include "frontend/rest_scene.h"
 #include "game_ui/ui_game.h"
 #include "platform/engine/core/component.h"
 #include "foundation/widgets/titlescreen_visuals.h"
@@ -171,15 +172,8 @@ ostrel::SceneBuilder BattleboardBuilder(std::string sceneName) {
   };
 }
 
-void BuildRestLocations(ostrel::Scene&) {
-  ostrel::GameObject* root = ostrel::GameObject::Create("RestAreaVisuals");
-  ostrel::DeferredAwakeScope defer;
-  auto* scenery = root->AddComponent<RestAreaScenery>();
-  ostrel::GameObject* parent = Child(root, "RestLocations");
-  scenery->Parent = parent;
-  scenery->Forest = Child(parent, "Forest");
-  scenery->Dungeon = Child(parent, "Dungeon", false);
-}
+// The rest scenery: a camera over the forest and the dungeon camps.
+void BuildRestLocations(ostrel::Scene&) { MOSK::VARN::RestAreaVisuals::Build(); }
 
 // The map room from its template; without it a bare room (no map, its
 // camera rig only) keeps the scene moves working.
@@ -235,6 +229,7 @@ void BuildUI(ostrel::Scene& scene) {
   hud->gameObject()->AddComponent<FrontEndHost>();
   MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get());
   if (hud->PanelMapScene) MOSK::VARN::FrontEndUI::BuildMapPanel(hud->PanelMapScene.get());
+  if (hud->PanelRestScene) MOSK::VARN::FrontEndUI::BuildRestPanel(hud->PanelRestScene.get());
 }
 
 struct SceneEntry {
@@ -256,10 +251,6 @@ const std::vector<SceneEntry>& Entries() {
       {"Titlescreen", BuildTitlescreen},
   };
   return entries;
-}
-
-void SetOn(const ostrel::Ref<ostrel::GameObject>& go, bool on) {
-  if (go) go->SetActive(on);
 }
 
 }  // namespace
@@ -314,21 +305,6 @@ void SaveGameMapServices::RestoreFsm(MOSK::VARN::GameNode* node, const std::stri
 SaveGameMapServices& SaveGameMapServices::Instance() {
   static SaveGameMapServices services;
   return services;
-}
-
-// --- Scenery of the scenes the front end has not filled yet ------------------------
-
-void RestAreaScenery::Awake() {
-  if (MOSK::VARN::FrontEndServices::RestArea() == nullptr) MOSK::VARN::FrontEndServices::SetRestArea(this);
-}
-
-void RestAreaScenery::OnDestroy() {
-  if (MOSK::VARN::FrontEndServices::RestArea() == this) MOSK::VARN::FrontEndServices::SetRestArea(nullptr);
-}
-
-void RestAreaScenery::SetRestAreaType(MOSK::VARN::RestAreaTypes type) {
-  SetOn(Forest, type != MOSK::VARN::RestAreaTypes::Dungeon);
-  SetOn(Dungeon, type == MOSK::VARN::RestAreaTypes::Dungeon);
 }
 
 std::shared_ptr<ostrel::Sprite> TitleBackdropSprite() {

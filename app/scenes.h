@@ -47,20 +47,6 @@ class SaveGameMapServices : public MOSK::VARN::IMapSaves {
   static SaveGameMapServices& Instance();
 };
 
-// The rest scenery of "RestLocations": a forest and a dungeon camp under one parent.
-class RestAreaScenery : public ostrel::Behaviour, public MOSK::VARN::IRestAreaVisuals {
- public:
-  ostrel::Ref<ostrel::GameObject> Parent;
-  ostrel::Ref<ostrel::GameObject> Forest;
-  ostrel::Ref<ostrel::GameObject> Dungeon;
-
-  void Awake() override;
-  void OnDestroy() override;
-
-  ostrel::GameObject* RestLocationsParent() override { return Parent.get(); }
-  void SetRestAreaType(MOSK::VARN::RestAreaTypes type) override;
-};
-
 // The title screen's painted backdrop (made in code).
 std::shared_ptr<ostrel::Sprite> TitleBackdropSprite();
 

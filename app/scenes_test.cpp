@@ -1,5 +1,6 @@
 #include "app/scenes.h"
 #include "frontend/map_room_visuals.h"
+#include "frontend/rest_views.h"
 #include "platform/engine/world/animation.h"
 #include "varn/source_root.h"
 
@@ -469,12 +470,12 @@ TEST_F(ScenesTest, RestAndMapScenesServeTheLoader) {
   EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
   EXPECT_EQ(ostrel::SceneManager::GetActiveScene()->name(), "MapRoom");
   auto* room = dynamic_cast<MapRoomVisuals*>(FrontEndServices::MapRoom());
-  auto* area = dynamic_cast<RestAreaScenery*>(FrontEndServices::RestArea());
+  auto* area = dynamic_cast<RestAreaVisuals*>(FrontEndServices::RestArea());
   ASSERT_TRUE(room && area);
   EXPECT_TRUE(room->MapParent()->activeSelf());
   EXPECT_FALSE(area->RestLocationsParent()->activeSelf());
-  EXPECT_TRUE(area->Dungeon->activeSelf());
-  EXPECT_FALSE(area->Forest->activeSelf());
+  EXPECT_TRUE(area->VisualsDungeon->activeSelf());
+  EXPECT_FALSE(area->VisualsForest->activeSelf());
   EXPECT_FALSE(room->IsBlurred());
   // The room comes from its template: sockets at the locations of the
   // upcoming adventure first (3), none for 5 (no location), 3 again.

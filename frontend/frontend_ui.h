@@ -20,6 +20,7 @@ class SavedGameController;
 class StartUpMenuController;
 class TitlescreenController;
 class UIMapScene;
+class UIRestScene;
 
 struct TitlescreenPanel {
   ostrel::GameObject* root = nullptr;
@@ -41,6 +42,8 @@ class FrontEndUI {
   static TitlescreenPanel BuildTitlescreenPanel(ostrel::GameObject* parent);
   // The campaign map screen ("Map") under the interface's map panel.
   static UIMapScene* BuildMapPanel(ostrel::GameObject* parent);
+  // The rest screen ("Rest") under the interface's rest panel.
+  static UIRestScene* BuildRestPanel(ostrel::GameObject* parent);
 };
 
 // The language tables: code, widget language, label and system language, indexed together.

@@ -1,0 +1,634 @@
+#include "frontend/rest_scene.h"
+
+#include <algorithm>
+
+#include "content/ui_localization_packet.h"
+#include "content/user_collection.h"
+#include "foundation/moskdebug.h"
+#include "foundation/mosktools.h"
+#include "frontend/frontend_audio.h"
+#include "frontend/frontend_ui.h"
+#include "frontend/interlude.h"
+#include "frontend/widget_building.h"
+#include "game_ui/varn_audio_extension.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/text/text_compare.h"
+#include "platform/graphs/fsm.h"
+#include "platform/graphs/fsm_component.h"
+#include "platform/widgets/localization.h"
+#include "platform/widgets/tweens.h"
+#include "platform/widgets/ui_button.h"
+#include "platform/widgets/ui_grid.h"
+#include "platform/widgets/ui_label.h"
+#include "platform/widgets/ui_panel.h"
+#include "platform/widgets/ui_sprite.h"
+#include "platform/widgets/ui_tools.h"
+#include "scenario/game_data.h"
+
+namespace MOSK::VARN {
+
+using ostrel::GameObject;
+using ostrel::Vector3;
+using ostrel::ui::TweenAlpha;
+namespace B = MOSK::VARN::Build;
+
+namespace {
+
+const Vector3 kRowMainMenu(-2.1f, 235.0f, 0.0f);
+const Vector3 kRowRoleSelection(-2.1f, 135.0f, 0.0f);
+
+void SetOn(const ostrel::Ref<GameObject>& go, bool on) {
+  if (go) go->SetActive(on);
+}
+template <class C>
+void SetOn(const ostrel::Ref<C>& c, bool on) {
+  if (c) c->gameObject()->SetActive(on);
+}
+template <class C>
+bool IsOn(const ostrel::Ref<C>& c) {
+  return c && c->gameObject()->activeSelf();
+}
+
+// Forward from the start, or backward from the end.
+void PlayFromStart(const ostrel::Ref<TweenAlpha>& t, bool forward) {
+  if (!t) return;
+  t->gameObject()->SetActive(true);
+  t->SetTweenFactor(forward ? 0.0f : 1.0f);
+  t->Play(forward);
+}
+
+void Play(const ostrel::Ref<TweenAlpha>& t, bool forward) {
+  if (t && t->gameObject()->activeInHierarchy()) t->Play(forward);
+}
+
+void SetAlpha(const ostrel::Ref<TweenAlpha>& t, float alpha) {
+  if (t) t->SetValue(alpha);
+}
+
+GameData* Data() { return GameData::Current(); }
+
+}  // namespace
+
+void UIRestScene::Awake() {
+  if (s_current == nullptr) s_current = this;
+  if (FrontEndServices::UIRestScene() == nullptr) FrontEndServices::SetUIRestScene(this);
+}
+
+void UIRestScene::OnDestroy() {
+  if (s_current == this) s_current = nullptr;
+  if (FrontEndServices::UIRestScene() == this) FrontEndServices::SetUIRestScene(nullptr);
+}
+
+void UIRestScene::Block(bool on) { SetOn(InputBlocker, on); }
+
+void UIRestScene::UpdateLoreLabels(int lore) {
+  for (const auto& label : LoreLabels)
+    if (label) label->SetText(Common::MOSKTools::GetNumeralString(lore));
+}
+
+bool UIRestScene::AnyHeroWithoutRole() {
+  GameData* data = Data();
+  if (data == nullptr) return true;
+  for (int i = 0; i < data->PlayerCount(); ++i)
+    if (data->GetHeroRoleId(i) == -1) return true;
+  return false;
+}
+
+void UIRestScene::UpdateEmbarkState() {
+  if (!ButtonEmbark) return;
+  ButtonEmbark->SetIsEnabled(true);
+  if (AnyHeroWithoutRole()) ButtonEmbark->SetIsEnabled(false);
+}
+
+void UIRestScene::ResetScene() {
+  _embarking = false;
+  GameFsmVariables* vars = GameData::GlobalVariables();
+  UpdateLoreLabels(vars != nullptr ? vars->Lore() : 0);
+  if (!InputBlocker) {
+    if (GameObject* found = GameObject::Find("Panel_InputBlocker")) InputBlocker = found;
+  }
+  SetOn(PanelMain, false);
+  SetOn(PanelRoleSelection, false);
+  SetOn(PanelRoleButtons, false);
+  SetOn(RoleSelectionTween, false);
+  SetOn(SelectedHighlight, false);
+  SetOn(PanelMessageDialog, false);
+  if (IMessagePopup* dialog = Dialog()) dialog->Close(false, nullptr);
+  for (const auto& view : HeroViews)
+    if (view) view->Unload();
+
+  AdventureModel* upcoming = GetUpcomingAdventure();
+  GameData* data = Data();
+  SerializedGame* record = data != nullptr ? data->Record() : nullptr;
+  CampaignModel* campaign = data != nullptr ? data->CurrentCampaign() : nullptr;
+  _firstVisit = upcoming != nullptr && campaign != nullptr && upcoming->Id() == campaign->GetFirstAdventureID() &&
+                record != nullptr && record->CompletedAdventureIds.empty();
+  if (RoleSelectionTitle) RoleSelectionTitle->UpdateLocalization(_firstVisit ? kSelectRoles : kEditRoles);
+  SetOn(BackButton, !_firstVisit);
+  LoadHeroes(!_firstVisit);
+  if (_firstVisit) RevealSecondMenu();
+  else RevealFirstMenu();
+  if (LabelEmbark) LabelEmbark->UpdateLocalization(upcoming != nullptr ? "UI_EMBARK" : "UI_FINISH");
+  UpdateEmbarkState();
+}
+
+IMessagePopup* UIRestScene::Dialog() const {
+  if (MessageDialog != nullptr) return MessageDialog;
+  IUIGame* ui = ScenarioServices::UIGame();
+  return ui != nullptr ? ui->MessageDialog() : nullptr;
+}
+
+void UIRestScene::SetHandler(RestHeroView* view, Handler handler) {
+  const size_t i = static_cast<size_t>(std::find_if(HeroViews.begin(), HeroViews.end(),
+                                                    [&](const auto& v) { return v.get() == view; }) -
+                                       HeroViews.begin());
+  if (i >= HeroViews.size()) return;
+  _viewHooks.resize(HeroViews.size(), 0);
+  if (_viewHooks[i] != 0) view->ViewClicked.Remove(_viewHooks[i]);
+  _viewHooks[i] = 0;
+  if (handler == Handler::Roles)
+    _viewHooks[i] = view->ViewClicked.Add([this](MiniViewBase<>* v) { DisplayHeroRoles(v); });
+  else if (handler == Handler::Skills)
+    _viewHooks[i] = view->ViewClicked.Add([this](MiniViewBase<>* v) { DisplayHeroSkills(v); });
+}
+
+void UIRestScene::LoadHeroes(bool showXP) {
+  for (const auto& view : HeroViews) SetOn(view, false);
+  for (const auto& icon : HeroIcons) SetOn(icon, false);
+  GameData* data = Data();
+  const int party = data != nullptr ? data->PlayerCount() : 0;
+  for (int i = 0; i < party; ++i) {
+    if (i >= static_cast<int>(HeroViews.size()) || !HeroViews[static_cast<size_t>(i)]) continue;
+    RestHeroView* view = HeroViews[static_cast<size_t>(i)].get();
+    Hero* hero = data->GetHero(i);
+    view->SetModel(hero);
+    SetHandler(view, Handler::None);
+    if (i < static_cast<int>(HeroIcons.size()) && HeroIcons[static_cast<size_t>(i)]) {
+      HeroIcons[static_cast<size_t>(i)]->gameObject()->SetActive(true);
+      HeroIcons[static_cast<size_t>(i)]->SetColor(HeroIconColor(hero != nullptr ? hero->Model() : nullptr));
+    }
+    if (showXP) {
+      view->DisplaySubtitleXP();
+      SetHandler(view, Handler::Skills);
+    } else {
+      view->DisplaySubtitleRole();
+      SetHandler(view, Handler::Roles);
+    }
+    view->gameObject()->SetActive(true);
+  }
+  if (HeroGrid) HeroGrid->Reposition();
+}
+
+void UIRestScene::RevealFirstMenu() { StartCoroutine(CoroutineRevealFirstMenu()); }
+void UIRestScene::RevealSecondMenu() { StartCoroutine(CoroutineRevealSecondMenu()); }
+
+ostrel::Routine UIRestScene::CoroutineRevealFirstMenu() {
+  ostrel::Ref<UIRestScene> self(this);
+  Block(true);
+  if (HeroGrid) {
+    HeroGrid->transform()->SetLocalScale(Vector3(1, 1, 1));
+    HeroGrid->transform()->SetLocalPosition(kRowMainMenu);
+  }
+  SetAlpha(PanelHeroesTweenAlpha, 0.0f);
+  SetAlpha(PanelMain, 0.0f);
+  co_await ostrel::WaitForSeconds(0.5f);
+  if (!self) co_return;
+  PlayFromStart(PanelHeroesTweenAlpha, false);
+  PlayFromStart(PanelMain, false);
+  Block(false);
+}
+
+ostrel::Routine UIRestScene::CoroutineRevealSecondMenu() {
+  ostrel::Ref<UIRestScene> self(this);
+  Block(true);
+  if (HeroGrid) HeroGrid->transform()->SetLocalPosition(kRowRoleSelection);
+  SetAlpha(PanelHeroesTweenAlpha, 0.0f);
+  co_await ostrel::WaitForSeconds(0.5f);
+  if (!self) co_return;
+  SetOn(PanelRoleSelection, true);
+  SetOn(RoleSelectionTween, true);
+  PlayFromStart(PanelHeroesTweenAlpha, false);
+  PlayFromStart(PanelRoleSelection, true);
+  PlayFromStart(RoleSelectionTween, true);
+  co_await ostrel::WaitForSeconds(1.0f);
+  if (!self) co_return;
+  DisplayHeroRoles(GetNextEmptyHero());
+  Block(false);
+}
+
+void UIRestScene::OnContinueClicked() {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), true);
+  ClearSelections();
+  StartCoroutine(CoroutineToRoleSelection());
+}
+
+ostrel::Routine UIRestScene::CoroutineToRoleSelection() {
+  ostrel::Ref<UIRestScene> self(this);
+  Block(true);
+  PlayFromStart(RoleSelectionTween, true);
+  Play(PanelMain, true);
+  if (HeroGrid) HeroGrid->transform()->SetLocalPosition(kRowRoleSelection);
+  for (const auto& view : HeroViews)
+    if (view) SetHandler(view.get(), Handler::Roles);
+  SetAlpha(PanelRoleSelection, 0.0f);
+  co_await ostrel::WaitForSeconds(0.5f);
+  if (!self) co_return;
+  PlayFromStart(PanelRoleSelection, true);
+  for (const auto& view : HeroViews)
+    if (view && view->Model() != nullptr) view->DisplaySubtitleRole();
+  co_await ostrel::WaitForSeconds(0.5f);
+  if (!self) co_return;
+  DisplayHeroRoles(GetNextEmptyHero());
+  if (IsTutorial()) SendEvent("TUTORIAL_ROLE_SELECTION");
+  Block(false);
+}
+
+void UIRestScene::OnBackClicked() {
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), false);
+  ClearSelections();
+  StartCoroutine(CoroutineFromRoleSelection());
+}
+
+ostrel::Routine UIRestScene::CoroutineFromRoleSelection() {
+  ostrel::Ref<UIRestScene> self(this);
+  Block(true);
+  if (PanelRoleSelection) PanelRoleSelection->SetTweenFactor(1.0f);
+  Play(PanelRoleSelection, false);
+  Play(RoleSelectionTween, false);
+  Play(PanelRoleButtons, false);
+  for (const auto& view : HeroViews)
+    if (view) SetHandler(view.get(), Handler::Skills);
+  co_await ostrel::WaitForSeconds(0.5f);
+  if (!self) co_return;
+  SetOn(PanelRoleButtons, false);
+  SetOn(PanelRoleSelection, false);
+  SetOn(RoleSelectionTween, false);
+  if (HeroGrid) HeroGrid->transform()->SetLocalPosition(kRowMainMenu);
+  GameData* data = Data();
+  for (int i = 0; data != nullptr && i < data->PlayerCount() && i < static_cast<int>(HeroViews.size()); ++i)
+    if (HeroViews[static_cast<size_t>(i)]) HeroViews[static_cast<size_t>(i)]->DisplaySubtitleXP();
+  PlayFromStart(PanelMain, false);
+  co_await ostrel::WaitForSeconds(0.5f);
+  if (!self) co_return;
+  Block(false);
+}
+
+// --- Role selection ------------------------------------------------------------------
+
+void UIRestScene::DisplayHeroRoles(MiniViewBase<>* view) {
+  if (view == nullptr) {
+    HideRoleSelectionWindow();
+    return;
+  }
+  auto* hero = dynamic_cast<RestHeroView*>(view);
+  if (hero == nullptr) return;
+  _curSelectedHero = hero->Model();
+  const Vector3 target = hero->Pos_RoleSelection ? hero->Pos_RoleSelection->transform()->position()
+                                                 : hero->transform()->position();
+  StartCoroutine(CoroutineMoveRoleButtons(target));
+  DisplayRoleSelection(hero);
+}
+
+ostrel::Routine UIRestScene::CoroutineMoveRoleButtons(Vector3 target) {
+  ostrel::Ref<UIRestScene> self(this);
+  Block(true);
+  if (IsOn(PanelRoleButtons)) {
+    PanelRoleButtons->Play(false);
+    co_await ostrel::WaitForSeconds(0.25f);
+    if (!self) co_return;
+  }
+  if (PanelRoleButtons) {
+    PanelRoleButtons->gameObject()->SetActive(true);
+    PanelRoleButtons->transform()->SetPosition(target);
+    PlayFromStart(PanelRoleButtons, true);
+  }
+  co_await ostrel::WaitForSeconds(0.2f);
+  if (!self) co_return;
+  Block(false);
+}
+
+void UIRestScene::DisplayRoleSelection(RestHeroView* view) {
+  for (const auto& button : HeroRoles) SetOn(button, false);
+  GameData* data = Data();
+  // Sorted on a copy: the catalogue's own order stays as it is.
+  _offeredRoles.clear();
+  for (const auto& role : UserCollectionManager::GetRoles(true))
+    if (role) _offeredRoles.push_back(role.get());
+  const std::string locale = ostrel::ui::Localization::language();
+  std::stable_sort(_offeredRoles.begin(), _offeredRoles.end(), [](RoleModel* a, RoleModel* b) {
+    return ostrel::CompareCulture(ostrel::ui::Localization::Get(a->NameKey.str()),
+                                  ostrel::ui::Localization::Get(b->NameKey.str())) < 0;
+  });
+  (void)locale;
+  if (_offeredRoles.size() > HeroRoles.size())
+    Common::MOSKDebug::LogError("The role panel has " + std::to_string(HeroRoles.size()) + " buttons for " +
+                                std::to_string(_offeredRoles.size()) + " roles; the last ones are not offered");
+  _roleHooks.resize(HeroRoles.size(), 0);
+  const HeroModel* edited = view->Model() != nullptr ? view->Model()->Model() : nullptr;
+  for (size_t k = 0; k < _offeredRoles.size() && k < HeroRoles.size(); ++k) {
+    RoleMiniView* button = HeroRoles[k].get();
+    if (button == nullptr) continue;
+    RoleModel* role = _offeredRoles[k];
+    button->gameObject()->SetActive(true);
+    button->gameObject()->SetName("RoleButton_" + std::to_string(role->Id()));
+    button->SetModel(role);
+    if (_roleHooks[k] != 0) button->ViewClicked.Remove(_roleHooks[k]);
+    _roleHooks[k] = button->ViewClicked.Add([this](MiniViewBase<>* v) { OnRoleSelected(v); });
+    bool enabled = true;
+    for (const auto& restricted : role->RestrictedHeroes)
+      if (restricted && restricted.get() == edited) enabled = false;
+    for (int i = 0; data != nullptr && i < data->PlayerCount(); ++i)
+      if (data->GetHeroRoleId(i) == role->Id()) enabled = false;
+    if (button->RoleButton) button->RoleButton->SetIsEnabled(enabled);
+  }
+}
+
+void UIRestScene::OnRoleSelected(MiniViewBase<>* view) {
+  auto* button = dynamic_cast<RoleMiniView*>(view);
+  GameData* data = Data();
+  if (button == nullptr || button->Model() == nullptr || data == nullptr || _curSelectedHero == nullptr) return;
+  const int roleId = button->Model()->Id();
+  // A role has one holder: whoever held it gives it up.
+  for (int i = 0; i < data->PlayerCount(); ++i)
+    if (data->GetHeroRoleId(i) == roleId) data->SetHeroRoleId(i, -1);
+  UnselectHeroRoles();
+  UnselectHeroViews();
+  data->SetHeroRoleId(_curSelectedHero->Index(), roleId);
+  for (const auto& v : HeroViews)
+    if (v && v->Model() != nullptr) v->DisplaySubtitleRole();
+  DisplayHeroRoles(GetNextEmptyHero());
+  UpdateEmbarkState();
+}
+
+RestHeroView* UIRestScene::GetNextEmptyHero() const {
+  GameData* data = Data();
+  for (int i = 0; data != nullptr && i < data->PlayerCount(); ++i)
+    if (data->GetHeroRoleId(i) == -1)
+      return i < static_cast<int>(HeroViews.size()) ? HeroViews[static_cast<size_t>(i)].get() : nullptr;
+  return nullptr;
+}
+
+void UIRestScene::HideRoleSelectionWindow() {
+  if (!IsOn(PanelRoleButtons)) return;
+  StartCoroutine(CoroutineHideRoleSelection());
+  VARN_AudioExtension::PlayDefaultWindowClose(FrontEndAudio());
+  ClearSelections();
+}
+
+ostrel::Routine UIRestScene::CoroutineHideRoleSelection() {
+  ostrel::Ref<UIRestScene> self(this);
+  SetOn(SelectedHighlight, false);
+  Play(PanelRoleButtons, false);
+  co_await ostrel::WaitForSeconds(0.2f);
+  if (!self) co_return;
+  SetOn(PanelRoleButtons, false);
+}
+
+void UIRestScene::UnselectHeroViews() {
+  for (const auto& v : HeroViews)
+    if (v) v->SetIsSelected(false);
+}
+
+void UIRestScene::UnselectRoleViews() {
+  for (const auto& v : RoleViews)
+    if (v) v->SetIsSelected(false);
+}
+
+void UIRestScene::UnselectHeroRoles() {
+  for (const auto& v : HeroRoles)
+    if (v) v->SetIsSelected(false);
+}
+
+void UIRestScene::ClearSelections() {
+  UnselectRoleViews();
+  UnselectHeroViews();
+  UnselectHeroRoles();
+}
+
+void UIRestScene::DisplayHeroSkills(MiniViewBase<>* view) {
+  auto* hero = dynamic_cast<RestHeroView*>(view);
+  if (hero == nullptr || !SelectedHighlight) return;
+  SelectedHighlight->SetActive(true);
+  SelectedHighlight->transform()->SetPosition(hero->transform()->position());
+}
+
+// --- Embark, save and quit, epilogue -------------------------------------------------
+
+void UIRestScene::OnEmbarkButtonClicked() {
+  if (AnyHeroWithoutRole() || _embarking) return;
+  _embarking = true;
+  StartCoroutine(CoroutineEmbark());
+  VARN_AudioExtension::PlayDefaultButtonSound(FrontEndAudio(), true);
+  ClearSelections();
+}
+
+ostrel::Routine UIRestScene::CoroutineEmbark() {
+  ostrel::Ref<UIRestScene> self(this);
+  AdventureModel* upcoming = GetUpcomingAdventure();
+  if (upcoming == nullptr) {
+    if (IInterludeMoves* moves = InterludeMoves::Get()) moves->RestSceneToTitlescreen();
+    co_return;
+  }
+  GameData* data = Data();
+  if (data == nullptr) co_return;
+  for (int i = 0; i < data->PlayerCount(); ++i) {
+    const int role = data->GetHeroRoleId(i);
+    data->SetAvailableXP(i, role, std::max(0, data->GetAvailableXP(i, role)));
+  }
+  const int p = GetReedSingerPlayerIndex();
+  if (p >= 0) {
+    data->AddTitleToHero(p, kReedSingerTitleId);
+    if (IMessagePopup* dialog = Dialog()) {
+      TitleModel* title = UserCollectionManager::GetTitle(kReedSingerTitleId, false);
+      const std::string name = title != nullptr ? ostrel::ui::Localization::Get(title->NameKey.str()) : std::string();
+      const std::string text = ostrel::ui::Localization::Format("UI_AWARD_TITLE_FORMATTED", name);
+      const bool shown = dialog->ShowNormalMessage(text, PopupOptions(false, PopupCenterOn::Top, Vector3(), 0), true,
+                                                   [dialog] { dialog->Close(true, nullptr); });
+      while (shown && self && dialog->IsShowingMessage()) co_await ostrel::NextFrame{};
+      if (!self) co_return;
+    }
+  }
+  if (IInterludeMoves* moves = InterludeMoves::Get()) moves->RestSceneToGame(upcoming);
+  if (SerializedGame* record = data->Record()) record->RestTextOverride.clear();
+}
+
+int UIRestScene::GetReedSingerPlayerIndex() {
+  GameData* data = Data();
+  int answer = -1;
+  for (int i = 0; data != nullptr && i < data->PlayerCount(); ++i) {
+    const std::vector<int>* titles = data->GetUnlockedTitleIds(i);
+    if (titles != nullptr && std::find(titles->begin(), titles->end(), kReedSingerTitleId) != titles->end()) return -1;
+    const std::vector<int>* skills = data->GetSkillIds(i);
+    int count = 0;
+    for (int id : {20, 30, 41, 52, 63})
+      if (skills != nullptr && std::find(skills->begin(), skills->end(), id) != skills->end()) ++count;
+    if (count >= 4) answer = i;
+  }
+  return answer;
+}
+
+void UIRestScene::OnSaveAndQuitClicked() {
+  GameData* data = Data();
+  if (data == nullptr || !data->CanSave()) {
+    Common::MOSKDebug::LogError(kSaveError);
+    return;
+  }
+  if (IInterludeMoves* moves = InterludeMoves::Get()) moves->RestSceneToTitlescreen();
+  VARN_AudioExtension::PlayDefaultClickSound(FrontEndAudio());
+  ClearSelections();
+}
+
+void UIRestScene::OnEpilogueClicked() {
+  if (IInterludeMoves* moves = InterludeMoves::Get()) moves->RestSceneToMapScene();
+  VARN_AudioExtension::PlayDefaultClickSound(FrontEndAudio());
+}
+
+bool UIRestScene::IsTutorial() {
+  GameData* data = Data();
+  CampaignModel* campaign = data != nullptr ? data->CurrentCampaign() : nullptr;
+  return campaign != nullptr && campaign->HasTutorial;
+}
+
+void UIRestScene::SendEvent(const std::string& eventName) {
+  if (!IsTutorial()) return;
+  GameObject* go = GameObject::FindWithTag(kTutorialTag);
+  auto* graph = go != nullptr ? go->GetComponent<ostrel::graphs::FsmComponent>() : nullptr;
+  if (graph == nullptr || graph->fsm() == nullptr) return;
+  graph->fsm()->SendEvent(eventName);
+}
+
+// --- The screen's widgets ------------------------------------------------------------
+
+namespace {
+
+UILocalizationPacket* Localized(ostrel::ui::UILabel* label) {
+  return label->gameObject()->AddComponent<UILocalizationPacket>();
+}
+
+// A panel faded by an alpha tween; it goes off when a fade ends at alpha 0.
+TweenAlpha* FadingPanel(GameObject* go, int depth, float from, float to) {
+  B::Panel(go, depth);
+  TweenAlpha* tween = B::AlphaTween(go, from, to, B::kTweenTime);
+  ostrel::Ref<GameObject> keep(go);
+  ostrel::Ref<TweenAlpha> self(tween);
+  tween->AddOnFinished([keep, self] {
+    if (keep && self && self->value() <= 0.001f) keep->SetActive(false);
+  });
+  go->SetActive(false);
+  return tween;
+}
+
+RestHeroView* BuildHeroView(GameObject* parent, int index) {
+  GameObject* go = B::Object(parent, "HeroView_" + std::to_string(index));
+  auto* background = B::Sprite(go, "Background", "Panel", 200, 240, 1, B::kPanel);
+  (void)background;
+  B::Sprite(go, "Border", "Frame", 206, 246, 0, B::kFrame);
+  auto* view = go->AddComponent<RestHeroView>();
+  view->HeroIcon = B::Sprite(go, "HeroIcon", "Circle", 110, 110, 2, ostrel::Color(1, 1, 1, 0), Vector3(0, 45, 0));
+  view->HeroNameLabel = Localized(B::Label(go, "LabelHeroName", "", 22, 190, 30, 3, B::kFrame, Vector3(0, -30, 0)));
+  B::Sprite(go, "SubtitleStrip", "White", 180, 40, 2, ostrel::Color(0.90f, 0.84f, 0.70f, 1), Vector3(0, -80, 0));
+  auto* role = B::Label(go, "LabelRole", "", 20, 170, 34, 3, ostrel::Color(0, 0, 0, 1), Vector3(0, -80, 0));
+  view->HeroRoleLabel = Localized(role);
+  view->RoleLabel = role;
+  GameObject* xp = B::Object(go, "WidgetXP", Vector3(0, -80, 0), false);
+  B::Label(xp, "LabelXPCaption", ostrel::ui::Localization::Get("UI_XP"), 18, 60, 30, 3, B::kDarkInk, Vector3(-40, 0, 0));
+  view->LabelXPValue = B::Label(xp, "LabelXPValue", "0", 24, 80, 34, 4, ostrel::Color(1, 1, 1, 1), Vector3(30, 0, 0));
+  B::Sprite(xp, "XPBack", "Panel", 70, 32, 3, B::kDarkInk, Vector3(30, 0, 0));
+  view->WidgetXP = xp;
+  view->Pos_RoleSelection = B::Object(go, "Pos_RoleSelection", Vector3(0, -250, 0));
+  view->CorruptionDisplay = B::Sprite(go, "CorruptionDisplay", "Circle", 40, 40, 4, ostrel::Color(0.45f, 0.1f, 0.5f, 1),
+                                      Vector3(80, 100, 0));
+  view->LabelCorruption = B::Label(view->CorruptionDisplay->gameObject(), "LabelCorruption", "", 20, 36, 30, 5,
+                                   B::kInk);
+  view->CorruptionDisplay->gameObject()->SetActive(false);
+  ostrel::ui::UITools::AddWidgetCollider(background->gameObject());
+  auto* press = background->gameObject()->AddComponent<ostrel::ui::UIButton>();
+  ostrel::Ref<RestHeroView> target(view);
+  ostrel::ui::EventDelegate::Add(press->onClick, [target] { if (target) target->OnMiniViewButtonClicked(); });
+  go->SetActive(false);
+  return view;
+}
+
+}  // namespace
+
+UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
+  using ostrel::Color;
+  using ostrel::ui::Localization;
+  GameObject* root = B::Object(parent, "Rest");
+  B::Panel(root, kMenuDepth);
+  auto* screen = root->AddComponent<UIRestScene>();
+
+  // The hero row, shown in both menus.
+  GameObject* row = B::Object(root, "PanelHeroes");
+  B::Panel(row, kMenuDepth + 1);
+  screen->PanelHeroesTweenAlpha = B::AlphaTween(row, 1.0f, 0.0f);
+  GameObject* gridGo = B::Object(row, "HeroGrid", kRowMainMenu);
+  auto* grid = gridGo->AddComponent<ostrel::ui::UIGrid>();
+  grid->cellWidth = 230.0f;
+  grid->cellHeight = 240.0f;
+  grid->pivot = ostrel::ui::Pivot::Center;
+  screen->HeroGrid = grid;
+  for (int i = 0; i < 5; ++i) {
+    screen->HeroViews.emplace_back(BuildHeroView(gridGo, i));
+    screen->HeroIcons.emplace_back(screen->HeroViews.back()->HeroIcon);
+  }
+  GameObject* highlight = B::Object(row, "SelectedHighlight", {}, false);
+  B::Sprite(highlight, "Ring", "Frame", 214, 254, 0, Color(1.0f, 0.9f, 0.5f, 1));
+  screen->SelectedHighlight = highlight;
+
+  // The main menu.
+  GameObject* main = B::Object(root, "PanelMain");
+  screen->PanelMain = FadingPanel(main, kMenuDepth + 2, 1.0f, 0.0f);
+  B::Sprite(main, "LoreBack", "Panel", 260, 56, 1, B::kPanel, Vector3(0, -40, 0));
+  B::Label(main, "LabelLoreCaption", Localization::Get("UI_LORE"), 22, 110, 40, 2, B::kFrame, Vector3(-55, -40, 0));
+  screen->LoreLabels.emplace_back(B::Label(main, "LabelLore", "0", 28, 100, 40, 2, B::kInk, Vector3(60, -40, 0)));
+  B::Button(main, "ButtonInventory", Localization::Get("UI_INVENTORY"), 220, 52, 3, Vector3(-480, -200, 0), {});
+  B::Button(main, "ButtonEpilogue", Localization::Get("UI_EPILOGUE"), 220, 52, 3, Vector3(-480, -270, 0),
+            [screen] { screen->OnEpilogueClicked(); });
+  B::Button(main, "ButtonSaveQuit", Localization::Get("UI_SAVE_QUIT"), 220, 52, 3, Vector3(-480, -330, 0),
+            [screen] { screen->OnSaveAndQuitClicked(); });
+  B::Button(main, "ButtonContinue", Localization::Get("UI_CONTINUE"), 240, 56, 3, Vector3(0, -200, 0),
+            [screen] { screen->OnContinueClicked(); });
+
+  // The role selection: its title, Back, and the floating role buttons.
+  GameObject* decor = B::Object(root, "RoleSelectionBanner");
+  screen->RoleSelectionTween = FadingPanel(decor, kMenuDepth + 2, 0.0f, 1.0f);
+  B::Sprite(decor, "TitleBack", "Panel", 520, 60, 1, B::kPanel, Vector3(0, 318, 0));
+  screen->RoleSelectionTitle =
+      Localized(B::Label(decor, "LabelRoleSelectionTitle", "", 30, 500, 50, 2, B::kFrame, Vector3(0, 318, 0)));
+  GameObject* selection = B::Object(root, "PanelRoleSelection");
+  screen->PanelRoleSelection = FadingPanel(selection, kMenuDepth + 3, 0.0f, 1.0f);
+  screen->BackButton = B::Button(selection, "ButtonBack", Localization::Get("UI_BACK"), 220, 52, 3,
+                                 Vector3(-480, -310, 0), [screen] { screen->OnBackClicked(); });
+  GameObject* roles = B::Object(root, "Roles");
+  screen->PanelRoleButtons = FadingPanel(roles, kMenuDepth + 4, 0.0f, 1.0f);
+  B::Sprite(roles, "Background", "Panel", 230, 8 * 44 + 16, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.95f),
+            Vector3(0, -(8 * 44) / 2.0f + 22, 0));
+  for (int k = 0; k < 8; ++k) {
+    GameObject* go = B::Object(roles, "RoleButton_" + std::to_string(k), Vector3(0, -44.0f * k, 0), false);
+    auto* view = go->AddComponent<RoleMiniView>();
+    ostrel::Ref<RoleMiniView> target(view);
+    view->RoleButton = B::Button(go, "Face", "", 210, 40, 2, Vector3(), [target] {
+      if (target && target->RoleButton && target->RoleButton->isEnabled()) target->OnMiniViewButtonClicked();
+    });
+    view->LabelRole = B::Label(go, "LabelRole", "", 20, 200, 34, 4, B::kInk);
+    screen->HeroRoles.emplace_back(view);
+  }
+
+  // Embark, in both menus.
+  auto* embark = B::Button(root, "ButtonEmbark", Localization::Get("UI_EMBARK"), 240, 56, 6, Vector3(480, -310, 0),
+                           [screen] { screen->OnEmbarkButtonClicked(); });
+  screen->ButtonEmbark = embark;
+  if (auto* caption = embark->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>())
+    screen->LabelEmbark = Localized(caption);
+
+  // Swallows clicks while a menu moves.
+  GameObject* blocker = B::Object(root, "InputBlocker", {}, false);
+  B::Panel(blocker, kDialogDepth);
+  ostrel::ui::UITools::AddWidgetCollider(
+      B::Sprite(blocker, "Shade", "White", 1280, 720, 0, Color(0, 0, 0, 0.01f))->gameObject());
+  screen->InputBlocker = blocker;
+  return screen;
+}
+
+}  // namespace MOSK::VARN
