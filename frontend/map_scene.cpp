@@ -67,6 +67,8 @@ Vector3 UIMapScene::LocationPoint(int adventureId) {
 }
 
 void UIMapScene::Load(bool firstLoad) {
+  // The screen shows with the map room (the loader switches its panel on).
+  if (!IsVisible()) Show(false);
   if (ZoomInUIAnim) {
     ZoomInUIAnim->Rewind("Map_UI_ZoomIn");
     if (ZoomInUIAnim->GetState("Map_UI_Idle") != nullptr) ZoomInUIAnim->Play("Map_UI_Idle");

@@ -79,8 +79,6 @@ void UIRestScene::OnDestroy() {
   if (FrontEndServices::UIRestScene() == this) FrontEndServices::SetUIRestScene(nullptr);
 }
 
-void UIRestScene::Block(bool on) { SetOn(InputBlocker, on); }
-
 void UIRestScene::UpdateLoreLabels(int lore) {
   for (const auto& label : LoreLabels)
     if (label) label->SetText(Common::MOSKTools::GetNumeralString(lore));
@@ -184,7 +182,7 @@ void UIRestScene::RevealSecondMenu() { StartCoroutine(CoroutineRevealSecondMenu(
 
 ostrel::Routine UIRestScene::CoroutineRevealFirstMenu() {
   ostrel::Ref<UIRestScene> self(this);
-  Block(true);
+  InputHold hold = ScenarioServices::HoldInput();
   if (HeroGrid) {
     HeroGrid->transform()->SetLocalScale(Vector3(1, 1, 1));
     HeroGrid->transform()->SetLocalPosition(kRowMainMenu);
@@ -195,12 +193,12 @@ ostrel::Routine UIRestScene::CoroutineRevealFirstMenu() {
   if (!self) co_return;
   PlayFromStart(PanelHeroesTweenAlpha, false);
   PlayFromStart(PanelMain, false);
-  Block(false);
+  hold.Release();
 }
 
 ostrel::Routine UIRestScene::CoroutineRevealSecondMenu() {
   ostrel::Ref<UIRestScene> self(this);
-  Block(true);
+  InputHold hold = ScenarioServices::HoldInput();
   if (HeroGrid) HeroGrid->transform()->SetLocalPosition(kRowRoleSelection);
   SetAlpha(PanelHeroesTweenAlpha, 0.0f);
   co_await ostrel::WaitForSeconds(0.5f);
@@ -213,7 +211,7 @@ ostrel::Routine UIRestScene::CoroutineRevealSecondMenu() {
   co_await ostrel::WaitForSeconds(1.0f);
   if (!self) co_return;
   DisplayHeroRoles(GetNextEmptyHero());
-  Block(false);
+  hold.Release();
 }
 
 void UIRestScene::OnContinueClicked() {
@@ -224,7 +222,7 @@ void UIRestScene::OnContinueClicked() {
 
 ostrel::Routine UIRestScene::CoroutineToRoleSelection() {
   ostrel::Ref<UIRestScene> self(this);
-  Block(true);
+  InputHold hold = ScenarioServices::HoldInput();
   PlayFromStart(RoleSelectionTween, true);
   Play(PanelMain, true);
   if (HeroGrid) HeroGrid->transform()->SetLocalPosition(kRowRoleSelection);
@@ -240,7 +238,7 @@ ostrel::Routine UIRestScene::CoroutineToRoleSelection() {
   if (!self) co_return;
   DisplayHeroRoles(GetNextEmptyHero());
   if (IsTutorial()) SendEvent("TUTORIAL_ROLE_SELECTION");
-  Block(false);
+  hold.Release();
 }
 
 void UIRestScene::OnBackClicked() {
@@ -251,7 +249,7 @@ void UIRestScene::OnBackClicked() {
 
 ostrel::Routine UIRestScene::CoroutineFromRoleSelection() {
   ostrel::Ref<UIRestScene> self(this);
-  Block(true);
+  InputHold hold = ScenarioServices::HoldInput();
   if (PanelRoleSelection) PanelRoleSelection->SetTweenFactor(1.0f);
   Play(PanelRoleSelection, false);
   Play(RoleSelectionTween, false);
@@ -270,7 +268,7 @@ ostrel::Routine UIRestScene::CoroutineFromRoleSelection() {
   PlayFromStart(PanelMain, false);
   co_await ostrel::WaitForSeconds(0.5f);
   if (!self) co_return;
-  Block(false);
+  hold.Release();
 }
 
 // --- Role selection ------------------------------------------------------------------
@@ -291,7 +289,7 @@ void UIRestScene::DisplayHeroRoles(MiniViewBase<>* view) {
 
 ostrel::Routine UIRestScene::CoroutineMoveRoleButtons(Vector3 target) {
   ostrel::Ref<UIRestScene> self(this);
-  Block(true);
+  InputHold hold = ScenarioServices::HoldInput();
   if (IsOn(PanelRoleButtons)) {
     PanelRoleButtons->Play(false);
     co_await ostrel::WaitForSeconds(0.25f);
@@ -304,7 +302,7 @@ ostrel::Routine UIRestScene::CoroutineMoveRoleButtons(Vector3 target) {
   }
   co_await ostrel::WaitForSeconds(0.2f);
   if (!self) co_return;
-  Block(false);
+  hold.Release();
 }
 
 void UIRestScene::DisplayRoleSelection(RestHeroView* view) {
@@ -519,9 +517,10 @@ TweenAlpha* FadingPanel(GameObject* go, int depth, float from, float to) {
 }
 
 RestHeroView* BuildHeroView(GameObject* parent, int index) {
-  GameObject* go = B::Object(parent, "HeroView_" + std::to_string(index));
-  auto* background = B::Sprite(go, "Background", "Panel", 200, 240, 1, B::kPanel);
-  (void)background;
+  // The card is its own button, so a press anywhere on it selects the hero.
+  auto* face = B::Button(parent, "HeroView_" + std::to_string(index), "", 200, 240, 1, Vector3(), {});
+  face->SetDefaultColor(B::kPanel);
+  GameObject* go = face->gameObject();
   B::Sprite(go, "Border", "Frame", 206, 246, 0, B::kFrame);
   auto* view = go->AddComponent<RestHeroView>();
   view->HeroIcon = B::Sprite(go, "HeroIcon", "Circle", 110, 110, 2, ostrel::Color(1, 1, 1, 0), Vector3(0, 45, 0));
@@ -532,19 +531,17 @@ RestHeroView* BuildHeroView(GameObject* parent, int index) {
   view->RoleLabel = role;
   GameObject* xp = B::Object(go, "WidgetXP", Vector3(0, -80, 0), false);
   B::Label(xp, "LabelXPCaption", ostrel::ui::Localization::Get("UI_XP"), 18, 60, 30, 3, B::kDarkInk, Vector3(-40, 0, 0));
-  view->LabelXPValue = B::Label(xp, "LabelXPValue", "0", 24, 80, 34, 4, ostrel::Color(1, 1, 1, 1), Vector3(30, 0, 0));
   B::Sprite(xp, "XPBack", "Panel", 70, 32, 3, B::kDarkInk, Vector3(30, 0, 0));
+  view->LabelXPValue = B::Label(xp, "LabelXPValue", "0", 24, 80, 34, 4, ostrel::Color(1, 1, 1, 1), Vector3(30, 0, 0));
   view->WidgetXP = xp;
-  view->Pos_RoleSelection = B::Object(go, "Pos_RoleSelection", Vector3(0, -250, 0));
+  view->Pos_RoleSelection = B::Object(go, "Pos_RoleSelection", Vector3(0, -150, 0));
   view->CorruptionDisplay = B::Sprite(go, "CorruptionDisplay", "Circle", 40, 40, 4, ostrel::Color(0.45f, 0.1f, 0.5f, 1),
                                       Vector3(80, 100, 0));
   view->LabelCorruption = B::Label(view->CorruptionDisplay->gameObject(), "LabelCorruption", "", 20, 36, 30, 5,
                                    B::kInk);
   view->CorruptionDisplay->gameObject()->SetActive(false);
-  ostrel::ui::UITools::AddWidgetCollider(background->gameObject());
-  auto* press = background->gameObject()->AddComponent<ostrel::ui::UIButton>();
   ostrel::Ref<RestHeroView> target(view);
-  ostrel::ui::EventDelegate::Add(press->onClick, [target] { if (target) target->OnMiniViewButtonClicked(); });
+  ostrel::ui::EventDelegate::Add(face->onClick, [target] { if (target) target->OnMiniViewButtonClicked(); });
   go->SetActive(false);
   return view;
 }
@@ -605,13 +602,16 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   B::Sprite(roles, "Background", "Panel", 230, 8 * 44 + 16, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.95f),
             Vector3(0, -(8 * 44) / 2.0f + 22, 0));
   for (int k = 0; k < 8; ++k) {
-    GameObject* go = B::Object(roles, "RoleButton_" + std::to_string(k), Vector3(0, -44.0f * k, 0), false);
+    auto* face = B::Button(roles, "RoleButton_" + std::to_string(k), " ", 210, 40, 2, Vector3(0, -44.0f * k, 0), {});
+    GameObject* go = face->gameObject();
     auto* view = go->AddComponent<RoleMiniView>();
+    view->RoleButton = face;
+    view->LabelRole = go->GetComponentInChildren<ostrel::ui::UILabel>();
     ostrel::Ref<RoleMiniView> target(view);
-    view->RoleButton = B::Button(go, "Face", "", 210, 40, 2, Vector3(), [target] {
+    ostrel::ui::EventDelegate::Add(face->onClick, [target] {
       if (target && target->RoleButton && target->RoleButton->isEnabled()) target->OnMiniViewButtonClicked();
     });
-    view->LabelRole = B::Label(go, "LabelRole", "", 20, 200, 34, 4, B::kInk);
+    go->SetActive(false);
     screen->HeroRoles.emplace_back(view);
   }
 
@@ -622,12 +622,6 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   if (auto* caption = embark->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>())
     screen->LabelEmbark = Localized(caption);
 
-  // Swallows clicks while a menu moves.
-  GameObject* blocker = B::Object(root, "InputBlocker", {}, false);
-  B::Panel(blocker, kDialogDepth);
-  ostrel::ui::UITools::AddWidgetCollider(
-      B::Sprite(blocker, "Shade", "White", 1280, 720, 0, Color(0, 0, 0, 0.01f))->gameObject());
-  screen->InputBlocker = blocker;
   return screen;
 }
 

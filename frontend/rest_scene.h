@@ -38,6 +38,7 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   // Forward hides the main menu, reverse shows it.
   ostrel::Ref<ostrel::ui::TweenAlpha> PanelMain;
   std::vector<ostrel::Ref<ostrel::ui::UILabel>> LoreLabels;
+  // Looked up by name when unset; the menu moves hold the interface's blocker.
   ostrel::Ref<ostrel::GameObject> InputBlocker;
   ostrel::Ref<ostrel::GameObject> PanelMessageDialog;
   ostrel::Ref<UILocalizationPacket> LabelEmbark;
@@ -86,7 +87,7 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
 
   Hero* CurrentSelectedHero() const { return _curSelectedHero; }
   bool IsFirstVisit() const { return _firstVisit; }
-  bool IsInputBlocked() const { return InputBlocker && InputBlocker->activeSelf(); }
+  static bool IsInputBlocked() { return ScenarioServices::InputHolds() > 0; }
   // The roles offered, in the order the buttons show them.
   const std::vector<RoleModel*>& OfferedRoles() const { return _offeredRoles; }
 
@@ -107,7 +108,6 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   void UpdateEmbarkState();
   static bool AnyHeroWithoutRole();
   IMessagePopup* Dialog() const;
-  void Block(bool on);
   ostrel::Routine CoroutineRevealFirstMenu();
   ostrel::Routine CoroutineRevealSecondMenu();
   ostrel::Routine CoroutineToRoleSelection();
