@@ -606,7 +606,7 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
     GameObject* go = face->gameObject();
     auto* view = go->AddComponent<RoleMiniView>();
     view->RoleButton = face;
-    view->LabelRole = go->GetComponentInChildren<ostrel::ui::UILabel>();
+    view->LabelRole = go->GetComponentInChildren<ostrel::ui::UILabel>(true);
     ostrel::Ref<RoleMiniView> target(view);
     ostrel::ui::EventDelegate::Add(face->onClick, [target] {
       if (target && target->RoleButton && target->RoleButton->isEnabled()) target->OnMiniViewButtonClicked();
