@@ -166,7 +166,7 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
-  ASSERT_EQ(driver.Screenshots().size(), 4u);
+  ASSERT_EQ(driver.Screenshots().size(), 9u);
   std::map<std::string, int> rights;  // the right edge of each checked rectangle
   for (const char* name : {"title_companion", "title_menu", "saved_games", "saved_games_selected"}) {
     SCOPED_TRACE(name);

@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kCameraName = "MapCamera";
 // The map camera's overview place under the rig, and the zoomed one the clip runs to.
 const Vector3 kOverviewCamera(0.0f, 21.6f, -4.9f);
-const Vector3 kZoomedCamera(0.0f, 9.0f, -2.4f);
+const Vector3 kZoomedCamera(0.0f, 10.0f, 0.3f);
 constexpr float kOverviewPitch = 75.0f;
 constexpr float kZoomSeconds = 2.0f;
 

@@ -12,6 +12,7 @@
 #include "frontend/map_room_visuals.h"
 #include "frontend/widget_building.h"
 #include "game_ui/varn_audio_extension.h"
+#include "platform/engine/core/debug.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/world/animation.h"
 #include "platform/engine/world/camera.h"
@@ -33,6 +34,9 @@ using ostrel::Vector3;
 namespace B = MOSK::VARN::Build;
 
 namespace {
+
+// The location art's frame tint while an adventure shows.
+const ostrel::Color kArtTint(0.42f, 0.36f, 0.27f, 1.0f);
 
 SerializedGame* BoundRecord() {
   GameData* data = GameData::Current();
@@ -107,7 +111,7 @@ void UIMapScene::Load(bool firstLoad) {
 }
 
 void UIMapScene::Unload() {
-  if (TextureLocationArt) TextureLocationArt->SetColor(ostrel::Color(1, 1, 1, 0));
+  if (TextureLocationArt) TextureLocationArt->SetColor(ostrel::Color(kArtTint.r, kArtTint.g, kArtTint.b, 0));
 }
 
 void UIMapScene::UpdateContinueState() {
@@ -133,7 +137,7 @@ void UIMapScene::UpdateTexts() {
   if (adventure == nullptr) return;
   for (const auto& label : Label_AdventureName) ShowKey(label, adventure->NameKey.str());
   ShowKey(Label_AdventureLocation, adventure->LocationKey.str());
-  if (TextureLocationArt) TextureLocationArt->SetColor(ostrel::Color(1, 1, 1, 1));
+  if (TextureLocationArt) TextureLocationArt->SetColor(kArtTint);
   SerializedGame* record = BoundRecord();
   const int completed = record != nullptr ? static_cast<int>(record->CompletedAdventureIds.size()) : 0;
   ShowKey(Label_Chapter, "UI_CHAPTER_" + Common::MOSKTools::GetNumeralString(completed + 1));
@@ -266,17 +270,18 @@ UIMapScene* FrontEndUI::BuildMapPanel(GameObject* parent) {
   screen->Label_Chapter =
       Localized(B::Label(root, "LabelChapter", "", 34, 500, 56, 2, B::kFrame, Vector3(0, 318, 0)));
 
-  // The adventure column on the right.
-  constexpr float kX = 380.0f;
+  // The adventure column on the left; the chosen location shows right of the map's centre.
+  constexpr float kX = -400.0f;
   B::Sprite(root, "ColumnBackground", "Panel", 420, 600, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.85f),
             Vector3(kX, -10, 0));
   B::Sprite(root, "ArtFrame", "Frame", 368, 208, 2, B::kFrame, Vector3(kX, 150, 0));
-  screen->TextureLocationArt = B::Sprite(root, "TextureLocationArt", "Panel", 360, 200, 3,
-                                         Color(0.42f, 0.36f, 0.27f, 1.0f), Vector3(kX, 150, 0));
+  screen->TextureLocationArt = B::Sprite(root, "TextureLocationArt", "Panel", 360, 200, 3, kArtTint,
+                                         Vector3(kX, 150, 0));
   screen->Label_AdventureName.emplace_back(
       Localized(B::Label(root, "LabelAdventureName", "", 30, 400, 44, 4, B::kFrame, Vector3(kX, 20, 0))));
+  B::Sprite(root, "ArtCaptionBack", "White", 360, 30, 4, Color(0, 0, 0, 0.45f), Vector3(kX, 65, 0));
   screen->Label_AdventureName.emplace_back(
-      Localized(B::Label(root, "LabelArtCaption", "", 20, 340, 30, 4, B::kInk, Vector3(kX, 235, 0))));
+      Localized(B::Label(root, "LabelArtCaption", "", 18, 340, 26, 5, B::kInk, Vector3(kX, 65, 0))));
   screen->Label_AdventureLocation =
       Localized(B::Label(root, "LabelAdventureLocation", "", 22, 400, 34, 4, B::kInk, Vector3(kX, -20, 0)));
   auto* epilogue = B::Label(root, "LabelAdventureEpilogue", "", 18, 380, 170, 4, B::kInk, Vector3(kX, -130, 0));
@@ -289,17 +294,17 @@ UIMapScene* FrontEndUI::BuildMapPanel(GameObject* parent) {
                                  [screen] { screen->OnLeftButtonClick(); });
   screen->ButtonRight = B::Button(root, "ButtonRight", ">", 44, 60, 5, Vector3(kX + 205, 150, 0),
                                   [screen] { screen->OnRightButtonClick(); });
-  screen->ButtonLeftDetailed = B::Button(root, "ButtonLeftDetailed", "<", 56, 80, 5, Vector3(-600, 0, 0),
+  screen->ButtonLeftDetailed = B::Button(root, "ButtonLeftDetailed", "<", 56, 80, 5, Vector3(-150, 0, 0),
                                          [screen] { screen->OnLeftButtonDetailedClick(); });
-  screen->ButtonRightDetailed = B::Button(root, "ButtonRightDetailed", ">", 56, 80, 5, Vector3(120, 0, 0),
+  screen->ButtonRightDetailed = B::Button(root, "ButtonRightDetailed", ">", 56, 80, 5, Vector3(600, 0, 0),
                                           [screen] { screen->OnRightButtonDetailedClick(); });
 
   auto* proceed = B::Button(root, "ButtonContinue", Localization::Get("UI_CONTINUE"), 240, 56, 5,
                             Vector3(kX, -280, 0), [screen] { screen->OnContinueButtonClicked(); });
   screen->ButtonContinue = proceed;
-  if (auto* caption = proceed->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>())
+  if (auto* caption = proceed->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>(true))
     screen->LocalizeProceedToRest = Localized(caption);
-  B::Button(root, "ButtonSaveQuit", Localization::Get("UI_SAVE_QUIT"), 240, 56, 5, Vector3(-500, -310, 0),
+  B::Button(root, "ButtonSaveQuit", Localization::Get("UI_SAVE_QUIT"), 240, 56, 5, Vector3(500, -310, 0),
             [screen] { screen->OnSaveAndQuitClicked(); });
 
   // The marker over the chosen location.

@@ -110,7 +110,10 @@ class MapSceneTest : public ::testing::Test {
     room = MapRoomVisuals::Current();
     ASSERT_NE(room, nullptr);
     uiObject = ostrel::GameObject::Create("PanelMapScene");
+    // Built while its panel is off, as the interface builds it.
+    uiObject->SetActive(false);
     screen = FrontEndUI::BuildMapPanel(uiObject);
+    uiObject->SetActive(true);
     engine.Tick(0.02f);
   }
   void TearDown() override {

@@ -36,6 +36,7 @@ namespace {
 
 const Vector3 kRowMainMenu(-2.1f, 235.0f, 0.0f);
 const Vector3 kRowRoleSelection(-2.1f, 135.0f, 0.0f);
+constexpr float kRoleButtonStep = 44.0f;
 
 void SetOn(const ostrel::Ref<GameObject>& go, bool on) {
   if (go) go->SetActive(on);
@@ -339,6 +340,14 @@ void UIRestScene::DisplayRoleSelection(RestHeroView* view) {
       if (data->GetHeroRoleId(i) == role->Id()) enabled = false;
     if (button->RoleButton) button->RoleButton->SetIsEnabled(enabled);
   }
+  // The panel's backing fits the buttons shown.
+  const int shown = static_cast<int>(std::min(_offeredRoles.size(), HeroRoles.size()));
+  if (ostrel::Transform* back = PanelRoleButtons ? PanelRoleButtons->transform()->Find("Background") : nullptr) {
+    if (auto* sprite = back->gameObject()->GetComponent<ostrel::ui::UISprite>()) {
+      sprite->SetDimensions(230, std::max(1, shown) * static_cast<int>(kRoleButtonStep) + 16);
+      back->SetLocalPosition(Vector3(0, -kRoleButtonStep * (std::max(1, shown) - 1) / 2.0f, 0));
+    }
+  }
 }
 
 void UIRestScene::OnRoleSelected(MiniViewBase<>* view) {
@@ -564,6 +573,7 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   grid->cellWidth = 230.0f;
   grid->cellHeight = 240.0f;
   grid->pivot = ostrel::ui::Pivot::Center;
+  grid->hideInactive = true;
   screen->HeroGrid = grid;
   for (int i = 0; i < 5; ++i) {
     screen->HeroViews.emplace_back(BuildHeroView(gridGo, i));
@@ -596,13 +606,12 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   GameObject* selection = B::Object(root, "PanelRoleSelection");
   screen->PanelRoleSelection = FadingPanel(selection, kMenuDepth + 3, 0.0f, 1.0f);
   screen->BackButton = B::Button(selection, "ButtonBack", Localization::Get("UI_BACK"), 220, 52, 3,
-                                 Vector3(-480, -310, 0), [screen] { screen->OnBackClicked(); });
+                                 Vector3(480, -240, 0), [screen] { screen->OnBackClicked(); });
   GameObject* roles = B::Object(root, "Roles");
   screen->PanelRoleButtons = FadingPanel(roles, kMenuDepth + 4, 0.0f, 1.0f);
-  B::Sprite(roles, "Background", "Panel", 230, 8 * 44 + 16, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.95f),
-            Vector3(0, -(8 * 44) / 2.0f + 22, 0));
+  B::Sprite(roles, "Background", "Panel", 230, 60, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.95f));
   for (int k = 0; k < 8; ++k) {
-    auto* face = B::Button(roles, "RoleButton_" + std::to_string(k), " ", 210, 40, 2, Vector3(0, -44.0f * k, 0), {});
+    auto* face = B::Button(roles, "RoleButton_" + std::to_string(k), " ", 210, 40, 2, Vector3(0, -kRoleButtonStep * k, 0), {});
     GameObject* go = face->gameObject();
     auto* view = go->AddComponent<RoleMiniView>();
     view->RoleButton = face;
@@ -619,7 +628,7 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   auto* embark = B::Button(root, "ButtonEmbark", Localization::Get("UI_EMBARK"), 240, 56, 6, Vector3(480, -310, 0),
                            [screen] { screen->OnEmbarkButtonClicked(); });
   screen->ButtonEmbark = embark;
-  if (auto* caption = embark->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>())
+  if (auto* caption = embark->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>(true))
     screen->LabelEmbark = Localized(caption);
 
   return screen;

@@ -94,7 +94,10 @@ class RestSceneTest : public ::testing::Test {
     Bind(7, 2);
     LevelLoaderScenes::SetCurrent(Scene::Rest);
     uiObject = ostrel::GameObject::Create("PanelRestScene");
+    // Built while its panel is off, as the interface builds it.
+    uiObject->SetActive(false);
     screen = FrontEndUI::BuildRestPanel(uiObject);
+    uiObject->SetActive(true);
     screen->MessageDialog = popup = ostrel::GameObject::Create("Popup")->AddComponent<testing::FakeMessagePopup>();
     engine.Tick(0.02f);
   }
