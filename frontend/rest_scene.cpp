@@ -414,9 +414,195 @@ void UIRestScene::ClearSelections() {
 
 void UIRestScene::DisplayHeroSkills(MiniViewBase<>* view) {
   auto* hero = dynamic_cast<RestHeroView*>(view);
-  if (hero == nullptr || !SelectedHighlight) return;
-  SelectedHighlight->SetActive(true);
-  SelectedHighlight->transform()->SetPosition(hero->transform()->position());
+  if (hero == nullptr) return;
+  if (SelectedHighlight) {
+    SelectedHighlight->SetActive(true);
+    SelectedHighlight->transform()->SetPosition(hero->transform()->position());
+  }
+  _curSelectedHero = hero->Model();
+  DisplaySkillPage(_curSelectedHero);
+}
+
+// --- The skill page ----------------------------------------------------------------
+
+namespace {
+
+bool Holds(const std::vector<int>* ids, int id) {
+  return ids != nullptr && std::find(ids->begin(), ids->end(), id) != ids->end();
+}
+
+// Skills the hero model starts with were never paid for: unlearning one would hand out XP.
+bool IsStartingSkill(const Hero* hero, const SkillModel* skill) {
+  const HeroModel* model = hero != nullptr ? hero->Model() : nullptr;
+  if (model == nullptr || skill == nullptr) return false;
+  for (const SkillQuantity& s : model->StartingSkills)
+    if (s.Skill && s.Skill->Id() == skill->Id()) return true;
+  return false;
+}
+
+void MoveOnto(const ostrel::Ref<GameObject>& marker, GameObject* target) {
+  if (!marker || target == nullptr) return;
+  marker->SetActive(true);
+  marker->transform()->SetPosition(target->transform()->position());
+}
+
+}  // namespace
+
+void UIRestScene::DisplaySkillPage(Hero* hero) {
+  for (const auto& tab : RoleViews) SetOn(tab, false);
+  UnselectRoleViews();
+  GameData* data = Data();
+  if (hero == nullptr || data == nullptr) return;
+  // Sorted on a copy: the catalogue's own order stays as it is.
+  std::vector<RoleModel*> all;
+  for (const auto& role : UserCollectionManager::GetRoles(false))
+    if (role) all.push_back(role.get());
+  std::stable_sort(all.begin(), all.end(), [](RoleModel* a, RoleModel* b) {
+    return ostrel::CompareCulture(ostrel::ui::Localization::Get(a->NameKey.str()),
+                                  ostrel::ui::Localization::Get(b->NameKey.str())) < 0;
+  });
+  _tabHooks.resize(RoleViews.size(), 0);
+  size_t count = 0;
+  for (RoleModel* role : all) {
+    const int xp = data->GetAvailableXP(hero->Index(), role->Id());
+    if (xp < 0 || count >= RoleViews.size() || !RoleViews[count]) continue;
+    RoleMiniView* tab = RoleViews[count].get();
+    tab->gameObject()->SetActive(true);
+    tab->gameObject()->SetName("RoleTab_" + std::to_string(role->Id()));
+    tab->AvailableXP = xp;
+    tab->SetModel(role);
+    if (_tabHooks[count] != 0) tab->ViewClicked.Remove(_tabHooks[count]);
+    _tabHooks[count] = tab->ViewClicked.Add([this](MiniViewBase<>* v) { OnSkillRoleSelected(v); });
+    ++count;
+  }
+  _curSelectedRole = !RoleViews.empty() && count > 0 ? RoleViews[0] : ostrel::Ref<RoleMiniView>();
+  if (_curSelectedRole) {
+    _curSelectedRole->SetIsSelected(true);
+    if (_curSelectedRole->Model() != nullptr) MoveOnto(RoleHighlight, _curSelectedRole->gameObject());
+  } else {
+    SetOn(RoleHighlight, false);
+  }
+  const std::vector<int>* titles = data->GetUnlockedTitleIds(hero->Index());
+  SetOn(ButtonTitles, titles != nullptr && !titles->empty());
+  if (TableRoles) TableRoles->Reposition();
+  LoadSkills(_curSelectedRole ? _curSelectedRole->Model() : nullptr);
+  ShowSkills(true);
+  if (IsTutorial()) SendEvent("TUTORIAL_SKILLS");
+}
+
+void UIRestScene::LoadSkills(RoleModel* role) {
+  for (const auto& view : SkillViews) SetOn(view, false);
+  if (role == nullptr) {
+    Common::MOSKDebug::LogWarning("Selected hero has NULL role.");
+    return;
+  }
+  SetOn(GridTitles, false);
+  SetOn(GridSkills, true);
+  SetOn(TitleRoleSkills, true);
+  GameData* data = Data();
+  if (data == nullptr || _curSelectedHero == nullptr) return;
+  const int hero = _curSelectedHero->Index();
+  _curAvailableXP = data->GetAvailableXP(hero, role->Id());
+  if (_curSelectedRole) {
+    _curSelectedRole->AvailableXP = _curAvailableXP;
+    _curSelectedRole->SetModel(role);
+  }
+  const std::vector<int>* own = data->GetSkillIds(hero);
+  for (size_t i = 0; i < role->UpgradeSkills.size() && i < SkillViews.size(); ++i) {
+    SkillModel* skill = role->UpgradeSkills[i].get();
+    SkillMiniView* view = SkillViews[i].get();
+    if (view == nullptr || skill == nullptr) continue;
+    view->gameObject()->SetName("Skill_" + std::to_string(skill->Id()));
+    view->SetModel(skill);
+    view->IsLearned = Holds(own, skill->Id());
+    view->IsAvailable = true;
+    for (int other = 0; !view->IsLearned && other < data->PlayerCount(); ++other)
+      if (other != hero && Holds(data->GetSkillIds(other), skill->Id())) view->IsAvailable = false;
+    view->CanLearn = IsSkillEditable(skill);
+    view->Refresh();
+    view->gameObject()->SetActive(true);
+  }
+}
+
+void UIRestScene::OnSkillSelected(SkillMiniView* view) {
+  GameData* data = Data();
+  SkillModel* skill = view != nullptr ? view->Model() : nullptr;
+  RoleModel* role = _curSelectedRole ? _curSelectedRole->Model() : nullptr;
+  if (data == nullptr || skill == nullptr || role == nullptr || _curSelectedHero == nullptr) return;
+  const int hero = _curSelectedHero->Index();
+  const int xp = data->GetAvailableXP(hero, role->Id());
+  if (view->IsLearned) {
+    // A skill the hero started with was never paid for: it stays, without a refund.
+    if (IsStartingSkill(_curSelectedHero, skill)) return;
+    data->RemoveSkill(hero, skill);
+    data->SetAvailableXP(hero, role->Id(), xp + skill->Cost);
+    view->IsLearned = false;
+    view->Refresh();
+    VARN_AudioExtension::PlayDefaultClickSound(FrontEndAudio());
+  } else {
+    if (!view->CanLearn || !view->IsAvailable) return;
+    data->AddSkill(hero, skill);
+    data->SetAvailableXP(hero, role->Id(), xp - skill->Cost);
+    view->IsLearned = true;
+    view->Refresh();
+    VARN_AudioExtension::PlayHighlightSound(FrontEndAudio());
+  }
+  LoadSkills(role);
+  for (int i = 0; i < data->PlayerCount() && i < static_cast<int>(HeroViews.size()); ++i)
+    if (HeroViews[static_cast<size_t>(i)]) HeroViews[static_cast<size_t>(i)]->DisplaySubtitleXP();
+}
+
+void UIRestScene::OnSkillRoleSelected(MiniViewBase<>* view) {
+  auto* tab = dynamic_cast<RoleMiniView*>(view);
+  if (tab == nullptr) return;
+  SetOn(GridTitles, false);
+  SetOn(GridSkills, true);
+  SetOn(TitleRoleSkills, true);
+  if (tab != _curSelectedRole.get()) {
+    _curSelectedRole = tab;
+    LoadSkills(tab->Model());
+  }
+  MoveOnto(RoleHighlight, tab->gameObject());
+}
+
+void UIRestScene::OnTitleButtonSelected() {
+  LoadTitles(_curSelectedHero);
+  VARN_AudioExtension::PlayDefaultClickSound(FrontEndAudio());
+}
+
+void UIRestScene::LoadTitles(Hero* hero) {
+  SetOn(GridTitles, true);
+  SetOn(GridSkills, false);
+  SetOn(TitleRoleSkills, false);
+  if (ButtonTitles) MoveOnto(RoleHighlight, ButtonTitles->gameObject());
+  GameData* data = Data();
+  const std::vector<int>* titles = data != nullptr && hero != nullptr ? data->GetUnlockedTitleIds(hero->Index()) : nullptr;
+  for (size_t k = 0; k < TitleViews.size(); ++k) {
+    if (!TitleViews[k]) continue;
+    TitleModel* title =
+        titles != nullptr && k < titles->size() ? UserCollectionManager::GetTitle((*titles)[k], false) : nullptr;
+    TitleViews[k]->SetModel(title);
+  }
+  if (GridTitles) GridTitles->Reposition();
+}
+
+void UIRestScene::ShowSkills(bool visible) {
+  if (SkillsTween) {
+    if (visible) PlayFromStart(SkillsTween, true);
+    else Play(SkillsTween, false);
+  }
+  GameData* data = Data();
+  for (int i = 0; data != nullptr && i < data->PlayerCount() && i < static_cast<int>(HeroViews.size()); ++i)
+    if (HeroViews[static_cast<size_t>(i)] && data->GetCorruption(i) > 0)
+      HeroViews[static_cast<size_t>(i)]->CorruptionVisibility(!visible);
+}
+
+void UIRestScene::OnSkillPageClosed() {
+  SetOn(SelectedHighlight, false);
+  ShowSkills(false);
+  UnselectHeroViews();
+  UnselectRoleViews();
+  VARN_AudioExtension::PlayDefaultWindowClose(FrontEndAudio());
 }
 
 // --- Embark, save and quit, epilogue -------------------------------------------------
@@ -622,6 +808,74 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
     });
     go->SetActive(false);
     screen->HeroRoles.emplace_back(view);
+  }
+
+  // The skill page over the main menu; its backing takes the clicks meant for the page.
+  GameObject* skills = B::Object(root, "Skills", Vector3(0, -105, 0));
+  screen->SkillsTween = FadingPanel(skills, kMenuDepth + 5, 0.0f, 1.0f);
+  ostrel::ui::UITools::AddWidgetCollider(
+      B::Sprite(skills, "Background", "Panel", 820, 400, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.97f))
+          ->gameObject());
+  B::Sprite(skills, "Border", "Frame", 826, 406, 0, B::kFrame);
+  GameObject* tabs = B::Object(skills, "TableRoles", Vector3(-320, 160, 0));
+  auto* table = tabs->AddComponent<ostrel::ui::UIGrid>();
+  table->cellWidth = 160.0f;
+  table->hideInactive = true;
+  screen->TableRoles = table;
+  for (int k = 0; k < 8; ++k) {
+    auto* face = B::Button(tabs, "RoleTab_" + std::to_string(k), " ", 150, 40, 3, Vector3(), {});
+    auto* tab = face->gameObject()->AddComponent<RoleMiniView>();
+    tab->RoleButton = face;
+    tab->LabelRole = face->gameObject()->GetComponentInChildren<ostrel::ui::UILabel>(true);
+    tab->LabelRole->transform()->SetLocalPosition(Vector3(-15, 0, 0));
+    tab->LabelXP = B::Label(face->gameObject(), "LabelXP", "0", 18, 36, 30, 5, B::kInk, Vector3(55, 0, 0));
+    ostrel::Ref<RoleMiniView> target(tab);
+    ostrel::ui::EventDelegate::Add(face->onClick, [target] { if (target) target->OnMiniViewButtonClicked(); });
+    face->gameObject()->SetActive(false);
+    screen->RoleViews.emplace_back(tab);
+  }
+  GameObject* roleMark = B::Object(skills, "RoleHighlight", {}, false);
+  B::Sprite(roleMark, "Ring", "Frame", 158, 48, 2, Color(1.0f, 0.9f, 0.5f, 1));
+  screen->RoleHighlight = roleMark;
+  screen->ButtonTitles = B::Button(skills, "ButtonTitles", Localization::Get("UI_TITLES"), 150, 40, 3,
+                                   Vector3(250, 160, 0), [screen] { screen->OnTitleButtonSelected(); });
+  B::Button(skills, "ButtonClose", "X", 40, 40, 3, Vector3(380, 160, 0), [screen] { screen->OnSkillPageClosed(); });
+  screen->TitleRoleSkills =
+      B::Label(skills, "LabelSkills", Localization::Get("UI_SKILLS"), 24, 400, 34, 3, B::kFrame, Vector3(0, 110, 0))
+          ->gameObject();
+  GameObject* skillList = B::Object(skills, "GridSkills", Vector3(0, 60, 0));
+  auto* skillGrid = skillList->AddComponent<ostrel::ui::UIGrid>();
+  skillGrid->arrangement = ostrel::ui::UIGrid::Arrangement::Vertical;
+  skillGrid->cellHeight = 56.0f;
+  skillGrid->hideInactive = true;
+  screen->GridSkills = skillGrid;
+  for (int k = 0; k < 5; ++k) {
+    auto* face = B::Button(skillList, "Skill_" + std::to_string(k), "", 460, 48, 3, Vector3(), {});
+    auto* card = face->gameObject()->AddComponent<SkillMiniView>();
+    card->SkillSprite = face->gameObject()->GetComponent<ostrel::ui::UISprite>();
+    card->SkillName = Localized(B::Label(face->gameObject(), "LabelSkill", "", 22, 320, 36, 5, B::kInk, Vector3(-40, 0, 0)));
+    card->SkillCost = B::Label(face->gameObject(), "LabelCost", "", 22, 50, 36, 5, card->NormalColor, Vector3(195, 0, 0));
+    card->HeroOccupied = B::Sprite(face->gameObject(), "HeroOccupied", "Circle", 34, 34, 5, Color(1, 1, 1, 1),
+                                   Vector3(-205, 0, 0));
+    GameObject* learnt = B::Object(face->gameObject(), "GOSelectedHighlight", {}, false);
+    B::Sprite(learnt, "Ring", "Frame", 468, 56, 2, Color(1.0f, 0.9f, 0.5f, 1));
+    card->GOSelectedHighlight = learnt;
+    ostrel::Ref<SkillMiniView> target(card);
+    ostrel::ui::EventDelegate::Add(face->onClick, [screen, target] { if (target) screen->OnSkillSelected(target.get()); });
+    face->gameObject()->SetActive(false);
+    screen->SkillViews.emplace_back(card);
+  }
+  GameObject* titleList = B::Object(skills, "GridTitles", Vector3(0, 100, 0), false);
+  auto* titleGrid = titleList->AddComponent<ostrel::ui::UIGrid>();
+  titleGrid->arrangement = ostrel::ui::UIGrid::Arrangement::Vertical;
+  titleGrid->cellHeight = 44.0f;
+  titleGrid->hideInactive = true;
+  screen->GridTitles = titleGrid;
+  for (int k = 0; k < 6; ++k) {
+    GameObject* line = B::Object(titleList, "Title_" + std::to_string(k), {}, false);
+    auto* title = line->AddComponent<TitleMiniView>();
+    title->TitleName = Localized(B::Label(line, "LabelTitle", "", 22, 460, 36, 5, B::kInk));
+    screen->TitleViews.emplace_back(title);
   }
 
   // Embark, in both menus.

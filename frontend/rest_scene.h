@@ -59,8 +59,19 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   ostrel::Ref<ostrel::ui::UIButton> BackButton;
   ostrel::Ref<UILocalizationPacket> RoleSelectionTitle;
   std::vector<ostrel::Ref<ostrel::ui::UISprite>> HeroIcons;
-  // The skill page's role tabs.
+  // The skill page: its fade (forward shows), role tabs, skill cards,
+  // the marker on the active tab, the heading of the skill list, the titles
+  // tab and title lines, and the layouts of the tabs and of both lists.
+  ostrel::Ref<ostrel::ui::TweenAlpha> SkillsTween;
   std::vector<ostrel::Ref<RoleMiniView>> RoleViews;
+  std::vector<ostrel::Ref<SkillMiniView>> SkillViews;
+  ostrel::Ref<ostrel::GameObject> RoleHighlight;
+  ostrel::Ref<ostrel::GameObject> TitleRoleSkills;
+  ostrel::Ref<ostrel::ui::UIButton> ButtonTitles;
+  std::vector<ostrel::Ref<TitleMiniView>> TitleViews;
+  ostrel::Ref<ostrel::ui::UIGrid> TableRoles;
+  ostrel::Ref<ostrel::ui::UIGrid> GridTitles;
+  ostrel::Ref<ostrel::ui::UIGrid> GridSkills;
 
   static UIRestScene* Current() { return s_current; }
 
@@ -84,6 +95,19 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   void DisplayHeroRoles(MiniViewBase<>* view);
   void DisplayHeroSkills(MiniViewBase<>* view);
   void OnRoleSelected(MiniViewBase<>* view);
+
+  // The skill page.
+  void DisplaySkillPage(Hero* hero);
+  void LoadSkills(RoleModel* role);
+  void LoadTitles(Hero* hero);
+  void ShowSkills(bool visible);
+  void OnSkillSelected(SkillMiniView* view);
+  void OnTitleButtonSelected();
+  void OnSkillPageClosed();
+  void OnSkillRoleSelected(MiniViewBase<>* view);
+  bool IsSkillEditable(const SkillModel* skill) const { return skill != nullptr && _curAvailableXP >= skill->Cost; }
+  RoleMiniView* CurrentSelectedRole() const { return _curSelectedRole.get(); }
+  int CurrentAvailableXP() const { return _curAvailableXP; }
 
   Hero* CurrentSelectedHero() const { return _curSelectedHero; }
   bool IsFirstVisit() const { return _firstVisit; }
@@ -124,6 +148,9 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   std::vector<int> _viewHooks;
   std::vector<Handler> _viewHandlers;
   std::vector<int> _roleHooks;
+  std::vector<int> _tabHooks;
+  ostrel::Ref<RoleMiniView> _curSelectedRole;
+  int _curAvailableXP = 0;
   static inline UIRestScene* s_current = nullptr;
 };
 

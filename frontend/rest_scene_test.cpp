@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "content/models.h"
 #include "content/ui_localization_packet.h"
 #include "content/user_collection.h"
@@ -75,6 +77,17 @@ class RestSceneTest : public ::testing::Test {
     skill->NameKey = "SKILL_40";
     product->Skills.push_back(SkillQuantity{ContentRef<SkillModel>(skill.get()), 1});
     this->skill = skill.get();
+    // The Zealot's upgrades: 40 (cost 3), 43 (cost 3) and 42, which hero 1 starts with; the Archer's: 41.
+    for (auto [id, cost] : {std::pair{41, 1}, std::pair{42, 1}, std::pair{43, 3}}) {
+      auto more = Make<SkillModel>(id);
+      more->Cost = cost;
+      product->Skills.push_back(SkillQuantity{ContentRef<SkillModel>(more.get()), 1});
+      skills[id] = more.get();
+    }
+    skills[40] = skill.get();
+    for (int id : {40, 43, 42}) roles[0]->UpgradeSkills.push_back(ContentRef<SkillModel>(skills[id]));
+    roles[1]->UpgradeSkills.push_back(ContentRef<SkillModel>(skills[41]));
+    heroes[0]->StartingSkills.push_back(SkillQuantity{ContentRef<SkillModel>(skills[42]), 1});
     campaign = Make<CampaignModel>(7).get();
     tutorial = Make<CampaignModel>(8).get();
     tutorial->HasTutorial = true;
@@ -153,6 +166,7 @@ class RestSceneTest : public ::testing::Test {
   std::vector<HeroModel*> heroes;
   std::vector<RoleModel*> roles;
   SkillModel* skill = nullptr;
+  std::map<int, SkillModel*> skills;
   CampaignModel* campaign = nullptr;
   CampaignModel* tutorial = nullptr;
   ostrel::GameObject* dataObject = nullptr;
@@ -447,6 +461,100 @@ TEST_F(RestSceneTest, TheCardsShowTheirEdgeCases) {
   for (auto* go : {card, xp->gameObject(), view->SkillCost->gameObject(), view->SkillSprite->gameObject(),
                    view->HeroOccupied->gameObject(), area->gameObject()})
     ostrel::Object::DestroyImmediate(go);
+}
+
+// The skill page of hero 0 after an adventure: XP 5 as a Zealot, 2 as an Archer, none as a Mystic.
+class SkillPageTest : public RestSceneTest {
+ protected:
+  void SetUp() override {
+    RestSceneTest::SetUp();
+    record->HeroInfo[0].AvailableXP = {SerializedRole(1, 5), SerializedRole(2, 2)};
+    record->HeroInfo[0].EquippedSkillIds = {42};
+    record->HeroInfo[1].EquippedSkillIds = {41};
+    OpenAfterAdventure();
+    View(0)->OnMiniViewButtonClicked();
+  }
+  RoleMiniView* Tab(int roleId) const {
+    for (const auto& t : screen->RoleViews)
+      if (t->gameObject()->activeSelf() && t->Model() != nullptr && t->Model()->Id() == roleId) return t.get();
+    return nullptr;
+  }
+  SkillMiniView* Card(int skillId) const {
+    for (const auto& v : screen->SkillViews)
+      if (v->gameObject()->activeSelf() && v->Model() != nullptr && v->Model()->Id() == skillId) return v.get();
+    return nullptr;
+  }
+};
+
+TEST_F(SkillPageTest, RolesWithXPGiveTabsInNameOrder) {
+  EXPECT_TRUE(Active(screen->SkillsTween));
+  std::vector<std::string> names;
+  for (const auto& t : screen->RoleViews)
+    if (t->gameObject()->activeSelf()) names.push_back(t->gameObject()->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"RoleTab_2", "RoleTab_1"}));  // Archer, Zealot; no Mystic XP
+  EXPECT_EQ(screen->CurrentSelectedRole(), Tab(2));
+  EXPECT_EQ(Tab(2)->LabelXP->text(), "2");
+  EXPECT_FALSE(screen->ButtonTitles->gameObject()->activeSelf());  // no title yet
+  screen->OnSkillPageClosed();
+  RunFor(0.5f);
+  EXPECT_FALSE(screen->SkillsTween->gameObject()->activeSelf());
+}
+
+TEST_F(SkillPageTest, LearningSpendsTheRoleXPAndUnlearningRefundsIt) {
+  Tab(1)->OnMiniViewButtonClicked();
+  ASSERT_EQ(screen->CurrentSelectedRole(), Tab(1));
+  EXPECT_EQ(screen->CurrentAvailableXP(), 5);
+  ASSERT_NE(Card(40), nullptr);
+  screen->OnSkillSelected(Card(40));
+  EXPECT_EQ(data->GetAvailableXP(0, 1), 2);
+  EXPECT_TRUE(Card(40)->IsLearned);
+  EXPECT_EQ(record->HeroInfo[0].EquippedSkillIds, (std::vector<int>{42, 40}));
+  EXPECT_EQ(View(0)->LabelXPValue->text(), "4");  // 2 + 2 across the roles
+  // 2 XP left: the other skill of cost 3 cannot be learnt and shows its cost in the warning colour.
+  EXPECT_FALSE(Card(43)->CanLearn);
+  EXPECT_EQ(Card(43)->SkillCost->color(), Card(43)->OrangeColor);
+  screen->OnSkillSelected(Card(43));
+  EXPECT_FALSE(Card(43)->IsLearned);
+  EXPECT_EQ(data->GetAvailableXP(0, 1), 2);
+  screen->OnSkillSelected(Card(40));
+  EXPECT_EQ(data->GetAvailableXP(0, 1), 5);
+  EXPECT_EQ(record->HeroInfo[0].EquippedSkillIds, std::vector<int>{42});
+  EXPECT_EQ(View(0)->LabelXPValue->text(), "7");
+}
+
+TEST_F(SkillPageTest, AStartingSkillStaysAndGivesNoXP) {
+  Tab(1)->OnMiniViewButtonClicked();
+  ASSERT_NE(Card(42), nullptr);
+  EXPECT_TRUE(Card(42)->IsLearned);
+  screen->OnSkillSelected(Card(42));
+  EXPECT_TRUE(Card(42)->IsLearned);
+  EXPECT_EQ(data->GetAvailableXP(0, 1), 5);
+  EXPECT_EQ(record->HeroInfo[0].EquippedSkillIds, std::vector<int>{42});
+}
+
+TEST_F(SkillPageTest, ASkillAnotherHeroHoldsCannotBeLearnt) {
+  ASSERT_NE(Card(41), nullptr);  // the Archer tab is open first
+  EXPECT_FALSE(Card(41)->IsAvailable);
+  EXPECT_TRUE(Card(41)->HeroOccupied->gameObject()->activeSelf());
+  screen->OnSkillSelected(Card(41));
+  EXPECT_FALSE(Card(41)->IsLearned);
+  EXPECT_EQ(data->GetAvailableXP(0, 2), 2);
+  EXPECT_EQ(record->HeroInfo[1].EquippedSkillIds, std::vector<int>{41});
+}
+
+TEST_F(SkillPageTest, TheTitlesTabListsTheHerosTitles) {
+  screen->OnSkillPageClosed();
+  record->HeroInfo[0].UnlockedTitleIds = {5};
+  RunFor(0.5f);
+  View(0)->OnMiniViewButtonClicked();
+  ASSERT_TRUE(screen->ButtonTitles->gameObject()->activeSelf());
+  screen->OnTitleButtonSelected();
+  EXPECT_TRUE(screen->GridTitles->gameObject()->activeSelf());
+  EXPECT_FALSE(screen->GridSkills->gameObject()->activeSelf());
+  ASSERT_NE(screen->TitleViews[0]->Model(), nullptr);
+  EXPECT_EQ(screen->TitleViews[0]->Model()->Id(), 5);
+  EXPECT_TRUE(screen->TitleViews[0]->gameObject()->activeSelf());
+  EXPECT_FALSE(screen->TitleViews[1]->gameObject()->activeSelf());
 }
 
 }  // namespace
