@@ -11,6 +11,7 @@
 #include "frontend/interlude.h"
 #include "frontend/widget_building.h"
 #include "game_ui/varn_audio_extension.h"
+#include "platform/engine/core/debug.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/text/text_compare.h"
 #include "platform/graphs/fsm.h"
@@ -493,7 +494,7 @@ void UIRestScene::DisplaySkillPage(Hero* hero) {
 void UIRestScene::LoadSkills(RoleModel* role) {
   for (const auto& view : SkillViews) SetOn(view, false);
   if (role == nullptr) {
-    Common::MOSKDebug::LogWarning("Selected hero has NULL role.");
+    ostrel::Debug::LogWarning("Selected hero has NULL role.");
     return;
   }
   SetOn(GridTitles, false);
