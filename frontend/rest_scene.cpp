@@ -102,6 +102,9 @@ void UIRestScene::UpdateEmbarkState() {
 
 void UIRestScene::ResetScene() {
   _embarking = false;
+  // Heroes of a game bound since the last visit: nothing of the former party is kept.
+  _curSelectedHero = nullptr;
+  _curSelectedRole.Reset();
   GameFsmVariables* vars = GameData::GlobalVariables();
   UpdateLoreLabels(vars != nullptr ? vars->Lore() : 0);
   if (!InputBlocker) {
