@@ -182,8 +182,20 @@ void UIRestScene::LoadHeroes(bool showXP) {
   if (HeroGrid) HeroGrid->Reposition();
 }
 
-void UIRestScene::RevealFirstMenu() { StartCoroutine(CoroutineRevealFirstMenu()); }
-void UIRestScene::RevealSecondMenu() { StartCoroutine(CoroutineRevealSecondMenu()); }
+void UIRestScene::RevealFirstMenu() {
+  _pendingReveal = Reveal::First;
+  StartCoroutine(CoroutineRevealFirstMenu());
+}
+
+void UIRestScene::RevealSecondMenu() {
+  _pendingReveal = Reveal::Second;
+  StartCoroutine(CoroutineRevealSecondMenu());
+}
+
+void UIRestScene::OnEnable() {
+  if (_pendingReveal == Reveal::First) RevealFirstMenu();
+  else if (_pendingReveal == Reveal::Second) RevealSecondMenu();
+}
 
 ostrel::Routine UIRestScene::CoroutineRevealFirstMenu() {
   ostrel::Ref<UIRestScene> self(this);
@@ -198,6 +210,7 @@ ostrel::Routine UIRestScene::CoroutineRevealFirstMenu() {
   if (!self) co_return;
   PlayFromStart(PanelHeroesTweenAlpha, false);
   PlayFromStart(PanelMain, false);
+  _pendingReveal = Reveal::None;
   hold.Release();
 }
 
@@ -215,6 +228,7 @@ ostrel::Routine UIRestScene::CoroutineRevealSecondMenu() {
   PlayFromStart(RoleSelectionTween, true);
   co_await ostrel::WaitForSeconds(1.0f);
   if (!self) co_return;
+  _pendingReveal = Reveal::None;
   DisplayHeroRoles(GetNextEmptyHero());
   hold.Release();
 }

@@ -117,10 +117,15 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
 
  protected:
   void Awake() override;
+  void OnEnable() override;
   void OnDestroy() override;
 
  private:
   enum class Handler { None, Roles, Skills };
+  // The menu a reveal was opening; switching the interface's panels off stops
+  // the routine, so it starts again when the screen is back.
+  enum class Reveal { None, First, Second };
+  Reveal _pendingReveal = Reveal::None;
   void LoadHeroes(bool showXP);
   void SetHandler(RestHeroView* view, Handler handler);
   void DisplayRoleSelection(RestHeroView* view);

@@ -231,6 +231,22 @@ TEST_F(RestSceneTest, AfterAnAdventureTheMainMenuLeadsToTheRoles) {
   EXPECT_TRUE(View(0)->WidgetXP->activeSelf());
 }
 
+TEST_F(RestSceneTest, AMenuRevealCutShortByThePanelGoingOffPlaysWhenItIsBack) {
+  for (bool firstVisit : {false, true}) {
+    Bind(7, 2);
+    if (!firstVisit) record->CompletedAdventureIds = {71};
+    screen->ResetScene();
+    RunFor(0.2f);
+    uiObject->SetActive(false);  // the interface switches its scene panels
+    RunFor(0.2f);
+    uiObject->SetActive(true);
+    RunFor(2.0f);
+    EXPECT_EQ(Active(screen->PanelMain), !firstVisit) << firstVisit;
+    EXPECT_EQ(Active(screen->PanelRoleSelection), firstVisit) << firstVisit;
+    EXPECT_FALSE(UIRestScene::IsInputBlocked()) << firstVisit;
+  }
+}
+
 TEST_F(RestSceneTest, RestrictedAndHeldRolesAreDisabled) {
   record->HeroInfo[0].RoleId = 2;
   screen->ResetScene();
