@@ -225,7 +225,7 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
-  ASSERT_EQ(driver.Screenshots().size(), 13u);
+  ASSERT_EQ(driver.Screenshots().size(), 18u);
   std::map<std::string, int> rights;  // the right edge of each checked rectangle
   // The title screens, the wolves on the enemy bar, the end-round question and the calculator.
   for (const char* name : {"title_companion", "wolves_on_bar", "end_round_question", "title_menu", "saved_games",
@@ -299,6 +299,70 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
       changed += std::abs(before[i].r - after[i].r) + std::abs(before[i].g - after[i].g) + std::abs(before[i].b - after[i].b) > 30;
     EXPECT_GT(changed, static_cast<int>(before.size()) / 5) << slot << " shows its hero after the click";
   }
+
+  // The campaign map and the rest scene: what each capture must show.
+  struct Shot {
+    std::vector<ostrel::Color32> px;
+    int w = 0, h = 0;
+    std::map<std::string, std::array<int, 4>> rects;
+    ostrel::Color32 At(int x, int y) const {
+      return px[static_cast<size_t>(h - 1 - std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    }
+    // The mean of red minus blue over a rectangle.
+    int Warmth(std::array<int, 4> in) const {
+      long sum = 0, n = 0;
+      for (int y = in[1] + 4; y < in[1] + in[3] - 4; ++y)
+        for (int x = in[0] + 4; x < in[0] + in[2] - 4; ++x, ++n) sum += At(x, y).r - At(x, y).b;
+      return n > 0 ? static_cast<int>(sum / n) : 0;
+    }
+    // Pixels within the tolerance of a colour, in the whole capture or a rectangle.
+    int Count(int r, int g, int b, int tolerance, std::array<int, 4> in = {0, 0, 0, 0}) const {
+      if (in[2] == 0) in = {0, 0, w, h};
+      int n = 0;
+      for (int y = in[1]; y < in[1] + in[3]; ++y)
+        for (int x = in[0]; x < in[0] + in[2]; ++x) {
+          const ostrel::Color32 c = At(x, y);
+          n += std::abs(c.r - r) + std::abs(c.g - g) + std::abs(c.b - b) <= tolerance;
+        }
+      return n;
+    }
+  };
+  auto capture = [&](const std::string& name) {
+    Shot c;
+    const auto png = ostrel::File::ReadAllBytes((home / "screens" / (name + ".png")).string());
+    ostrel::Texture2D image(1, 1);
+    if (!png || !image.LoadImage(*png)) {
+      ADD_FAILURE() << name << " was not captured";
+      return c;
+    }
+    c.w = image.width();
+    c.h = image.height();
+    c.px = image.GetPixels32();
+    for (const auto& check : nlohmann::json::parse(ReadText(home / "screens" / (name + ".json"))))
+      c.rects[check["path"]] = {check["rect"][0], check["rect"][1], check["rect"][2], check["rect"][3]};
+    return c;
+  };
+  // The location discs (184, 41, 31), larger once the camera has zoomed; the marker's dot over the chosen one.
+  const Shot browse = capture("map_browse"), zoomed = capture("map_zoomed");
+  const int discBrowse = browse.Count(184, 41, 31, 40), discZoomed = zoomed.Count(184, 41, 31, 40);
+  EXPECT_GT(discBrowse, 500);
+  EXPECT_GT(discZoomed, 2 * discBrowse);
+  EXPECT_EQ(browse.Count(229, 64, 38, 20), 0);
+  EXPECT_GT(zoomed.Count(229, 64, 38, 20), 200);
+  // The map board fills the map's side of the screen.
+  EXPECT_GT(browse.Count(158, 133, 92, 30, {500, 100, 500, 500}), 100000);
+  // Embark shows its disabled colour until every hero has a role.
+  const Shot main = capture("rest_main"), roles = capture("rest_roles"), done = capture("rest_roles_done");
+  ASSERT_TRUE(main.rects.count("Rest/HeroView_0") && roles.rects.count("Rest/ButtonEmbark") &&
+              done.rects.count("Rest/ButtonEmbark"));
+  // (the disabled tint is a grey, the face's own art a warm brown: red well above blue).
+  EXPECT_LT(roles.Warmth(roles.rects.at("Rest/ButtonEmbark")), 30);
+  EXPECT_GT(done.Warmth(done.rects.at("Rest/ButtonEmbark")), 50);
+  // The forest behind the hero row, its cards drawn over it.
+  const ostrel::Color32 ground = main.At(640, 650);
+  EXPECT_GT(ground.g, ground.r + 20);
+  EXPECT_GT(ground.g, ground.b + 20);
+  EXPECT_GT(main.Count(51, 40, 28, 20, main.rects.at("Rest/HeroView_0")), 5000);
   // VARN_KEEP_SCREENS keeps the captures for a look.
   if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
   else std::cerr << "the windowed run's home is kept in " << home << "\n";

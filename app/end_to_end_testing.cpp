@@ -1161,7 +1161,7 @@ std::string SlotSummary(int slotIndex) {
     out << "CompletedAdventureIds: " << Ints(g.CompletedAdventureIds) << "\n";
     out << "CurrentAdventureRules: " << g.CurrentAdventureRules.size() << "\n";
     for (const SerializedHero& h : g.HeroInfo)
-      out << "hero " << h.Id << ": status " << h.Status << ", skills " << Ints(h.EquippedSkillIds) << "\n";
+      out << "hero " << h.Id << ": status " << h.Status << ", role " << h.RoleId << ", skills " << Ints(h.EquippedSkillIds) << "\n";
     out << "slot GUID present: " << (g.SlotGUID.size() == 32 ? "yes" : "no") << "\n";
     // The part of the log the save covers: all of it after a save that finished.
     out << "LogLength: " << g.LogLength << " (LogA.txt holds " << (logA ? std::to_string(logA->size()) : "no")

@@ -37,6 +37,9 @@
 #include "startup/services.h"
 #include "startup/start_scene.h"
 #include "frontend/frontend_ui.h"
+#include "frontend/map_room_visuals.h"
+#include "frontend/map_scene.h"
+#include "frontend/rest_scene.h"
 #include "game_ui/ui_game.h"
 #include "platform/engine/core/component.h"
 #include "foundation/widgets/titlescreen_visuals.h"
@@ -179,25 +182,18 @@ ostrel::SceneBuilder BattleboardBuilder(std::string sceneName) {
   };
 }
 
-void BuildRestLocations(ostrel::Scene&) {
-  ostrel::GameObject* root = ostrel::GameObject::Create("RestAreaVisuals");
-  ostrel::DeferredAwakeScope defer;
-  auto* scenery = root->AddComponent<RestAreaScenery>();
-  ostrel::GameObject* parent = Child(root, "RestLocations");
-  scenery->Parent = parent;
-  scenery->Forest = Child(parent, "Forest");
-  scenery->Dungeon = Child(parent, "Dungeon", false);
-}
+// The rest scenery: a camera over the forest and the dungeon camps.
+void BuildRestLocations(ostrel::Scene&) { MOSK::VARN::RestAreaVisuals::Build(); }
 
+// The map room from its template; without it a bare room (no map, its
+// camera rig only) keeps the scene moves working.
 void BuildMapRoom(ostrel::Scene&) {
+  if (InstantiateTemplate(MOSK::VARN::MapRoomVisuals::kTemplatePath) != nullptr) return;
   ostrel::GameObject* root = ostrel::GameObject::Create("MapRoomVisuals");
   ostrel::DeferredAwakeScope defer;
-  auto* room = root->AddComponent<MapRoomScenery>();
+  auto* room = root->AddComponent<MOSK::VARN::MapRoomVisuals>();
   room->MapParentObject = Child(root, "MapParent");
-  ostrel::GameObject* rig = Child(root, "MapCameraParent");
-  room->MapCameraParentObject = rig;
-  room->CameraEffects = Child(rig, "CameraEffects");
-  room->Blur = Child(rig, "Blur", false);
+  room->MapCameraParentObject = Child(root, "MapCameraParent");
 }
 
 // The title screen's backdrop: an orthographic camera over a painted dusk
@@ -243,6 +239,8 @@ void BuildUI(ostrel::Scene& scene) {
   hud->gameObject()->AddComponent<FrontEndHost>();
   MOSK::VARN::UIOptionsPage* options = MOSK::VARN::FrontEndUI::BuildOptionsPage(hud->gameObject());
   MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get(), options);
+  if (hud->PanelMapScene) MOSK::VARN::FrontEndUI::BuildMapPanel(hud->PanelMapScene.get());
+  if (hud->PanelRestScene) MOSK::VARN::FrontEndUI::BuildRestPanel(hud->PanelRestScene.get());
 }
 
 struct SceneEntry {
@@ -264,10 +262,6 @@ const std::vector<SceneEntry>& Entries() {
       {"Titlescreen", BuildTitlescreen},
   };
   return entries;
-}
-
-void SetOn(const ostrel::Ref<ostrel::GameObject>& go, bool on) {
-  if (go) go->SetActive(on);
 }
 
 }  // namespace
@@ -296,6 +290,7 @@ void RegisterScenes() {
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();
   MOSK::VARN::Battleboard::RegisterBattleboardComponents();
+  MOSK::VARN::RegisterMapRoomComponents();
   int index = 0;
   for (const SceneEntry& e : Entries()) {
     if (e.name == kStartScene) ostrel::SceneRegistry::Register(e.name, e.builder, index);
@@ -324,43 +319,6 @@ void SaveGameMapServices::RestoreFsm(MOSK::VARN::GameNode* node, const std::stri
 SaveGameMapServices& SaveGameMapServices::Instance() {
   static SaveGameMapServices services;
   return services;
-}
-
-// --- Scenery of the scenes the front end has not filled yet ------------------------
-
-void MapRoomScenery::Awake() {
-  if (MOSK::VARN::FrontEndServices::MapRoom() == nullptr) MOSK::VARN::FrontEndServices::SetMapRoom(this);
-}
-
-void MapRoomScenery::OnDestroy() {
-  if (MOSK::VARN::FrontEndServices::MapRoom() == this) MOSK::VARN::FrontEndServices::SetMapRoom(nullptr);
-}
-
-void MapRoomScenery::SetCameraEffectsEnabled(bool enabled) { SetOn(CameraEffects, enabled); }
-
-void MapRoomScenery::SetBlur(bool enabled) { SetOn(Blur, enabled); }
-
-void MapRoomScenery::LoadPaths(int upcoming, const std::vector<int>& completed) {
-  upcomingAdventureId = upcoming;
-  completedAdventureIds = completed;
-}
-
-void MapRoomScenery::MapVisual(bool show) {
-  SetOn(MapParentObject, show);
-  SetOn(MapCameraParentObject, show);
-}
-
-void RestAreaScenery::Awake() {
-  if (MOSK::VARN::FrontEndServices::RestArea() == nullptr) MOSK::VARN::FrontEndServices::SetRestArea(this);
-}
-
-void RestAreaScenery::OnDestroy() {
-  if (MOSK::VARN::FrontEndServices::RestArea() == this) MOSK::VARN::FrontEndServices::SetRestArea(nullptr);
-}
-
-void RestAreaScenery::SetRestAreaType(MOSK::VARN::RestAreaTypes type) {
-  SetOn(Forest, type != MOSK::VARN::RestAreaTypes::Dungeon);
-  SetOn(Dungeon, type == MOSK::VARN::RestAreaTypes::Dungeon);
 }
 
 std::shared_ptr<ostrel::Sprite> TitleBackdropSprite() {

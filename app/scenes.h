@@ -47,49 +47,6 @@ class SaveGameMapServices : public MOSK::VARN::IMapSaves {
   static SaveGameMapServices& Instance();
 };
 
-// The campaign-map room of "MapRoom": the map and its camera rig, switched
-// on and off by the scene moves. It serves the scene loader while it lives.
-class MapRoomScenery : public ostrel::Behaviour, public MOSK::VARN::IMapRoomVisuals {
- public:
-  ostrel::Ref<ostrel::GameObject> MapParentObject;
-  ostrel::Ref<ostrel::GameObject> MapCameraParentObject;
-  ostrel::Ref<ostrel::GameObject> CameraEffects;
-  ostrel::Ref<ostrel::GameObject> Blur;
-
-  void Awake() override;
-  void OnDestroy() override;
-
-  ostrel::GameObject* MapParent() override { return MapParentObject.get(); }
-  ostrel::GameObject* MapCameraParent() override { return MapCameraParentObject.get(); }
-  void SetCameraEffectsEnabled(bool enabled) override;
-  void PlayMipMapAnimation(const std::string& clip) override { lastMipMapClip = clip; }
-  void LoadPaths(int upcomingAdventureId, const std::vector<int>& completedAdventureIds) override;
-  void MapVisual(bool show) override;
-  void PlaceLocationSockets(const std::vector<int>& adventureIds) override { socketAdventureIds = adventureIds; }
-  void ResetCamera() override {}
-  void SetBlur(bool enabled) override;
-
-  // What the moves asked for last (the front end's map draws from these).
-  std::string lastMipMapClip;
-  std::vector<int> socketAdventureIds;
-  int upcomingAdventureId = -1;
-  std::vector<int> completedAdventureIds;
-};
-
-// The rest scenery of "RestLocations": a forest and a dungeon camp under one parent.
-class RestAreaScenery : public ostrel::Behaviour, public MOSK::VARN::IRestAreaVisuals {
- public:
-  ostrel::Ref<ostrel::GameObject> Parent;
-  ostrel::Ref<ostrel::GameObject> Forest;
-  ostrel::Ref<ostrel::GameObject> Dungeon;
-
-  void Awake() override;
-  void OnDestroy() override;
-
-  ostrel::GameObject* RestLocationsParent() override { return Parent.get(); }
-  void SetRestAreaType(MOSK::VARN::RestAreaTypes type) override;
-};
-
 // The title screen's painted backdrop (made in code).
 std::shared_ptr<ostrel::Sprite> TitleBackdropSprite();
 

@@ -1,11 +1,14 @@
 #include "app/scenes.h"
-#include "sdk/ui/sso_manager.h"
-#include "online/services.h"
+#include "frontend/map_room_visuals.h"
+#include "frontend/rest_views.h"
 #include "online/oauth_gate.h"
-#include "startup/services.h"
+#include "online/services.h"
 #include "platform/engine/web/web_request.h"
+#include "platform/engine/world/animation.h"
 #include "sdk/core/core_application.h"
 #include "sdk/ui/community_hub.h"
+#include "sdk/ui/sso_manager.h"
+#include "startup/services.h"
 #include "varn/source_root.h"
 
 #include "foundation/widgets/titlescreen_visuals.h"
@@ -473,18 +476,32 @@ TEST_F(ScenesTest, RestAndMapScenesServeTheLoader) {
   ASSERT_TRUE(done);
   EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::MapRoom);
   EXPECT_EQ(ostrel::SceneManager::GetActiveScene()->name(), "MapRoom");
-  auto* room = dynamic_cast<MapRoomScenery*>(FrontEndServices::MapRoom());
-  auto* area = dynamic_cast<RestAreaScenery*>(FrontEndServices::RestArea());
+  auto* room = dynamic_cast<MapRoomVisuals*>(FrontEndServices::MapRoom());
+  auto* area = dynamic_cast<RestAreaVisuals*>(FrontEndServices::RestArea());
   ASSERT_TRUE(room && area);
   EXPECT_TRUE(room->MapParent()->activeSelf());
   EXPECT_FALSE(area->RestLocationsParent()->activeSelf());
-  EXPECT_TRUE(area->Dungeon->activeSelf());
-  EXPECT_FALSE(area->Forest->activeSelf());
-  EXPECT_FALSE(room->CameraEffects->activeSelf());
-  EXPECT_EQ(room->socketAdventureIds, (std::vector<int>{3, 5, 3}));  // the upcoming one first
-  EXPECT_EQ(room->upcomingAdventureId, 3);
-  EXPECT_EQ(room->completedAdventureIds, (std::vector<int>{1, 2}));
-  EXPECT_EQ(room->lastMipMapClip, "MipMapBias_Idle");
+  EXPECT_TRUE(area->VisualsDungeon->activeSelf());
+  EXPECT_FALSE(area->VisualsForest->activeSelf());
+  EXPECT_FALSE(room->IsBlurred());
+  // The room comes from its template: sockets at the locations of the
+  // upcoming adventure first (3), none for 5 (no location), 3 again.
+  ASSERT_EQ(room->MapLocationSockets.size(), 3u);
+  ASSERT_NE(room->GetMapLocation(3), nullptr);
+  EXPECT_EQ(room->GetMapLocation(5), nullptr);
+  EXPECT_TRUE(room->MapLocationSockets[0]->activeSelf());
+  EXPECT_FALSE(room->MapLocationSockets[1]->activeSelf());
+  EXPECT_TRUE(room->MapLocationSockets[2]->activeSelf());
+  EXPECT_EQ(room->MapLocationSockets[0]->transform()->position(), room->GetMapLocation(3)->position());
+  EXPECT_EQ(room->MapCampfire->transform()->position(), room->GetMapLocation(3)->position());
+  // Completed 1 then 2: the walked path shows, 2 -> 3 waits for the first Continue.
+  EXPECT_EQ(room->PreviousCompletedAdventureId(), 2);
+  ASSERT_NE(room->GetMapPath(1, 2), nullptr);
+  EXPECT_TRUE(room->GetMapPath(1, 2)->activeSelf());
+  EXPECT_EQ(room->MostRecentlyCompletedPath(), room->GetMapPath(2, 3));
+  EXPECT_FALSE(room->GetMapPath(2, 3)->activeSelf());
+  ASSERT_TRUE(room->MapMipMapAnim);
+  EXPECT_TRUE(room->MapMipMapAnim->IsPlaying("MipMapBias_Idle"));
 
   // Back to the title screen: its backdrop is up; leaving the scenes takes their services away.
   ASSERT_TRUE(Load(f.engine, "Titlescreen"));

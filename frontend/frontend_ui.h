@@ -20,7 +20,9 @@ class MenuTransitioner;
 class SavedGameController;
 class StartUpMenuController;
 class TitlescreenController;
+class UIMapScene;
 class UIOptionsPage;
+class UIRestScene;
 
 struct TitlescreenPanel {
   ostrel::GameObject* root = nullptr;
@@ -48,6 +50,10 @@ class FrontEndUI {
   // The options page (inactive until shown) with its graphics dialog; adds the
   // graphics settings to the parent when the scene has none.
   static UIOptionsPage* BuildOptionsPage(ostrel::GameObject* parent);
+  // The campaign map screen ("Map") under the interface's map panel.
+  static UIMapScene* BuildMapPanel(ostrel::GameObject* parent);
+  // The rest screen ("Rest") under the interface's rest panel.
+  static UIRestScene* BuildRestPanel(ostrel::GameObject* parent);
 };
 
 // The language tables: code, widget language, label and system language, indexed together.
