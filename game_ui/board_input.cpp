@@ -57,7 +57,8 @@ void CastTap(const ostrel::Component* self, const Vector3& screen, float length,
 CameraController* CurrentBoardCamera(const ostrel::Component* self) {
   if (GameController* controller = GameController::Current())
     if (auto* cam = dynamic_cast<CameraController*>(controller->CurrentCameraComponent())) return cam;
-  return self != nullptr ? self->GetComponent<CameraController>() : nullptr;
+  if (self != nullptr) return self->GetComponent<CameraController>();
+  return ostrel::FindObjectOfType<CameraController>();
 }
 
 bool ClickBoardObject(ostrel::GameObject* hit) {
@@ -192,10 +193,18 @@ void UIDraggableCameraNew::Scroll(float delta) {
 }
 
 bool UIDraggableCameraNew::ProcessPinch() {
-  const auto& touches = ostrel::ui::UICamera::activeTouches();
-  if (touches.size() != 2) return false;
-  const auto& t0 = touches[0];
-  const auto& t1 = touches[1];
+  // Fingers only: the toolkit also lists held mouse buttons, and the first
+  // finger drives a simulated left button.
+  const ostrel::ui::UICamera::ActiveTouch* fingers[2] = {nullptr, nullptr};
+  int count = 0;
+  for (const auto& t : ostrel::ui::UICamera::activeTouches()) {
+    if (t.id < 0) continue;
+    if (count < 2) fingers[count] = &t;
+    ++count;
+  }
+  if (count != 2) return false;
+  const auto& t0 = *fingers[0];
+  const auto& t1 = *fingers[1];
   const Vector2 p0 = t0.position, p1 = t1.position, d0 = t0.delta, d1 = t1.delta;
   // Zoom when the fingers move apart or together along the line between
   // them, whatever the line's direction on the screen.
@@ -239,7 +248,8 @@ bool UIDraggableCameraNew::ProcessTouches() {
     } else if (_isHoldingTwoFingers && movedLittle(t0)) {
     } else if (movedLittle(t1)) {
     } else if (_isHoldingTwoFingers &&
-               (t0.phase != ostrel::TouchPhase::Stationary || t1.phase != ostrel::TouchPhase::Stationary)) {
+               (t0.phase == ostrel::TouchPhase::Moved || t1.phase == ostrel::TouchPhase::Moved)) {
+      // Only a finger that moves ends the hold: lifting the fingers does not.
       _isHoldingTwoFingers = false;
     }
   }
@@ -383,6 +393,15 @@ void InputController::ProcessMouse() {
 void InputController::RaycastScreen(const Vector3& screenPosition) {
   if (!_raycastResults) return;
   CastTap(nullptr, screenPosition, kRayLength, *_raycastResults);
+}
+
+// --- The game scene ---------------------------------------------------------------------------
+
+void BuildBoardInput() {
+  CameraController* world = BuildBoardCameraRig("CameraWorld", BoardCameraSlot::World);
+  BuildBoardCameraRig("CameraBattleboard", BoardCameraSlot::Battleboard);
+  if (!ostrel::ui::UICamera::fallThrough()) ostrel::ui::UICamera::SetFallThrough(world->gameObject());
+  if (!InputController::IsInitialized()) ostrel::GameObject::Create("InputController")->AddComponent<InputController>();
 }
 
 }  // namespace MOSK::VARN

@@ -11,6 +11,7 @@
 // a game controller a rig drives its own camera.
 
 #include <array>
+#include <memory>
 
 #include "foundation/singleton_behaviour.h"
 #include "platform/engine/core/component.h"
@@ -24,7 +25,8 @@ namespace MOSK::VARN {
 
 class CameraController;
 
-// The board camera in use (the game controller's), else the rig `self` sits on.
+// The board camera in use (the game controller's), else the rig `self` sits
+// on, else (without `self`) the first rig of the loaded scenes.
 CameraController* CurrentBoardCamera(const ostrel::Component* self = nullptr);
 
 // Layer mask of the board's tappable pieces (layer 8 alone).
@@ -166,5 +168,10 @@ class InputController : public Common::SingletonBehaviour<InputController> {
   float _clickThreshold = -1.0f;
   std::unique_ptr<std::array<ostrel::RaycastHit, 4>> _raycastResults;
 };
+
+// The game scene's board input: the world and battleboard rigs and the tap
+// dispatcher. The world rig is the interface's fall-through object until an
+// adventure picks the rig in use.
+void BuildBoardInput();
 
 }  // namespace MOSK::VARN

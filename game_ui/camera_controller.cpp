@@ -490,6 +490,7 @@ CameraController* BuildBoardCameraRig(const std::string& name, BoardCameraSlot s
   rig->_zoomInMax = zoomIn->transform();
   auto* input = root->AddComponent<UIDraggableCameraNew>();
   input->InputEnabled = true;
+  root->AddComponent<UIDragCameraNew>()->draggableCamera = input;
   auto* registration = root->AddComponent<BoardCameraRegistration>();
   registration->Slot = slot;
   registration->Rig = rig;

@@ -227,7 +227,7 @@ class BoardCameraRegistration : public ostrel::Behaviour {
   void Register();
 
  protected:
-  void Start() override { Register(); }
+  void Awake() override { Register(); }
   void LateUpdate() override;
   void OnDestroy() override;
 };
@@ -237,8 +237,9 @@ int BoardCameraCullingMask();
 
 // Builds a perspective rig under a new root named `name`: focus point at
 // focusPosition, zoom markers and the camera parent below it, a camera that
-// draws under the interface, CameraController and UIDraggableCameraNew
-// (input on) on the root, and the registration for `slot`.
+// draws under the interface, CameraController, UIDraggableCameraNew (input
+// on) and UIDragCameraNew on the root (the adventure makes the rig in use the
+// interface's fall-through object), and the registration for `slot`.
 CameraController* BuildBoardCameraRig(const std::string& name, BoardCameraSlot slot,
                                       const ostrel::Vector3& focusPosition = ostrel::Vector3::zero);
 

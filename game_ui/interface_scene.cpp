@@ -6,6 +6,7 @@
 #include "content/ui_localization_packet.h"
 #include "foundation/widgets/widget_variants.h"
 #include "platform/widgets/event_delegate.h"
+#include "game_ui/board_input.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/game_view_highlight.h"
 #include "game_ui/interface_art.h"
@@ -466,7 +467,10 @@ void BuildUIScene(ostrel::Scene&) {
   BuildCover(root, hud);
 }
 
-void BuildGameSceneInterface(ostrel::Scene&) { GameViewHighlightManager::Build(nullptr); }
+void BuildGameSceneInterface(ostrel::Scene&) {
+  GameViewHighlightManager::Build(nullptr);
+  BuildBoardInput();
+}
 
 namespace {
 
