@@ -387,6 +387,10 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"wait seconds=soon", "line 1: seconds must be a number from 0 to 600"},
       {"wait seconds=-1", "line 1: seconds must be a number from 0 to 600"},
       {"wait seconds=601", "line 1: seconds must be a number from 0 to 600"},
+      {"pan dx=10", "line 1: pan needs dy="},
+      {"pan dx=10 dy=far", "line 1: dx and dy must be -400 to 400 pixels"},
+      {"pan dx=-401 dy=0", "line 1: dx and dy must be -400 to 400 pixels"},
+      {"camera slot=-1", "line 1: slot must be 0 to 99"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -126,6 +126,9 @@ class EndToEndDriver {
   // A disabled button still counts as shown without needsEnabled.
   std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled = true) const;
   void PressAt(ostrel::Vector2 screen);
+  // kind 0 moves the mouse there, 1 presses the left button, 2 releases it.
+  void SendPointer(int kind, ostrel::Vector2 screen);
+  Step Pan(const ScriptCommand& command, int phase);
   void Fail(const std::string& why);
   Step Failed(const std::string& why);
 
@@ -160,6 +163,11 @@ class EndToEndDriver {
   int clickAttempts_ = 0;
   // The game time a `wait` ends at.
   float waitUntil_ = 0.0f;
+  // A `pan`: where its drag starts, the focal point before it, and the settling watch.
+  std::optional<ostrel::Vector2> panStart_;
+  ostrel::Vector3 panFrom_;
+  ostrel::Vector3 panLast_;
+  int panStill_ = 0;
 };
 
 // The click helper: why an object of the interface cannot take a click now
