@@ -188,6 +188,7 @@ TEST(CameraControllerTest, AMoveOfNoDurationEndsOneFrameLaterEvenWhenTimeStands)
     SCOPED_TRACE(scale);
     Rig r;
     ostrel::Time::SetTimeScale(scale);
+    r.Frames(1, 0.02f);  // the move's first step counts this frame's (scaled) time
     int done = 0;
     r.rig->MoveCameraTo(Vector3(3, 3, 0), 0.0f, std::nullopt, [&] { ++done; });
     EXPECT_EQ(r.rig->FocalPoint(), Vector3::zero);  // the first step writes the start
