@@ -112,9 +112,17 @@ float UIDraggableCameraNew::AngleDifference(float angle, float previous) {
   return d;
 }
 
+bool UIDraggableCameraNew::IdleRig() const {
+  // A rig that is not the camera in use leaves the input to the one that is,
+  // or every key and drag would move that camera twice.
+  const auto* own = GetComponent<CameraController>();
+  return own != nullptr && Cam() != own;
+}
+
 void UIDraggableCameraNew::Update() {
   const float u = ostrel::Time::unscaledDeltaTime();
   const float dt = ostrel::Time::deltaTime();
+  if (IdleRig()) return;
   if (!InputEnabled) {
     mScroll = 0.0f;
     return;
@@ -145,6 +153,7 @@ void UIDraggableCameraNew::Update() {
 }
 
 void UIDraggableCameraNew::LateUpdate() {
+  if (IdleRig()) return;
   const float u = ostrel::Time::unscaledDeltaTime();
   float strength = dampenStrength;
   if (mPressed) {

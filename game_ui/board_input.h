@@ -100,6 +100,7 @@ class UIDraggableCameraNew : public ostrel::Behaviour {
 
  private:
   CameraController* Cam() const { return CurrentBoardCamera(this); }
+  bool IdleRig() const;
 
   bool mPressed = false;
   bool mPinching = false;

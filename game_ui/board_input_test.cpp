@@ -25,6 +25,7 @@
 #include "platform/widgets/ui_math.h"
 #include "platform/widgets/ui_tools.h"
 #include "platform/widgets/ui_widget.h"
+#include "scenario/game_controller.h"
 #include "scenario/level_loader.h"
 
 namespace MOSK::VARN {
@@ -363,6 +364,22 @@ TEST(BoardInputTest, KeysPanZoomAndOrbitAndFingersKeepThemOut) {
     b.Frames(40);
     EXPECT_NEAR(b.FocusAngle(), 0.0f, 1e-3f);
   }
+}
+
+TEST(BoardInputTest, OnlyTheRigInUseTakesTheKeys) {
+  Board b;
+  auto* controller = ostrel::GameObject::Create("GameController")->AddComponent<GameController>();
+  controller->CameraWorld = b.rig;
+  CameraController* other = BuildBoardCameraRig("CameraBattleboard", BoardCameraSlot::Battleboard);
+  b.Frames(1);
+  EXPECT_EQ(controller->CurrentCameraComponent(), b.rig);
+  b.Push(InputEvent::KeyDownEvent(KeyCode::E));
+  b.Frames(5);
+  // 5 frames of OrbitCamera(3 x 0.02) at speed 30: 9 degrees, once.
+  EXPECT_NEAR(b.FocusAngle(), 9.0f, 1e-2f);
+  EXPECT_NEAR(Quaternion::Angle(other->FocalPointTransform()->rotation(), Quaternion::identity), 0.0f, 1e-3f);
+  ostrel::Object::DestroyImmediate(other->gameObject());
+  ostrel::Object::DestroyImmediate(controller->gameObject());
 }
 
 TEST(BoardInputTest, ARightDragOnTheBoardOrbitsWithTheCursorHidden) {
