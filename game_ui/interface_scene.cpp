@@ -7,6 +7,7 @@
 #include "foundation/widgets/widget_variants.h"
 #include "platform/widgets/event_delegate.h"
 #include "game_ui/board_input.h"
+#include "game_ui/cutscene_controller.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/game_view_highlight.h"
 #include "game_ui/interface_art.h"
@@ -464,6 +465,7 @@ void BuildUIScene(ostrel::Scene&) {
           ->AddComponent<UILocalizationPacket>();
   hud->PanelLoadingScreen = loading;
   hud->PanelCutscene = Panel(root, "PanelCutscene", 60);
+  BuildCutsceneScreen(root, hud->PanelCutscene.get());
   BuildCover(root, hud);
 }
 
