@@ -296,7 +296,7 @@ CutsceneController* BuildCutsceneScreen(GameObject* host, GameObject* panel) {
 
   c->CutsceneTitle = Text(screen, "Title", 8, 900, 60, 40, Vector3(0, 315, 0));
 
-  GameObject* box = Child(screen, "TextContainer", Vector3(-300, -120, 0));
+  GameObject* box = Child(screen, "TextContainer", Vector3(-300, -90, 0));
   ui::UISprite* back = Flat(box, "Panel", 6, 560, 60);
   auto* grow = box->AddComponent<ui::TweenHeight>();
   grow->from = 60;
