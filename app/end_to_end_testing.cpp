@@ -24,7 +24,9 @@
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/graphs/yieldable.h"
+#include "game_ui/cutscene_controller.h"
 #include "game_ui/game_view_button.h"
+#include "game_ui/sliding_element.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
@@ -566,6 +568,7 @@ void EndToEndDriver::AfterFrame(int frame) {
     return Fail(problem);
   }
   if (players_) players_->Step(ostrel::Time::frameCount());
+  ContinueCutscene();
   if (players_ && players_->UnansweredFrames() > kUnansweredLimit)
     return Fail("the question \"" + players_->Unanswered() + "\" waits for an answer");
   if (maxFrames_ > 0 && frame >= maxFrames_)
@@ -889,6 +892,25 @@ void EndToEndDriver::PressAt(ostrel::Vector2 screen) {
   pendingReleaseFrame_ = frame + 1;
   SDL_PushEvent(&e);
 #endif
+}
+
+void EndToEndDriver::ContinueCutscene() {
+  // The players read a playing cutscene, then press its continue button.
+  auto* cutscene = dynamic_cast<CutsceneController*>(FrontEndServices::CutsceneController());
+  if (cutscene == nullptr || !cutscene->IsPlaying || !cutscene->ButtonContinue) {
+    cutsceneClick_ = -1;
+    return;
+  }
+  const int frame = ostrel::Time::frameCount();
+  if (cutsceneClick_ >= 0 && frame < cutsceneClick_ + 5) return;  // the press and the release are on their way
+  ostrel::Vector2 at;
+  if (!WhyNotClickable(cutscene->ButtonContinue->gameObject(), &at).empty()) return;
+  if (cutsceneClick_ < 0) {
+    const MOSK::Common::CutsceneModel* model = cutscene->LoadedCutscene();
+    shown_->push_back("Cutscene: " + (model != nullptr ? std::string(model->TextKey) : std::string("none")));
+  }
+  PressAt(at);
+  cutsceneClick_ = frame;
 }
 
 void EndToEndDriver::SendPointer(int kind, ostrel::Vector2 screen) {

@@ -129,6 +129,8 @@ class EndToEndDriver {
   // kind 0 moves the mouse there, 1 presses the left button, 2 releases it.
   void SendPointer(int kind, ostrel::Vector2 screen);
   Step Pan(const ScriptCommand& command, int phase);
+  // Clicks the continue button of a playing cutscene (once it can be clicked).
+  void ContinueCutscene();
   void Fail(const std::string& why);
   Step Failed(const std::string& why);
 
@@ -168,6 +170,8 @@ class EndToEndDriver {
   ostrel::Vector3 panFrom_;
   ostrel::Vector3 panLast_;
   int panStill_ = 0;
+  // The frame of the last click on a cutscene's continue button, -1 for none.
+  int cutsceneClick_ = -1;
 };
 
 // The click helper: why an object of the interface cannot take a click now
