@@ -18,6 +18,7 @@
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_sprite.h"
 #include "scenario/services.h"
+#include "startup/persistent_game_object.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -122,6 +123,30 @@ TEST(CutsceneControllerTest, APlayedCutsceneWaitsForContinueAndTheCaptionNamesTh
     s.controller->SetActive(false);
     EXPECT_FALSE(s.controller->Screen->activeSelf());
   }
+}
+
+TEST(CutsceneControllerTest, UnloadingKeepsTheStringTablesAndTheTitleLogos) {
+  Screen s;
+  // A bare application object: its start-up finds no database nor bundles, and says so.
+  ostrel::LogCapture quiet;
+  auto* persistent = ostrel::GameObject::Create("PersistentGameObject")->AddComponent<PersistentGameObject>();
+  auto logo = std::make_shared<ostrel::Texture2D>(2, 2);
+  persistent->TitlescreenLogos["en"] = logo;
+  ostrel::ui::Localization::LoadCSV("KEY,English\nUI_EMBARK,Embark\n");
+  ostrel::ui::Localization::SetLanguage("English");
+  s.engine.Tick(0.02f);
+  Common::CutsceneModel model;
+  model.TextKey = "UI_EMBARK";
+  s.controller->SetActive(true);
+  ASSERT_TRUE(s.Run(s.controller->StartCoroutine(s.controller->CoroutineLoadCutscene(&model, "T", true)), 10));
+  s.controller->Unload();
+  s.engine.Tick(0.02f);
+  EXPECT_EQ(ostrel::ui::Localization::Get("UI_EMBARK"), "Embark");
+  ASSERT_EQ(persistent->TitlescreenLogos.count("en"), 1u);
+  EXPECT_EQ(persistent->TitlescreenLogos["en"], logo);
+  EXPECT_EQ(s.controller->CutsceneImage->mainTexture(), nullptr);
+  ostrel::ui::Localization::Reset();
+  ostrel::Object::DestroyImmediate(persistent->gameObject());
 }
 
 TEST(CutsceneControllerTest, ANullCutsceneIsLoggedAndPlaysNothing) {
