@@ -12,6 +12,7 @@
 #include "map/map_tile_manager.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/core/log_capture.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/player_prefs_testing.h"
@@ -19,6 +20,7 @@
 #include "platform/engine/world/camera.h"
 #include "platform/engine/world/screen.h"
 #include "scenario/game_controller.h"
+#include "startup/persistent_game_object.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -163,6 +165,19 @@ TEST(CameraControllerTest, MovesRunTheirCallbackOnceAndEndOnTarget) {
   EXPECT_EQ(done, 2);
   EXPECT_FALSE(r.rig->IsCameraMoving());
   EXPECT_EQ(r.rig->FocalPoint(), Vector3(-3, 2, 0));
+}
+
+TEST(CameraControllerTest, EveryMoveAddsItsDurationToTheInputDelay) {
+  Rig r;
+  ostrel::LogCapture quiet;  // a bare application object finds no database nor bundles
+  auto* persistent = ostrel::GameObject::Create("PersistentGameObject")->AddComponent<PersistentGameObject>();
+  r.rig->MoveCameraTo(Vector3(1, 0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(persistent->InputDelay(), 1.0f);
+  r.rig->MoveCameraTo(Vector3(2, 0, 0), 0.75f, 0.5f);
+  EXPECT_FLOAT_EQ(persistent->InputDelay(), 1.75f);
+  r.rig->MoveCameraTo(Vector3(3, 0, 0), 1.0f, std::nullopt, [] {});
+  EXPECT_FLOAT_EQ(persistent->InputDelay(), PersistentGameObject::MAX_INPUT_DELAY_SECONDS);
+  ostrel::Object::DestroyImmediate(persistent->gameObject());
 }
 
 TEST(CameraControllerTest, AZoomOnlyMoveFollowsTimeLinearlyAndStopsAtItsLastStep) {
