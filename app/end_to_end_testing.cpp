@@ -699,8 +699,14 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     std::string error;
     std::optional<SerializedGame> record = file ? ReadSavedGame(*file, &error) : std::nullopt;
     if (!record) return Failed("slot " + std::to_string(slot) + " holds no readable game");
+    // The resumed game's scene and its rig may still be on their way.
     ICameraController* cam = gc != nullptr ? gc->CurrentCamera() : nullptr;
-    if (cam == nullptr) return Failed("no board camera");
+    Adventure* resumed = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+    if (cam == nullptr || resumed == nullptr || LevelLoaderScenes::CurrentScene() != Scene::Game ||
+        resumed->IsRunningSetup() || LevelLoaderScenes::IsLoading()) {
+      if (phase > 1200) return Failed("no board camera");
+      return Step::Wait;
+    }
     const ostrel::Vector4& saved = record->AdventureData.CameraFocalPoint;
     const ostrel::Vector3 live = cam->FocalPoint();
     if ((live - ostrel::Vector3(saved.x, saved.y, saved.z)).magnitude() > 0.01f ||
