@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,6 +85,43 @@ std::vector<std::string> ErrorLines(const std::string& log) {
     if ((line.rfind("[Error]", 0) == 0 || line.rfind("[Exception]", 0) == 0) && !KnownShellLine(line))
       out.push_back(line);
   return out;
+}
+
+TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
+  const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(data / "defeat_script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-defeat-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  ApplicationOptions options;
+  options.headless = true;
+  options.dataDir = data.string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunApplication(options, driver.Hooks(0.1f, 20000));
+  ostrel::Application::ResetQuit();
+
+  std::string trace;
+  for (const auto& t : driver.Trace()) trace += "  " + t + "\n";
+  std::string shown;
+  for (const auto& s : driver.Shown()) shown += "  " + s + "\n";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << trace << "dialogs:\n" << shown;
+  EXPECT_EQ(driver.CommandsLeft(), 0) << trace;
+  // The defeat cutscene played and its continue was clicked.
+  EXPECT_NE(std::find(driver.Shown().begin(), driver.Shown().end(), "Cutscene: CUTSCENE_91_TEXT"), driver.Shown().end())
+      << shown;
+  // The campaign's end writes nothing: the slot is the round's autosave.
+  ASSERT_EQ(driver.Summaries().size(), 2u);
+  EXPECT_EQ(driver.Summaries()[1], driver.Summaries()[0]);
+  const std::string log = ReadText(home / "Player.log");
+  for (const auto& e : ErrorLines(log)) ADD_FAILURE() << "error in Player.log: " << e;
+  if (!HasFailure()) std::filesystem::remove_all(home);
 }
 
 TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
@@ -681,6 +719,10 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"player_attack view=-1 damage=1", "line 1: view must be 0 to 31"},
       {"player_attack view=0 damage=100", "line 1: damage must be 0 to 99"},
       {"player_attack view=0 damage=2 abilities=pierce,fly", "line 1: unknown ability fly"},
+      {"pan dx=10", "line 1: pan needs dy="},
+      {"pan dx=10 dy=far", "line 1: dx and dy must be -400 to 400 pixels"},
+      {"pan dx=-401 dy=0", "line 1: dx and dy must be -400 to 400 pixels"},
+      {"camera slot=-1", "line 1: slot must be 0 to 99"},
   };
   for (const Case& c : cases) {
     std::string error;

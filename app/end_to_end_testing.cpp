@@ -15,17 +15,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 
 #include "content/content_loader.h"
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/graphs/yieldable.h"
+#include "game_ui/cutscene_controller.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/hud_widgets.h"
+#include "game_ui/sliding_element.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
@@ -65,6 +69,18 @@ std::string ScriptCommand::Get(const std::string& key, const std::string& fallba
 }
 
 namespace {
+// Two decimals, with no "-0.00".
+std::string Fixed2(float v) {
+  const float r = std::round(v * 100.0f) / 100.0f;
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(2) << (r == 0.0f ? 0.0f : r);
+  return out.str();
+}
+// The file's bytes, or nothing when it cannot be read.
+std::optional<std::string> ReadSlotFile(const std::string& path);
+}  // namespace
+
+namespace {
 
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;
@@ -93,6 +109,8 @@ const std::vector<CommandShape>& CommandShapes() {
       {"seed", {"value"}},
       {"to_title", {}},
       {"wait", {"seconds"}},
+      {"pan", {"dx", "dy"}},
+      {"camera", {"slot"}},
       {"quit", {}},
   };
   return shapes;
@@ -200,7 +218,11 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
     }
     if (command.name == "end_adventure" && command.Get("outcome") != "victory" && command.Get("outcome") != "defeat")
       return fail("outcome must be victory or defeat");
-    if (command.name == "summary") {
+    if (command.name == "pan") {
+      auto dx = ParseInt(command.Get("dx")), dy = ParseInt(command.Get("dy"));
+      if (!dx || !dy || std::abs(*dx) > 400 || std::abs(*dy) > 400) return fail("dx and dy must be -400 to 400 pixels");
+    }
+    if (command.name == "summary" || command.name == "camera") {
       auto slot = ParseInt(command.Get("slot"));
       if (!slot || *slot < 0 || *slot > 99) return fail("slot must be 0 to 99");
     }
@@ -572,6 +594,7 @@ void EndToEndDriver::AfterFrame(int frame) {
     return Fail(problem);
   }
   if (players_) players_->Step(ostrel::Time::frameCount());
+  ContinueCutscene();
   if (players_ && players_->UnansweredFrames() > kUnansweredLimit)
     return Fail("the question \"" + players_->Unanswered() + "\" waits for an answer");
   if (maxFrames_ > 0 && frame >= maxFrames_)
@@ -650,6 +673,31 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     return ostrel::Time::time() >= waitUntil_ ? Step::Done : Step::Wait;
   }
 
+  if (name == "camera") {
+    // The live camera of a resumed game is where its save left it.
+    const int slot = *ParseInt(command.Get("slot"));
+    const auto file = ReadSlotFile(SaveLoadUtility::GetFilePath(slot, false));
+    std::string error;
+    std::optional<SerializedGame> record = file ? ReadSavedGame(*file, &error) : std::nullopt;
+    if (!record) return Failed("slot " + std::to_string(slot) + " holds no readable game");
+    // The resumed game's scene and its rig may still be on their way.
+    ICameraController* cam = gc != nullptr ? gc->CurrentCamera() : nullptr;
+    Adventure* resumed = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+    if (cam == nullptr || resumed == nullptr || LevelLoaderScenes::CurrentScene() != Scene::Game ||
+        resumed->IsRunningSetup() || LevelLoaderScenes::IsLoading()) {
+      if (phase > 1200) return Failed("no board camera");
+      return Step::Wait;
+    }
+    const ostrel::Vector4& saved = record->AdventureData.CameraFocalPoint;
+    const ostrel::Vector3 live = cam->FocalPoint();
+    if ((live - ostrel::Vector3(saved.x, saved.y, saved.z)).magnitude() > 0.01f ||
+        std::fabs(cam->ZoomPercentage() - saved.w) > 0.01f)
+      return Failed("the live camera (" + Fixed2(live.x) + ", " + Fixed2(live.y) + ", zoom " +
+                    Fixed2(cam->ZoomPercentage()) + ") is not the saved one (" + Fixed2(saved.x) + ", " +
+                    Fixed2(saved.y) + ", zoom " + Fixed2(saved.w) + ")");
+    return Step::Done;
+  }
+
   if (name == "to_title") {
     if (loader == nullptr) return Failed("no scene loader");
     const Scene scene = LevelLoaderScenes::CurrentScene();
@@ -701,6 +749,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     clickFrame_ = frame;
     return Step::Wait;
   }
+
+  if (name == "pan") return Pan(command, phase);
 
   if (name == "spawn_group") {
     auto* model = FindContent<EnemyModel>(command.Get("enemy"));
@@ -845,6 +895,99 @@ void EndToEndDriver::PressAt(ostrel::Vector2 screen) {
   pendingReleaseFrame_ = frame + 1;
   SDL_PushEvent(&e);
 #endif
+}
+
+void EndToEndDriver::ContinueCutscene() {
+  // The players read a playing cutscene, then press its continue button.
+  auto* cutscene = dynamic_cast<CutsceneController*>(FrontEndServices::CutsceneController());
+  if (cutscene == nullptr || !cutscene->IsPlaying || !cutscene->ButtonContinue) {
+    cutsceneClick_ = -1;
+    return;
+  }
+  const int frame = ostrel::Time::frameCount();
+  if (cutsceneClick_ >= 0 && frame < cutsceneClick_ + 5) return;  // the press and the release are on their way
+  ostrel::Vector2 at;
+  if (!WhyNotClickable(cutscene->ButtonContinue->gameObject(), &at).empty()) return;
+  if (cutsceneClick_ < 0) {
+    const MOSK::Common::CutsceneModel* model = cutscene->LoadedCutscene();
+    shown_->push_back("Cutscene: " + (model != nullptr ? std::string(model->TextKey) : std::string("none")));
+  }
+  PressAt(at);
+  cutsceneClick_ = frame;
+}
+
+void EndToEndDriver::SendPointer(int kind, ostrel::Vector2 screen) {
+  const int frame = ostrel::Time::frameCount();
+  if (!windowed_) {
+    if (!input_) return;
+    input_->AtFrame(frame + 1, kind == 0   ? ostrel::InputEvent::MouseMoveTo(screen)
+                               : kind == 1 ? ostrel::InputEvent::MouseDown(0, screen)
+                                           : ostrel::InputEvent::MouseUp(0, screen));
+    return;
+  }
+#ifdef VARN_HAS_WINDOW_BACKEND
+  const int x = static_cast<int>(screen.x), y = static_cast<int>(ostrel::Screen::height() - screen.y);
+  SDL_Event e{};
+  if (kind == 0) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.type = kind == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  SDL_PushEvent(&e);
+#endif
+}
+
+EndToEndDriver::Step EndToEndDriver::Pan(const ScriptCommand& command, int phase) {
+  constexpr int kSteps = 6;
+  GameController* gc = GameController::Current();
+  ICameraController* cam = gc != nullptr ? gc->CurrentCamera() : nullptr;
+  if (cam == nullptr) return Failed("no board camera to pan");
+  const ostrel::Vector2 delta(static_cast<float>(*ParseInt(command.Get("dx"))),
+                              static_cast<float>(*ParseInt(command.Get("dy"))));
+  if (phase == 0) {
+    // A point of the board that no widget covers, for the drag to start on.
+    panStart_.reset();
+    const float w = static_cast<float>(ostrel::Screen::width()), h = static_cast<float>(ostrel::Screen::height());
+    for (const ostrel::Vector2 at : {ostrel::Vector2(w * 0.5f, h * 0.45f), ostrel::Vector2(w * 0.4f, h * 0.5f),
+                                     ostrel::Vector2(w * 0.6f, h * 0.55f), ostrel::Vector2(w * 0.5f, h * 0.3f)})
+      if (ostrel::ui::UICamera::Raycast(at) == nullptr && ostrel::ui::UICamera::Raycast(at + delta) == nullptr) {
+        panStart_ = at;
+        break;
+      }
+    if (!panStart_) return Failed("no free board point to pan from");
+    panFrom_ = cam->FocalPoint();
+    SendPointer(0, *panStart_);
+    return Step::Wait;
+  }
+  if (phase == 1) {
+    SendPointer(1, *panStart_);
+    return Step::Wait;
+  }
+  if (phase <= 1 + kSteps) {
+    SendPointer(0, *panStart_ + delta * (static_cast<float>(phase - 1) / kSteps));
+    return Step::Wait;
+  }
+  if (phase == 2 + kSteps) {
+    SendPointer(2, *panStart_ + delta);
+    panLast_ = cam->FocalPoint();
+    panStill_ = 0;
+    return Step::Wait;
+  }
+  // Then the momentum runs out and the spring brings the view back onto the map.
+  const ostrel::Vector3 now = cam->FocalPoint();
+  panStill_ = (now - panLast_).magnitude() < 1e-4f && !cam->IsCameraMoving() ? panStill_ + 1 : 0;
+  panLast_ = now;
+  if (panStill_ < 30) {
+    if (phase > 2000) return Failed("the view did not settle after the pan");
+    return Step::Wait;
+  }
+  if ((now - panFrom_).magnitude() < 0.05f) return Failed("the pan did not move the camera");
+  return Step::Done;
 }
 
 EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int phase) {
@@ -1124,6 +1267,7 @@ std::string Same(const std::optional<std::string>& a, const std::optional<std::s
   return *a == *b ? "yes" : "no";
 }
 
+std::optional<std::string> ReadSlotFile(const std::string& path) { return Read(path); }
 }  // namespace
 
 std::string SlotSummary(int slotIndex) {
@@ -1169,6 +1313,8 @@ std::string SlotSummary(int slotIndex) {
     if (g.CurrentScene == Scene::Game) {
       // The adventure's capture, which only a save in the game scene writes.
       const SerializedAdventure& adv = g.AdventureData;
+      out << "camera: focal point " << Fixed2(adv.CameraFocalPoint.x) << ", " << Fixed2(adv.CameraFocalPoint.y) << ", "
+          << Fixed2(adv.CameraFocalPoint.z) << ", zoom " << Fixed2(adv.CameraFocalPoint.w) << "\n";
       int visible = 0, explored = 0;
       for (const auto& t : adv.Tiles) visible += t.Visible ? 1 : 0, explored += t.IsExplored ? 1 : 0;
       out << "adventure: ThreatMax " << adv.ThreatMax << ", sections " << adv.Sections.size() << ", tiles "

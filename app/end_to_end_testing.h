@@ -137,6 +137,11 @@ class EndToEndDriver {
   // A disabled button still counts as shown without needsEnabled.
   std::string WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled = true) const;
   void PressAt(ostrel::Vector2 screen);
+  // kind 0 moves the mouse there, 1 presses the left button, 2 releases it.
+  void SendPointer(int kind, ostrel::Vector2 screen);
+  Step Pan(const ScriptCommand& command, int phase);
+  // Clicks the continue button of a playing cutscene (once it can be clicked).
+  void ContinueCutscene();
   void Fail(const std::string& why);
   Step Failed(const std::string& why);
 
@@ -180,6 +185,13 @@ class EndToEndDriver {
   bool attackConfirmed_ = false;
   bool shotTaken_ = false;
   int shotStart_ = -1;
+  // A `pan`: where its drag starts, the focal point before it, and the settling watch.
+  std::optional<ostrel::Vector2> panStart_;
+  ostrel::Vector3 panFrom_;
+  ostrel::Vector3 panLast_;
+  int panStill_ = 0;
+  // The frame of the last click on a cutscene's continue button, -1 for none.
+  int cutsceneClick_ = -1;
 };
 
 // The click helper: why an object of the interface cannot take a click now

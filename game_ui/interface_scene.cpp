@@ -7,6 +7,8 @@
 #include "foundation/widgets/widget_variants.h"
 #include "platform/widgets/event_delegate.h"
 #include "foundation/prefab_pool.h"
+#include "game_ui/board_input.h"
+#include "game_ui/cutscene_controller.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
@@ -1047,10 +1049,14 @@ void BuildUIScene(ostrel::Scene&) {
           ->AddComponent<UILocalizationPacket>();
   hud->PanelLoadingScreen = loading;
   hud->PanelCutscene = Panel(root, "PanelCutscene", 60);
+  BuildCutsceneScreen(root, hud->PanelCutscene.get());
   BuildCover(root, hud);
 }
 
-void BuildGameSceneInterface(ostrel::Scene&) { GameViewHighlightManager::Build(nullptr); }
+void BuildGameSceneInterface(ostrel::Scene&) {
+  GameViewHighlightManager::Build(nullptr);
+  BuildBoardInput();
+}
 
 
 }  // namespace MOSK::VARN

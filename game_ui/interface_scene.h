@@ -66,7 +66,8 @@ class InterfaceCameraFit : public ostrel::Behaviour {
 // The "UI" scene: "UI Root" (design 1280 x 720, fit height) with its
 // orthographic camera and event system, and the six message popups.
 void BuildUIScene(ostrel::Scene& scene);
-// The game scene's interface pieces (the board highlights' pools).
+// The game scene's interface pieces: the board highlights' pools, the two
+// board camera rigs and the tap dispatcher.
 void BuildGameSceneInterface(ostrel::Scene& scene);
 
 }  // namespace MOSK::VARN

@@ -35,6 +35,8 @@ class Node : public ostrel::Behaviour, public Common::IYieldable {
   // The scale tween's curve: overshoots 1 (about 1.18 at 80 %) before ending at 1.
   static const std::vector<ostrel::Keyframe>& s_tweenCurveKeys();
   static constexpr float kTweenDuration = 0.5f;
+  // Layer of a node's tap collider: board taps cast against this layer alone.
+  static constexpr int kTapLayer = 8;
   static constexpr float kMaxRevealDelay = 0.5f;
 
   // ---- IYieldable

@@ -373,6 +373,7 @@ ostrel::Json TileTemplateJson(const TileLayout& t) {
                                                          {"NodeType", static_cast<int32_t>(GameNodeTypes::Explore)}}}}})},
         {"children",
          Json::array({Json{{"name", "Token"},
+                           {"layer", Node::kTapLayer},
                            {"scale", Vec(ostrel::Vector3(kTokenScale, kTokenScale, kTokenScale))},
                            {"components",
                             Json::array({Json{{"type", "ostrel.MeshFilter"}, {"fields", Json{{"sharedMesh", Asset(ostrel::kHexMeshPath)}}}},

@@ -239,6 +239,8 @@ void WindowBackend::PumpEvents(Engine& engine) {
 
 void WindowBackend::Present() {
   if (renderer_ == nullptr) return;
+  // The frame's code may hide the cursor (a right-button orbit); the window follows each frame.
+  if (window_ != nullptr) SDL_ShowCursor(Cursor::visible() ? SDL_ENABLE : SDL_DISABLE);
   FrameBuilder::Build(width_, height_, frame_);
   PaintFrame();
   if (window_ != nullptr) SDL_RenderPresent(renderer_);

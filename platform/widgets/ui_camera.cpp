@@ -121,11 +121,14 @@ void UICamera::SetSelectedObject(GameObject* go) {
 
 bool UICamera::IsPointerOverUIObject() {
   const State& s = S();
-  if (s.hovered) return true;
+  // The fall-through object stands for "no widget": a press it took is not over one.
+  const GameObject* fall = s.fallThrough.get();
+  const auto widget = [fall](const Ref<GameObject>& go) { return go && go.get() != fall; };
+  if (widget(s.hovered)) return true;
   for (const auto& m : s.mouse)
-    if (m.pressed) return true;
+    if (widget(m.pressed)) return true;
   for (const auto& [id, t] : s.touches)
-    if (t.current || t.pressed) return true;
+    if (widget(t.current) || widget(t.pressed)) return true;
   return false;
 }
 

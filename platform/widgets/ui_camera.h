@@ -98,7 +98,8 @@ class UICamera : public Behaviour {
   static void SetFallThrough(GameObject* go);
   static GameObject* fallThrough();
 
-  // True while a pointer is over an object of the widget tree or holds one.
+  // True while a pointer is over an object of the widget tree or holds one
+  // (the fall-through object is no widget: a press it took does not count).
   static bool IsPointerOverUIObject();
   // The object under a screen point, or null.
   static GameObject* Raycast(const Vector2& screenPos);

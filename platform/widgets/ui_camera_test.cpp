@@ -147,6 +147,19 @@ TEST_F(UICameraTest, DoubleAndRightClicksAndTheFallThrough) {
   Click(Screen(500, 0));
   const V fell = Take();
   EXPECT_NE(std::find(fell.begin(), fell.end(), "floor click"), fell.end());
+  // A press the fall-through holds is not over a widget, and no cast finds it.
+  source->AtFrame(frame(), InputEvent::MouseMoveTo(Screen(500, 0)));
+  source->AtFrame(frame(), InputEvent::MouseDown(0, Screen(500, 0)));
+  engine.Tick(0.02f);
+  EXPECT_EQ(UICamera::Raycast(Screen(500, 0)), nullptr);
+  EXPECT_FALSE(UICamera::IsPointerOverUIObject());
+  source->AtFrame(frame(), InputEvent::MouseUp(0, Screen(500, 0)));
+  source->AtFrame(frame(), InputEvent::MouseMoveTo(Screen(0, 0)));
+  source->AtFrame(frame(), InputEvent::MouseDown(0, Screen(0, 0)));
+  engine.Tick(0.02f);
+  EXPECT_TRUE(UICamera::IsPointerOverUIObject());
+  source->AtFrame(frame(), InputEvent::MouseUp(0, Screen(0, 0)));
+  engine.Tick(0.02f);
 }
 
 TEST_F(UICameraTest, HoverWheelAndKeysGoToTheirTargets) {

@@ -7,7 +7,8 @@
 // coordinates, a known model, edges only on outside sides and on the borders
 // between two of its spaces (every such border has them, from both hexes),
 // and spaces whose hexes touch each other; each tile model of the content
-// has exactly one template; node object names hold no "/".
+// has exactly one template; node object names hold no "/"; every collider
+// of a node is on the tap layer (8).
 // Exit code 0 when all is well, 1 with problems, 2 for bad usage.
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "content/content_loader.h"
+#include "map/nodes.h"
 #include "map/registration.h"
 #include "map/tile.h"
 #include "map/tile_layout.h"
@@ -27,6 +29,7 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/io/object_template.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/world/physics.h"
 
 namespace fs = std::filesystem;
 using namespace MOSK::VARN;
@@ -47,6 +50,17 @@ void CheckNames(const ostrel::Transform* t, const std::string& file) {
   if (t->gameObject()->name().find('/') != std::string::npos)
     Problem(file + ": object name \"" + t->gameObject()->name() + "\" holds a \"/\"");
   for (const ostrel::Transform* child : t->children()) CheckNames(child, file);
+}
+
+// A collider that belongs to a node (on it or below it) must be on the tap
+// layer, or no tap on the board ever reaches the node.
+void CheckNodeColliders(const ostrel::Transform* t, bool underNode, const std::string& file) {
+  underNode = underNode || t->gameObject()->GetComponent<Node>() != nullptr;
+  if (underNode && t->gameObject()->GetComponent<ostrel::Collider>() != nullptr &&
+      t->gameObject()->layer() != Node::kTapLayer)
+    Problem(file + ": the node collider on \"" + t->gameObject()->GetPath() + "\" is on layer " +
+            std::to_string(t->gameObject()->layer()) + ", not " + std::to_string(Node::kTapLayer));
+  for (const ostrel::Transform* child : t->children()) CheckNodeColliders(child, underNode, file);
 }
 
 void CheckTile(Tile* tile, const std::string& file, std::set<std::string>& modelsSeen) {
@@ -137,6 +151,7 @@ int main(int argc, char** argv) {
         else Problem(file.string() + ": no Tile on the root");
       }
       if (std::string(sub) == "nodes") CheckNames(go->transform(), file.string());
+      CheckNodeColliders(go->transform(), false, file.string());
       ostrel::Object::DestroyImmediate(go);
     }
   }

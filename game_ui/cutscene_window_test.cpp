@@ -1,0 +1,179 @@
+// The cutscene screen in a real window (scripts/test runs these under
+// xvfb-run): after its slides the picture, the borders, the text box and the
+// continue button are drawn, and a click on continue ends the cutscene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "content/models.h"
+#include "game_ui/cutscene_controller.h"
+#include "game_ui/interface_art.h"
+#include "game_ui/interface_scene.h"
+#include "game_ui/sliding_element.h"
+#include "game_ui/ui_game.h"
+#include "platform/engine/core/game_object.h"
+#include "platform/engine/core/scene.h"
+#include "platform/engine/core/transform.h"
+#include "platform/engine/io/player_prefs_testing.h"
+#include "platform/engine/world/camera.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/screen.h"
+#include "platform/engine/world/texture.h"
+#include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_sprite.h"
+#include "scenario/game_scene_testing.h"
+#include "scenario/level_loader.h"
+#include "scenario/services.h"
+
+#ifdef VARN_HAS_WINDOW_BACKEND
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include "platform/render/window_backend.h"
+#endif
+
+namespace MOSK::VARN {
+namespace {
+
+#ifdef VARN_HAS_WINDOW_BACKEND
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+struct Px {
+  int x, y;  // from the window's top-left
+};
+
+class CutsceneWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ostrel::render::WindowBackend::DisplayAvailable())
+      GTEST_SKIP() << "No display: these tests open a real window (scripts/test runs them under xvfb-run)";
+    ostrel::Screen::ResetForTests();
+    ostrel::Input::ResetForTests();
+    ostrel::render::WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.software = true;
+    options.openAudio = false;
+    options.x = 0;
+    options.y = 0;
+    std::string error;
+    ASSERT_TRUE(backend.Open(options, &error)) << error;
+    game = std::make_unique<testing::GameSceneFixture>();
+    LevelLoaderScenes::SetCurrent(Scene::Cutscene);
+    BuildUIScene(*ostrel::SceneManager::GetActiveScene());
+    Frame(2);
+    UI_Game::Instance()->ResetForScene(Scene::Cutscene);
+    controller = dynamic_cast<CutsceneController*>(FrontEndServices::CutsceneController());
+    ASSERT_NE(controller, nullptr);
+    captures = std::filesystem::temp_directory_path() / ("varn_cutscene_window_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(captures);
+  }
+  void TearDown() override {
+    LevelLoaderScenes::SetCurrent(Scene::Titlescreen);
+    if (!backend.isOpen()) return;
+    backend.Close();
+    ostrel::Input::ResetForTests();
+    ostrel::ui::UICamera::ResetState();
+    ostrel::Screen::ResetForTests();
+    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
+      std::cerr << "captures kept in " << captures << "\n";
+    else
+      std::filesystem::remove_all(captures);
+  }
+  void Frame(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      backend.PumpEvents(game->engine);
+      game->engine.Tick(0.02f);
+      backend.Present();
+    }
+  }
+  Px Centre(ostrel::GameObject* go) {
+    auto* camera = UI_Game::Instance()->GetComponent<ostrel::Camera>();
+    const ostrel::Vector3 s = camera->WorldToScreenPoint(go->transform()->position());
+    return {static_cast<int>(std::lround(s.x)), kHeight - 1 - static_cast<int>(std::lround(s.y))};
+  }
+  ostrel::Color32 PixelAt(Px p) {
+    auto frame = backend.ReadPixels();
+    if (!frame) return {};
+    return frame->GetPixels32()[static_cast<size_t>(kHeight - 1 - p.y) * kWidth + static_cast<size_t>(p.x)];
+  }
+  void Push(SDL_Event e) {
+    e.common.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  void Click(Px p) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = p.x;
+    e.motion.y = p.y;
+    Push(e);
+    Frame();
+    e = SDL_Event{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = p.x;
+    e.button.y = p.y;
+    Push(e);
+    Frame();
+    e.type = SDL_MOUSEBUTTONUP;
+    Push(e);
+    Frame();
+  }
+  void Capture(const std::string& name) { EXPECT_TRUE(backend.CaptureToPng((captures / (name + ".png")).string())); }
+
+  ostrel::testing::TemporaryPlayerPrefs prefs;
+  std::unique_ptr<testing::GameSceneFixture> game;
+  ostrel::render::WindowBackend backend;
+  CutsceneController* controller = nullptr;
+  std::filesystem::path captures;
+};
+
+bool Near(const ostrel::Color32& a, const ostrel::Color32& b, int tolerance = 4) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+TEST_F(CutsceneWindowTest, TheSlidesEndOnTheWholeScreenAndContinueEndsThePlay) {
+  Common::CutsceneModel model;
+  model.TextKey = "CUTSCENE_TEST";
+  controller->SetActive(true);
+  ostrel::Coroutine load = controller->StartCoroutine(controller->CoroutineLoadCutscene(&model, "UI_TITLE", true));
+  for (int i = 0; i < 10 && !load.isDone(); ++i) Frame();
+  ASSERT_TRUE(controller->IsLoaded());
+  // The picture: a dusk red of our own.
+  auto picture = std::make_shared<ostrel::Texture2D>(4, 4);
+  picture->SetPixels32(std::vector<ostrel::Color32>(16, ostrel::Color32(150, 40, 30, 255)));
+  picture->Apply();
+  controller->CutsceneImage->SetMainTexture(picture);
+  ostrel::Coroutine play = controller->StartCoroutine(controller->CoroutinePlayCutscene());
+  Frame(150);
+  Capture("cutscene_playing");
+  ASSERT_FALSE(play.isDone());
+  ASSERT_TRUE(controller->IsPlaying);
+  EXPECT_TRUE(Near(PixelAt({900, 200}), ostrel::Color32(150, 40, 30, 255))) << "picture";
+  EXPECT_TRUE(Near(PixelAt({640, 10}), ostrel::Color32(0, 0, 0, 255))) << "top border";
+  EXPECT_TRUE(Near(PixelAt({640, 710}), ostrel::Color32(0, 0, 0, 255))) << "bottom border";
+  const Px box = Centre(controller->TextContainer->gameObject());
+  EXPECT_TRUE(Near(PixelAt({box.x - 250, box.y}), InterfaceArt::ColorOf("Panel"))) << "text box";
+  const Px button = Centre(controller->ButtonContinue->gameObject());
+  EXPECT_TRUE(Near(PixelAt({button.x - 100, button.y}), InterfaceArt::ColorOf("Button"))) << "continue";
+  Click(button);
+  Frame(3);
+  EXPECT_TRUE(play.isDone());
+  EXPECT_FALSE(controller->IsPlaying);
+}
+
+#else
+
+TEST(CutsceneWindowTest, NeedsTheWindowBackend) { GTEST_SKIP() << "built without the SDL2 window backend"; }
+
+#endif
+
+}  // namespace
+}  // namespace MOSK::VARN
