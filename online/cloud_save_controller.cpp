@@ -453,6 +453,7 @@ ostrel::Routine CloudSaveController::CoroutineDownloadSlotFromS3Bucket(CloudSlot
   ostrel::Ref<CloudSaveController> self(this);
   const int generation = _generation;
   const std::string guid = cloudSlotData.SlotGUID;
+  if (!BeforeSlotDownload(cloudSlotData, slotIndex)) co_return;
   for (const auto& file : cloudSlotData.FilesData) {
     const std::string key = SlotFileKey(guid, file.FileName);
     AddRequest(CloudSaveConstants::CLOUD_REQUEST_DOWNLOAD + key);
@@ -472,9 +473,11 @@ ostrel::Routine CloudSaveController::CoroutineDownloadSlotFromS3Bucket(CloudSlot
     if (generation != _generation) co_return;
     if (!*succeeded) _failedGUIDs.insert(guid);
   }
+  const bool whole = AfterSlotDownload(cloudSlotData, slotIndex, _failedGUIDs.count(guid) == 0);
+  if (!whole) _failedGUIDs.insert(guid);
   if (CloudSlotData* record = FindCloudSlot(guid)) {
     record->LocalSlotIndex = slotIndex;
-    record->IsSynced = _failedGUIDs.count(guid) == 0;
+    record->IsSynced = whole;
   }
 }
 
@@ -642,7 +645,7 @@ void CloudSaveController::SaveDownloadedFile(const std::string& tempFilePath, co
     return;
   }
   try {
-    const std::string folder = SlotIndexDirectory(slotIndex);
+    const std::string folder = DownloadTargetDirectory(slotIndex);
     std::filesystem::create_directories(folder);
     // Renaming over an existing file replaces it in one step.
     std::filesystem::rename(tempFilePath, folder + "/" + fileName);

@@ -157,6 +157,14 @@ class CloudSaveController : public MOSK::Common::SingletonBehaviour<CloudSaveCon
   virtual bool WaitingForUserInput() const = 0;
   virtual int FirstSlotIndex() const = 0;
 
+  // Where a slot's downloaded files go before they are whole (the slot
+  // folder by default), whether a cloud slot may land in a local slot, and
+  // what becomes of the files once the slot's downloads ended: true when the
+  // slot now holds the cloud copy.
+  virtual std::string DownloadTargetDirectory(int slotIndex) { return SlotIndexDirectory(slotIndex); }
+  virtual bool BeforeSlotDownload(const CloudSlotData& /*record*/, int /*slotIndex*/) { return true; }
+  virtual bool AfterSlotDownload(const CloudSlotData& /*record*/, int /*slotIndex*/, bool whole) { return whole; }
+
   static std::string SlotFileKey(const std::string& guid, const std::string& fileName) { return guid + "/" + fileName; }
 
  protected:

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "online/cloud_save_testing.h"
 #include "online/online_services.h"
 #include "platform/cloud/cloud_operation.h"
 #include "platform/crypto/digest.h"
@@ -24,96 +25,10 @@
 namespace MOSK::Core::CloudSave {
 namespace {
 
-using ostrel::cloud::CloudOperation;
-using ostrel::cloud::CloudOutcome;
+using MOSK::Core::CloudSave::testing::FakeCloud;
+using MOSK::Core::CloudSave::testing::Md5;
+using MOSK::Core::CloudSave::testing::ReadFile;
 using V = std::vector<std::string>;
-
-std::string Md5(const std::string& bytes) { return ostrel::crypto::ToHex(ostrel::crypto::Md5(bytes)); }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class FakeCloud : public ICloudSaveBackend {
- public:
-  explicit FakeCloud(std::string downloads) : downloads_(std::move(downloads)) {}
-
-  bool IsNetworkReachable() const override { return reachable; }
-  bool IsSignedIn() const override { return signedIn; }
-  bool IsSessionReady() const override { return ready; }
-  std::string IdentityId() const override { return "eu-west-1:id"; }
-
-  CloudTask ListObjects(std::function<void(const std::vector<ostrel::cloud::S3Object>&)> onComplete) override {
-    return Run("list", "", [this, onComplete] {
-      std::vector<ostrel::cloud::S3Object> listed;
-      for (const auto& [key, bytes] : objects) listed.push_back({IdentityId() + "/" + key, Md5(bytes), bytes.size(), ""});
-      for (const auto& key : extraKeys) listed.push_back({key, "\"0123\"", 0, ""});
-      onComplete(listed);
-    });
-  }
-  CloudTask UploadObject(const std::string& localPath, const std::string& key, const CloudMetadata& metadata,
-                         std::function<void(const std::string&)> onComplete) override {
-    const std::string bytes = ReadFile(localPath);  // the bytes as they were when the upload started
-    EXPECT_EQ(metadata, (CloudMetadata{{"x-amz-meta-title", ""}}));
-    return Run("put", key, [this, key, bytes, onComplete] {
-      objects[key] = bytes;
-      onComplete(Md5(bytes));
-    });
-  }
-  CloudTask DownloadObject(const std::string& key, std::function<void(const std::string&)> onComplete) override {
-    const bool missing = objects.count(key) == 0;
-    return Run("get", key, [this, key, onComplete] {
-      const std::string path = downloads_ + "/dl" + std::to_string(++downloaded);
-      std::ofstream(path, std::ios::binary) << objects[key];
-      onComplete(path);
-    }, missing);
-  }
-  CloudTask DeleteObject(const std::string& key, std::function<void()> onComplete) override {
-    return Run("delete", key, [this, key, onComplete] {
-      objects.erase(key);
-      onComplete();
-    });
-  }
-
-  // Completes the held requests (in order), successfully unless they fail.
-  void ReleaseHeld() {
-    auto pending = std::move(pending_);
-    pending_.clear();
-    for (auto& finish : pending) finish();
-  }
-  std::size_t HeldCount() const { return pending_.size(); }
-
-  std::map<std::string, std::string> objects;  // keys without the identity prefix
-  V extraKeys;                                 // listed as they are
-  std::set<std::string> failing;               // "put SLOT/LogA.txt", "list ", ...
-  std::set<std::string> held;
-  V calls;
-  bool reachable = true, signedIn = true, ready = true;
-  int downloaded = 0;
-
- private:
-  CloudTask Run(const std::string& op, const std::string& key, std::function<void()> success, bool fail = false) {
-    const std::string name = op + " " + key;
-    calls.push_back(name);
-    auto task = std::make_shared<CloudOperation<bool>>();
-    fail = fail || failing.count(name) != 0;
-    auto finish = [task, success, fail] {
-      if (!fail) success();
-      task->Finish(fail ? CloudOutcome::Transport("Injected", "fault") : CloudOutcome::Success(200, 1), !fail);
-    };
-    if (held.count(name) != 0) {
-      pending_.push_back(finish);
-    } else {
-      finish();
-    }
-    return task;
-  }
-  std::string downloads_;
-  std::vector<std::function<void()>> pending_;
-};
 
 // The game layer as far as the engine needs it: slots under the save folder,
 // every download accepted, the comparison uploading the local slots.
@@ -168,7 +83,10 @@ class CloudSaveControllerTest : public ::testing::Test {
     controller_ = ostrel::GameObject::Create("CloudSave")->AddComponent<TestCloudSave>();
     controller_->SetBackend(cloud_.get());
   }
-  void TearDown() override { ostrel::Application::SetPersistentDataPath(""); }
+  void TearDown() override {
+    EXPECT_FALSE(cloud_->badMetadata);
+    ostrel::Application::SetPersistentDataPath("");
+  }
 
   // A slot with its main save (GUID and time inside), a log, and optionally the backup pair.
   void WriteSlot(int index, const std::string& guid, int64_t ticks, const std::string& log = "log\n",
