@@ -662,22 +662,27 @@ void CloudSaveController::DeleteInvalidFile(const std::string& localFilePath, co
   MOSK::Common::IOUtility::DeleteFile(localFilePath);
 }
 
+DeletedGUIDsOnCloud CloudSaveController::ReadDeletedGUIDs(const std::string& path) {
+  DeletedGUIDsOnCloud list;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  try {
+    if (error || size > kMaxDeletedGUIDsBytes) throw std::runtime_error("missing or too large");
+    auto read = MOSK::Common::IOUtility::ReadJsonFromFile<DeletedGUIDsOnCloud>(path);
+    if (read.GUIDs.size() > kMaxDeletedGUIDs) throw std::runtime_error("too many entries");
+    for (auto& guid : read.GUIDs)
+      if (IsValidSlotGUID(guid)) Common::MOSKTools::AddUniqueItem(list.GUIDs, guid);
+  } catch (const std::exception& e) {
+    // Taken as an empty list, so that it never blocks a later sync.
+    ostrel::Debug::LogError(std::string("The deletion list on the cloud does not read, taken as empty: ") + e.what());
+    list.GUIDs.clear();
+  }
+  return list;
+}
+
 void CloudSaveController::GetDeletedGUIDsOnCloud(const std::string& tempFilePath) {
   if (!tempFilePath.empty()) {
-    _deletedGUIDsOnCloud.GUIDs.clear();
-    std::error_code error;
-    const auto size = std::filesystem::file_size(tempFilePath, error);
-    try {
-      if (error || size > kMaxDeletedGUIDsBytes) throw std::runtime_error("missing or too large");
-      auto read = MOSK::Common::IOUtility::ReadJsonFromFile<DeletedGUIDsOnCloud>(tempFilePath);
-      if (read.GUIDs.size() > kMaxDeletedGUIDs) throw std::runtime_error("too many entries");
-      for (auto& guid : read.GUIDs)
-        if (IsValidSlotGUID(guid)) Common::MOSKTools::AddUniqueItem(_deletedGUIDsOnCloud.GUIDs, guid);
-    } catch (const std::exception& e) {
-      // Taken as an empty list, so that it never blocks a later sync.
-      ostrel::Debug::LogError(std::string("The deletion list on the cloud does not read, taken as empty: ") + e.what());
-      _deletedGUIDsOnCloud.GUIDs.clear();
-    }
+    _deletedGUIDsOnCloud = ReadDeletedGUIDs(tempFilePath);
     MOSK::Common::IOUtility::DeleteFile(tempFilePath);
   }
   RemoveRequest(std::string(CloudSaveConstants::CLOUD_REQUEST_DOWNLOAD) + CloudSaveConstants::CLOUD_DELETED_GUIDS);

@@ -103,6 +103,9 @@ class CloudSaveController : public MOSK::Common::SingletonBehaviour<CloudSaveCon
   // A key the engine accepts from a listing: "<guid>/<slot file name>" with a
   // GUID of 1 to 64 characters of [0-9A-Za-z-], or "DeletedGUIDs".
   static bool IsValidSlotGUID(const std::string& guid);
+  // The downloaded deletion list: bounded in size and count, invalid GUIDs
+  // and repeats dropped; a file that does not read is an empty list (Error).
+  static DeletedGUIDsOnCloud ReadDeletedGUIDs(const std::string& path);
 
   // --- Commands ---------------------------------------------------------------
   void SyncLocalAndCloud();

@@ -261,6 +261,18 @@ void VarnCloudSaveController::RemoveLocalSlotsMarkedForDeletion(
   }
 }
 
+std::optional<SaveLoadUtility::SerializedSaveDataInfo> VarnCloudSaveController::ReadSaveHeader(const std::string& path) {
+  try {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || size > kMaxSaveBytes) throw std::runtime_error("missing or too large");
+    return MOSK::Common::IOUtility::ReadJsonFromFile<SaveLoadUtility::SerializedSaveDataInfo>(path);
+  } catch (const std::exception& e) {
+    ostrel::Debug::LogError(std::string("The cloud main save does not read: ") + e.what());
+    return std::nullopt;
+  }
+}
+
 ostrel::Routine VarnCloudSaveController::CoroutineGetSaveFileOnCloud(CloudSlotData cloudSlotData) {
   _cloudSaveInfo.reset();
   _cloudSlotDataChanged = false;
@@ -278,15 +290,7 @@ ostrel::Routine VarnCloudSaveController::CoroutineGetSaveFileOnCloud(CloudSlotDa
     }
     *fetched = true;
     self->RemoveRequest(MOSK::Core::CloudSave::CloudSaveConstants::CLOUD_REQUEST_DOWNLOAD + key);
-    try {
-      std::error_code error;
-      const auto size = fs::file_size(path, error);
-      if (error || size > kMaxSaveBytes) throw std::runtime_error("missing or too large");
-      self->_cloudSaveInfo = MOSK::Common::IOUtility::ReadJsonFromFile<SaveLoadUtility::SerializedSaveDataInfo>(path);
-    } catch (const std::exception& e) {
-      ostrel::Debug::LogError(std::string("The cloud main save does not read: ") + e.what());
-      self->_cloudSaveInfo.reset();
-    }
+    self->_cloudSaveInfo = ReadSaveHeader(path);
     MOSK::Common::IOUtility::DeleteFile(path);
   });
   if (task) co_await task;

@@ -81,6 +81,8 @@ class VarnCloudSaveController : public MOSK::Core::CloudSave::CloudSaveControlle
   void RemoveLocalSlotsMarkedForDeletion(std::map<int, MOSK::VARN::SaveLoadUtility::SerializedSaveDataInfo>& localSlotInfos);
 
   static std::string StagingDirectory(int slotIndex);
+  // A fetched cloud main save's header; none (Error) when it does not read.
+  static std::optional<MOSK::VARN::SaveLoadUtility::SerializedSaveDataInfo> ReadSaveHeader(const std::string& path);
   const std::optional<MOSK::VARN::SaveLoadUtility::SerializedSaveDataInfo>& CloudSaveInfo() const { return _cloudSaveInfo; }
   const std::vector<CloudSlotData>& MarkedForDeletion() const { return _markedForDeletion; }
 
