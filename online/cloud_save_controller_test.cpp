@@ -439,3 +439,24 @@ TEST_F(CloudSaveControllerTest, ListedKeysAreFiltered) {
 
 }  // namespace
 }  // namespace MOSK::Core::CloudSave
+
+namespace MOSK::Core::CloudSave {
+namespace {
+
+TEST_F(CloudSaveControllerTest, TheSaveRoutinesWaitEndsWhenTheControllerGoes) {
+  WriteSlot(0, "a", 100);
+  cloud_->held = {"put a/LogA.txt"};
+  auto ended = StartSlotSync(0, "a");
+  Frames(10);
+  ASSERT_FALSE(*ended);
+  ostrel::Object::Destroy(controller_->gameObject());
+  Frames(3);
+  EXPECT_TRUE(*ended);
+  EXPECT_EQ(MOSK::VARN::ScenarioServices::CloudSave(), nullptr);
+  // The upload that completes afterwards touches nothing.
+  cloud_->ReleaseHeld();
+  Frames(2);
+}
+
+}  // namespace
+}  // namespace MOSK::Core::CloudSave
