@@ -212,6 +212,14 @@ bool RunCompletion(Fn&& fn, const std::string& failureText) {
 TaskHandle AWSConfiguration::UploadObjectToS3Async(const std::string& localSourcePath, const std::string& destinationPath,
                                                    std::function<void()> onComplete,
                                                    const std::vector<std::pair<std::string, std::string>>& metadata) {
+  std::function<void(const std::string&)> withTag;
+  if (onComplete) withTag = [onComplete](const std::string&) { onComplete(); };
+  return UploadObjectToS3Async(localSourcePath, destinationPath, std::move(withTag), metadata);
+}
+
+TaskHandle AWSConfiguration::UploadObjectToS3Async(const std::string& localSourcePath, const std::string& destinationPath,
+                                                   std::function<void(const std::string& etag)> onComplete,
+                                                   const std::vector<std::pair<std::string, std::string>>& metadata) {
   const std::string unknown = "Unknown encountered on server. Message:'{0}' when writing an object";
   if (!m_S3Client) return _Unavailable("writing an object");
   std::error_code sizeError;
@@ -242,7 +250,7 @@ TaskHandle AWSConfiguration::UploadObjectToS3Async(const std::string& localSourc
       KelvLogger::Error(_debugModuleName, Format(unknown, {MessageOf(outcome)}));
     } else {
       KelvLogger::Debug(_debugModuleName, Format("User '{0}' uploaded file '{1}' on server", {identity, localSourcePath}));
-      if (onComplete) RunCompletion(onComplete, unknown);
+      if (onComplete) RunCompletion([&] { onComplete(op->result().etag); }, unknown);
     }
     handle->Finish(outcome, outcome.ok());
   });

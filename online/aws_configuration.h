@@ -97,6 +97,10 @@ class AWSConfiguration : public Foundation::IAWSConfiguration {
   TaskHandle UploadObjectToS3Async(const std::string& localSourcePath, const std::string& destinationPath,
                                    std::function<void()> onComplete,
                                    const std::vector<std::pair<std::string, std::string>>& metadata);
+  // The same; onComplete gets the stored object's entity tag (without quotes).
+  TaskHandle UploadObjectToS3Async(const std::string& localSourcePath, const std::string& destinationPath,
+                                   std::function<void(const std::string& etag)> onComplete,
+                                   const std::vector<std::pair<std::string, std::string>>& metadata);
   // onComplete gets a fresh file in the persistent-data folder; the caller owns it.
   TaskHandle DownloadObjectFromS3Async(const std::string& path, std::function<void(const std::string&)> onComplete);
   TaskHandle DeleteObjectFromS3Async(const std::string& path, std::function<void()> onComplete);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "online/aws_configuration.h"
+#include "online/cloud_save_controller.h"
 #include "online/network_parameters.h"
 #include "online/oauth_gate.h"
 
@@ -22,6 +23,16 @@ std::unique_ptr<Foundation::IAWSConfiguration> OnlineServices::CreateAWSConfigur
 OnlineServices& OnlineServices::Instance() {
   static OnlineServices services;
   return services;
+}
+
+bool OnlineServices::IsCloudSaveInitialized() const {
+  return MOSK::Common::SingletonBehaviour<MOSK::Core::CloudSave::CloudSaveController>::IsInitialized();
+}
+
+bool OnlineServices::IsCloudSaveSynced() const {
+  if (!IsCloudSaveInitialized()) return false;
+  auto* controller = MOSK::Common::SingletonBehaviour<MOSK::Core::CloudSave::CloudSaveController>::Instance();
+  return controller != nullptr && controller->IsSynced();
 }
 
 }  // namespace KelvaneNet::Network

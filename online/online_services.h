@@ -15,8 +15,8 @@ class OnlineServices : public Foundation::IOnlineServices {
       const std::shared_ptr<Foundation::NetworkParameters>& parameters) override;
   std::unique_ptr<Foundation::IAWSConfiguration> CreateAWSConfiguration() override;
   // The cloud save controller's state; false while there is none.
-  bool IsCloudSaveInitialized() const override { return false; }
-  bool IsCloudSaveSynced() const override { return false; }
+  bool IsCloudSaveInitialized() const override;
+  bool IsCloudSaveSynced() const override;
 
   // The one instance the application installs.
   static OnlineServices& Instance();

@@ -141,6 +141,8 @@ class ICommunityHub {
   virtual void RemoveContent(const std::shared_ptr<CommunityHubContent>& content) = 0;
   // Brings the page's tab to the front (the hub layout's SelectTabContent).
   virtual void SelectTabContent(const std::shared_ptr<CommunityHubContent>& content) = 0;
+  // The hub's cached reachability of the network.
+  virtual bool IsNetworkReachable() const = 0;
 };
 
 class ICommunityHubLauncher {

@@ -86,7 +86,9 @@ class FakeCommunityHub : public ICommunityHub {
   void AddContent(const std::shared_ptr<CommunityHubContent>& content) override;
   void RemoveContent(const std::shared_ptr<CommunityHubContent>& content) override;
   void SelectTabContent(const std::shared_ptr<CommunityHubContent>& content) override;
+  bool IsNetworkReachable() const override { return reachable; }
   CallLog log;
+  bool reachable = true;
   std::vector<std::shared_ptr<CommunityHubContent>> contents;
 };
 

@@ -93,7 +93,7 @@ class CommunityHub : public ostrel::Behaviour, public Foundation::ICommunityHub 
   void SetHandleSafeArea(bool handle);
 
   // --- Online state of the last poll ----------------------------------------------------
-  bool IsNetworkReachable() const { return _isNetworkReachable; }
+  bool IsNetworkReachable() const override { return _isNetworkReachable; }
   bool HasPublicScopeToken() const { return _hasPublicScopeToken; }
   bool HasPrivateScopeToken() const { return _hasPrivateScopeToken; }
   const UserRecord& UserDetails() const { return _userDetails; }
