@@ -11,6 +11,7 @@
 #include "frontend/start_up_menu_controller.h"
 #include "game_ui/audio_controller.h"
 #include "game_ui/audio_testing.h"
+#include "game_ui/camera_controller.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
@@ -430,6 +431,25 @@ TEST_F(OptionsInAdventureTest, HidingAppliesTheSpeedsZoomBarAndAudioToTheGame) {
   EXPECT_FALSE(game.scene.zoom.visible);
   EXPECT_EQ(rivers(), "board.rivers off");
   EXPECT_FALSE(rig.audio()->IsMusicON());
+}
+
+// The board's real camera rig takes the page's speeds: a slider at its end
+// gives the top of the preference's range.
+TEST_F(OptionsInAdventureTest, TheSlidersSetTheRealCameraRigsSpeeds) {
+  CameraController* rig = BuildBoardCameraRig("CameraWorld", BoardCameraSlot::World);
+  ASSERT_NE(rig, nullptr);
+  game.controller->CameraWorld = rig;
+  UIOptionsPage* p = this->rig.page;
+  p->Show(false);
+  p->SliderPanSpeed->Set(1.0f, false);
+  p->SliderZoomSpeed->Set(0.0f, false);
+  p->SliderOrbitSpeed->Set(0.5f, false);
+  p->Hide(false);
+  EXPECT_FLOAT_EQ(rig->PanSpeed, CameraController::kMaxPanSpeed);
+  EXPECT_FLOAT_EQ(rig->ZoomSpeed, CameraController::kMinZoomSpeed);
+  EXPECT_FLOAT_EQ(rig->OrbitSpeed, 30.0f);
+  game.controller->CameraWorld = game.world;
+  ostrel::Object::DestroyImmediate(rig->gameObject());
 }
 
 TEST_F(OptionsInAdventureTest, ANormalAdventureKeepsItsTokenMode) {
