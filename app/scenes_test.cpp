@@ -587,6 +587,7 @@ TEST_F(ScenesTest, TheConnectorAsksTheHubsGateThroughTheShellsLauncher) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string home = dir;
   ostrel::Application::SetPersistentDataPath(home);
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
   ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
   ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::NotReachable);
   {
@@ -608,6 +609,7 @@ TEST_F(ScenesTest, TheConnectorAsksTheHubsGateThroughTheShellsLauncher) {
   }
   ostrel::NetworkStatus::SetOverride(std::nullopt);
   ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
   ostrel::Application::SetPersistentDataPath("");
   std::error_code ec;
   fs::remove_all(home, ec);
@@ -620,6 +622,8 @@ TEST_F(ScenesTest, TheSdkEmailPopUpIsTheGatesPromptAndTheSignInStaysTheApplicati
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string home = dir;
   ostrel::Application::SetPersistentDataPath(home);
+  // Its own cache: parallel tests clear the default one.
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
   ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
   {
     ostrel::Engine engine;
@@ -645,6 +649,7 @@ TEST_F(ScenesTest, TheSdkEmailPopUpIsTheGatesPromptAndTheSignInStaysTheApplicati
     engine.Shutdown();
   }
   ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
   ostrel::Application::SetPersistentDataPath("");
   std::error_code ec;
   fs::remove_all(home, ec);
