@@ -115,7 +115,7 @@ void GameObjectModifier::Apply() {
     return;
   }
   if (aspectSpecifications.empty()) {
-    Broken(*this, "no aspect specification");
+    Broken(*this, "no aspect entry");
     return;
   }
   const AspectPick pick = PickAspect(AspectsOf(aspectSpecifications), AspectValue(reference, _referenceAspect));
@@ -184,11 +184,11 @@ void RectTransformModifier::Apply() {
   if (strategy == ModifierStrategy::PerDisplayMode) {
     const RectTransformSpecification* s = Find(displayModeSpecifications);
     if (s == nullptr) Broken(*this, "no entry for the display mode");
-    else ApplySpecification(*s);
+    else ApplyLayout(*s);
     return;
   }
   if (aspectSpecifications.empty()) {
-    Broken(*this, "no aspect specification");
+    Broken(*this, "no aspect entry");
     return;
   }
   const AspectPick pick = PickAspect(AspectsOf(aspectSpecifications), AspectValue(reference, _referenceAspect));
@@ -198,10 +198,10 @@ void RectTransformModifier::Apply() {
     Broken(*this, "no entry for the display mode");
     return;
   }
-  ApplySpecification(pick.lower == pick.upper ? *lower : Lerp(*lower, *upper, pick.t));
+  ApplyLayout(pick.lower == pick.upper ? *lower : Lerp(*lower, *upper, pick.t));
 }
 
-void RectTransformModifier::ApplySpecification(const RectTransformSpecification& s) {
+void RectTransformModifier::ApplyLayout(const RectTransformSpecification& s) {
   auto* rect = ostrel::canvas::RectTransform::Of(gameObject());
   if (HasFrameAndAnchors()) {
     rect->SetAnchorMin(s.anchorMin);

@@ -111,7 +111,7 @@ class RectTransformModifier : public ostrel::Behaviour {
   bool HasScale() const { return (parameters & Scale) != 0; }
   void SetNeedsUpdate() { _needsUpdate = true; }
   void Apply();
-  // Linear between two specifications, t clamped to 0..1.
+  // Linear between two entries, t clamped to 0..1.
   static RectTransformSpecification Lerp(const RectTransformSpecification& a, const RectTransformSpecification& b,
                                          float t);
 
@@ -121,7 +121,7 @@ class RectTransformModifier : public ostrel::Behaviour {
   void Update() override;
 
  private:
-  void ApplySpecification(const RectTransformSpecification& s);
+  void ApplyLayout(const RectTransformSpecification& s);
   const RectTransformSpecification* Find(const std::vector<DisplayModeSpecification>& list) const;
   float _referenceAspect = 0.0f;
   bool _needsUpdate = false;

@@ -54,7 +54,7 @@ TEST(DisplayModeLookupTest, ExactThenLastUnknownThenNone) {
 TEST_F(ModifiersTest, BetweenAspectsObjectsTakeTheNearerAndRectsInterpolate) {
   struct Case {
     float value;
-    bool firstActive;   // the 0.5 specification has it active, the 1.5 one not
+    bool firstActive;   // the entry for aspect 0.5 has it active, the one for 1.5 not
     float size;         // 0.5 gives 100, 1.5 gives 200
   };
   for (const Case c : {Case{0.9f, true, 140}, Case{1.2f, false, 170}, Case{0.2f, true, 100}, Case{3.0f, false, 200}}) {
