@@ -34,6 +34,7 @@
 #ifdef VARN_HAS_WINDOW_BACKEND
 #include <unistd.h>
 
+#include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 #endif
 
@@ -122,15 +123,8 @@ class BoardWindowTest : public ::testing::Test {
       GTEST_SKIP() << "No display: these tests open a real window (scripts/test runs them under xvfb-run)";
     ostrel::Screen::ResetForTests();
     ostrel::Input::ResetForTests();
-    ostrel::render::WindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.software = true;
-    options.openAudio = false;
-    options.x = 0;
-    options.y = 0;
     std::string error;
-    ASSERT_TRUE(backend.Open(options, &error)) << error;
+    ASSERT_TRUE(backend.Open(ostrel::render::testing::TestWindowOptions(kWidth, kHeight), &error)) << error;
     game = std::make_unique<VARN::testing::GameSceneFixture>(2);
     map = std::make_unique<VARN::testing::MapFixture>();
     services = std::make_unique<testing::ScopedActionServices>();

@@ -26,6 +26,7 @@
 #include "platform/engine/world/input.h"
 #include "platform/engine/world/physics.h"
 #include "platform/engine/world/screen.h"
+#include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
@@ -52,15 +53,8 @@ class TitleWindowTest : public ::testing::Test {
       GTEST_SKIP() << "No display: these tests open a real window (scripts/test runs them under xvfb-run)";
     ostrel::Screen::ResetForTests();
     ostrel::Input::ResetForTests();
-    ostrel::render::WindowOptions options;
-    options.width = kW;
-    options.height = kH;
-    options.software = true;
-    options.openAudio = false;
-    options.x = 0;
-    options.y = 0;
     std::string error;
-    ASSERT_TRUE(backend.Open(options, &error)) << error;
+    ASSERT_TRUE(backend.Open(ostrel::render::testing::TestWindowOptions(kW, kH), &error)) << error;
     ostrel::Application::SetPersistentDataPath(home.path());
     MOSK::Common::MOSKPlayerPrefs::SetBool(M::PREF_IS_FIRST_STARTUP, false);
     MOSK::Common::MOSKPlayerPrefs::SetString(M::PREF_LAST_VERSION, MOSK::Common::Version::AppVersion());

@@ -34,6 +34,7 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 #endif
 
@@ -56,15 +57,8 @@ class CutsceneWindowTest : public ::testing::Test {
       GTEST_SKIP() << "No display: these tests open a real window (scripts/test runs them under xvfb-run)";
     ostrel::Screen::ResetForTests();
     ostrel::Input::ResetForTests();
-    ostrel::render::WindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.software = true;
-    options.openAudio = false;
-    options.x = 0;
-    options.y = 0;
     std::string error;
-    ASSERT_TRUE(backend.Open(options, &error)) << error;
+    ASSERT_TRUE(backend.Open(ostrel::render::testing::TestWindowOptions(kWidth, kHeight), &error)) << error;
     game = std::make_unique<testing::GameSceneFixture>();
     LevelLoaderScenes::SetCurrent(Scene::Cutscene);
     BuildUIScene(*ostrel::SceneManager::GetActiveScene());

@@ -16,6 +16,7 @@
 #include "platform/engine/core/scene.h"
 #include "platform/engine/world/input.h"
 #include "platform/engine/world/screen.h"
+#include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_label.h"
@@ -43,15 +44,8 @@ class StartupWindowTest : public ::testing::Test {
     ostrel::Screen::ResetForTests();
     ostrel::Input::ResetForTests();
     ostrel::Application::ResetQuit();
-    ostrel::render::WindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.software = true;
-    options.openAudio = false;
-    options.x = 0;
-    options.y = 0;
     std::string error;
-    ASSERT_TRUE(backend.Open(options, &error)) << error;
+    ASSERT_TRUE(backend.Open(ostrel::render::testing::TestWindowOptions(kWidth, kHeight), &error)) << error;
     ostrel::SceneRegistry::Register("Start", [this](ostrel::Scene& scene) {
       ++startBuilds;
       UIStartupProcess::Create(&scene);

@@ -110,4 +110,15 @@ void Build(TestScene& s) {
   s.label->transform()->SetLocalPosition(Vector3(0, -40, 0));
 }
 
+WindowOptions TestWindowOptions(int width, int height) {
+  WindowOptions options;
+  options.width = width;
+  options.height = height;
+  options.software = true;
+  options.openAudio = false;
+  options.x = 0;
+  options.y = 0;
+  return options;
+}
+
 }  // namespace ostrel::render::testing

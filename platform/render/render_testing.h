@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/engine/world/camera.h"
+#include "platform/render/window_backend.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/world/render.h"
 #include "platform/widgets/ui_atlas.h"
@@ -38,5 +39,9 @@ std::shared_ptr<ui::UIAtlas> SolidAtlas(const Color& color);
 std::shared_ptr<Mesh> HexMesh();
 // Builds the scene in the active scene; scene.clicks counts button clicks.
 void Build(TestScene& scene);
+
+// The window of a window test: software drawing, no sound device, at the
+// desktop's top-left corner, so pushed pixel positions are the window's.
+WindowOptions TestWindowOptions(int width, int height);
 
 }  // namespace ostrel::render::testing
