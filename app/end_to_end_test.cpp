@@ -87,6 +87,21 @@ std::vector<std::string> ErrorLines(const std::string& log) {
   return out;
 }
 
+// Runs the mini adventure with the driver's script in `home`, a first start
+// of its own (the preferences of that home): in a real window or headless.
+int RunMini(EndToEndDriver& driver, const std::filesystem::path& home, bool windowed, int maxFrames = 20000) {
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  ApplicationOptions options;
+  options.headless = !windowed;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
+  const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, windowed));
+  ostrel::Application::ResetQuit();
+  return code;
+}
+
 TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
   const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
   std::string error;
@@ -95,16 +110,8 @@ TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
   char pattern[] = "/tmp/varn-e2e-defeat-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
-  ostrel::Application::ResetQuit();
-  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
-  ApplicationOptions options;
-  options.headless = true;
-  options.dataDir = data.string();
-  options.homeDir = home.string();
-  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
   EndToEndDriver driver(std::move(*script));
-  const int code = RunApplication(options, driver.Hooks(0.1f, 20000));
-  ostrel::Application::ResetQuit();
+  const int code = RunMini(driver, home, false);
 
   std::string trace;
   for (const auto& t : driver.Trace()) trace += "  " + t + "\n";
@@ -137,16 +144,8 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   char pattern[] = "/tmp/varn-e2e-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
-  // A first start: the preferences of this run's home.
-  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
-
-  ApplicationOptions options;
-  options.headless = true;
-  options.dataDir = data.string();
-  options.homeDir = home.string();
-  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
   EndToEndDriver driver(std::move(*script));
-  const int code = RunApplication(options, driver.Hooks(0.1f, 20000));
+  const int code = RunMini(driver, home, false);
 
   std::string trace;
   for (const auto& t : driver.Trace()) trace += "  " + t + "\n";
@@ -249,17 +248,8 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   char pattern[] = "/tmp/varn-e2e-window-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
-  ostrel::Application::ResetQuit();
-  // A first start of its own: the preferences of this run's home.
-  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
-  ApplicationOptions options;
-  options.headless = false;
-  options.dataDir = data.string();
-  options.homeDir = home.string();
-  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
   EndToEndDriver driver(std::move(*script));
-  const int code = RunApplication(options, driver.Hooks(0.1f, 20000, true));
-  ostrel::Application::ResetQuit();
+  const int code = RunMini(driver, home, true);
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   EXPECT_EQ(driver.Summaries().size(), 2u);
@@ -420,16 +410,8 @@ TEST(EndToEndTest, TheScreensScriptShowsTheCollectionTheOptionsAndTheCredits) {
   char pattern[] = "/tmp/varn-e2e-screens-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
-  ostrel::Application::ResetQuit();
-  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
-  ApplicationOptions options;
-  options.headless = false;
-  options.dataDir = data.string();
-  options.homeDir = home.string();
-  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
   EndToEndDriver driver(std::move(*script));
-  const int code = RunApplication(options, driver.Hooks(0.1f, 20000, true));
-  ostrel::Application::ResetQuit();
+  const int code = RunMini(driver, home, true);
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
   ASSERT_EQ(driver.Screenshots().size(), 8u);
@@ -542,19 +524,11 @@ ScriptRun RunScript(const std::string& text, int maxFrames) {
   if (!script) return run;
   char pattern[] = "/tmp/varn-e2e-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return run;
-  ostrel::Application::ResetQuit();
   // Each run a first start of its own (the wizard's clicks begin by closing the first-start dialogs).
-  ostrel::PlayerPrefs::SetFile((std::filesystem::path(pattern) / "prefs.json").string());
-  ApplicationOptions options;
-  options.headless = true;
-  options.dataDir = (std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure").string();
-  options.homeDir = pattern;
-  options.bundlesDir = VARN_MINI_ADVENTURE_BUNDLES;
   EndToEndDriver driver(std::move(*script));
-  run.code = RunApplication(options, driver.Hooks(0.1f, maxFrames));
+  run.code = RunMini(driver, pattern, false, maxFrames);
   run.failures = driver.Failures();
   run.commandsLeft = driver.CommandsLeft();
-  ostrel::Application::ResetQuit();
   std::filesystem::remove_all(pattern);
   return run;
 }
