@@ -199,22 +199,15 @@ void SSOManager::ShowSearchError(const Network::WebErrorPtr& error) {
               Guarded([](SSOManager& m) { m.ShowLoginPanel(std::nullopt); }), SSOOKPanel::MessageType::Error);
 }
 
-void SSOManager::LoginPanel_Yes() {
-  SSOLoginAndPasswordPanel* login = _ui.LoginPanel.get();
-  if (_closing || login == nullptr || !login->AreRequirementsMet()) return;
-  login->SwitchWaitingPanelMode(true, 1);
-  std::string refusal;
-  std::shared_ptr<SearchEndpoint> search = MakeLoginSearch(login->LoginText(), &refusal);
-  if (!search) {
-    KelvLogger::Error(_kModuleName, refusal);
-    LoginNotFound(LocalizedString("SSO.LoginPanel.LoginEmailInvalidMessage"));
-    return;
-  }
+// Looks the typed login up; a found user goes on to `onUser`, an error or no
+// user ends on the panel. A later search replaces this one.
+void SSOManager::RunLoginSearch(std::shared_ptr<SearchEndpoint> search,
+                                std::function<void(SSOManager&, SSOLoginAndPasswordPanel&)> onUser) {
   if (auto previous = std::move(_searchByLoginOrEmailEndpoint)) previous->Abort();
   _searchByLoginOrEmailEndpoint = search;
   const SearchEndpoint* raw = search.get();
   ostrel::Ref<SSOManager> self(this);
-  search->Execute([self, raw](std::shared_ptr<SearchPage> page, Network::WebErrorPtr error) {
+  search->Execute([self, raw, onUser = std::move(onUser)](std::shared_ptr<SearchPage> page, Network::WebErrorPtr error) {
     SSOManager* m = self.get();
     if (m == nullptr || m->_closing || m->_searchByLoginOrEmailEndpoint.get() != raw) return;
     m->_searchByLoginOrEmailEndpoint.reset();
@@ -230,8 +223,24 @@ void SSOManager::LoginPanel_Yes() {
       return;
     }
     m->_user = page->Elements.front();
-    panel->SwitchWaitingPanelMode(true, 1);
-    m->Authenticate(m->_user->LoginName(), panel->PasswordText());
+    onUser(*m, *panel);
+  });
+}
+
+void SSOManager::LoginPanel_Yes() {
+  SSOLoginAndPasswordPanel* login = _ui.LoginPanel.get();
+  if (_closing || login == nullptr || !login->AreRequirementsMet()) return;
+  login->SwitchWaitingPanelMode(true, 1);
+  std::string refusal;
+  std::shared_ptr<SearchEndpoint> search = MakeLoginSearch(login->LoginText(), &refusal);
+  if (!search) {
+    KelvLogger::Error(_kModuleName, refusal);
+    LoginNotFound(LocalizedString("SSO.LoginPanel.LoginEmailInvalidMessage"));
+    return;
+  }
+  RunLoginSearch(search, [](SSOManager& m, SSOLoginAndPasswordPanel& panel) {
+    panel.SwitchWaitingPanelMode(true, 1);
+    m.Authenticate(m._user->LoginName(), panel.PasswordText());
   });
 }
 
@@ -288,35 +297,17 @@ void SSOManager::LoginPanel_ResetPassword() {
     LoginNotFound(LocalizedString("SSO.LoginPanel.LoginEmailInvalidMessage"));
     return;
   }
-  if (auto previous = std::move(_searchByLoginOrEmailEndpoint)) previous->Abort();
-  _searchByLoginOrEmailEndpoint = search;
-  const SearchEndpoint* raw = search.get();
-  ostrel::Ref<SSOManager> self(this);
-  search->Execute([self, raw](std::shared_ptr<SearchPage> page, Network::WebErrorPtr error) {
-    SSOManager* m = self.get();
-    if (m == nullptr || m->_closing || m->_searchByLoginOrEmailEndpoint.get() != raw) return;
-    m->_searchByLoginOrEmailEndpoint.reset();
-    SSOLoginAndPasswordPanel* panel = m->_ui.LoginPanel.get();
-    if (panel == nullptr) return;
-    if (error) {
-      panel->SwitchWaitingPanelMode(false, -1);
-      m->ShowSearchError(error);
-      return;
-    }
-    if (!page || page->TotalElement == 0 || page->Elements.empty()) {
-      m->LoginNotFound(LocalizedString("SSO.Error.LoginOrEmailNotFound"));
-      return;
-    }
-    m->_user = page->Elements.front();
+  RunLoginSearch(search, [](SSOManager& m, SSOLoginAndPasswordPanel& panel) {
     std::shared_ptr<R::UserPasswordResetPasswordEndpoint> reset;
     try {
-      reset = std::make_shared<R::UserPasswordResetPasswordEndpoint>(m->_user->UserId(), ShellOAuthGate());
+      reset = std::make_shared<R::UserPasswordResetPasswordEndpoint>(m._user->UserId(), ShellOAuthGate());
     } catch (const std::exception& refused) {
       KelvLogger::Error(_kModuleName, refused.what());
-      panel->SwitchWaitingPanelMode(false, -1);
+      panel.SwitchWaitingPanelMode(false, -1);
       return;
     }
-    m->_resetPasswordEndpoint = reset;
+    m._resetPasswordEndpoint = reset;
+    ostrel::Ref<SSOManager> self(&m);
     const R::UserPasswordResetPasswordEndpoint* rawReset = reset.get();
     reset->Execute([self, rawReset](Network::WebErrorPtr resetError) {
       SSOManager* mm = self.get();

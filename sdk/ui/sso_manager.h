@@ -101,6 +101,8 @@ class SSOManager : public ostrel::Behaviour {
   // Builds the search of a login text: by e-mail when it is one, else by
   // login name. A refusal gives none and its message.
   std::shared_ptr<SearchEndpoint> MakeLoginSearch(const std::string& login, std::string* refusal);
+  void RunLoginSearch(std::shared_ptr<SearchEndpoint> search,
+                      std::function<void(SSOManager&, SSOLoginAndPasswordPanel&)> onUser);
   // Search answer errors shared by the login, the reset and the quick search.
   void ShowSearchError(const Network::WebErrorPtr& error);
   void Authenticate(const std::string& login, const std::string& password);
