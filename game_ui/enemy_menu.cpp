@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "content/localization_packet.h"
+#include "platform/engine/core/debug.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/ui_game.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/world/texture.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_drag_scroll_view.h"
 #include "platform/widgets/ui_grid.h"
@@ -301,6 +304,33 @@ void EnemyMenu::SetInfoDialogVisibility(bool visible, bool tween) {
   InfoDialog->Hide(tween);
   Adventure* adventure = CurrentAdventure();
   if (adventure != nullptr && adventure->ActivatingEnemy() == nullptr) Unselect();
+}
+
+void EnemyMenu::PromptEnemyFormatted(const std::string& messageKey, const std::string& enemyName,
+                                     IMessagePopup::DecisionDelegate callback) {
+  // Only the dialog goes: hiding it through SetInfoDialogVisibility would drop the selection.
+  if (InfoDialog) InfoDialog->Hide(true);
+  if (!_selectedMiniView) {
+    ostrel::Debug::LogWarning("No enemy selected to ask \"" + messageKey + "\" about");
+    return;
+  }
+  IA_LocalizationPacket packet(messageKey);
+  IA_LocalizationPacket::PacketInsert& name = packet.GetInsert(0);
+  name.IsUsed = true;
+  name.Filter = LocalizationFilterType::LocalizationKey;
+  name.LocalizationKey = ::LocalizationPacket(enemyName);
+  packet.CalculateArguments();
+  packet.ResolveArguments();
+  IMessagePopup* popup = UI_Game::IsInitialized() ? UI_Game::Instance()->MessageDialogInterrupt() : nullptr;
+  ScenarioServices::ShowConfirmCancelMessage(popup, packet.LocalizedValue,
+                                             ostrel::ui::Localization::Get(::LocalizationPacket::ConfirmPacket.Key),
+                                             ostrel::ui::Localization::Get(::LocalizationPacket::CancelPacket.Key),
+                                             std::move(callback));
+}
+
+void EnemyMenu::OnProgress() {
+  IMessagePopup* main = UI_Game::IsInitialized() ? UI_Game::Instance()->MessageDialog() : nullptr;
+  if (main != nullptr) main->Close();
 }
 
 void EnemyMenu::Unselect() {

@@ -15,6 +15,7 @@
 #include "platform/engine/core/routine.h"
 #include "scenario/enemy_group.h"
 #include "scenario/game_services.h"
+#include "scenario/services.h"
 
 namespace ostrel {
 class Transform;
@@ -155,6 +156,12 @@ class EnemyMenu : public VARN_MenuViewManager<EnemyGroup>, public IEnemyMenu {
   void ShowEnemyInfoDialog(MiniViewBase<>* miniView);
   void OnInfoButtonClicked();
   void OnButtonCloseDialogClicked() { SetInfoDialogVisibility(false, true); }
+  // A confirm/cancel question about the selected group on the interrupt popup: the key's
+  // first insert is the enemy's name key. Nothing is asked (a warning) with no selection.
+  void PromptEnemyFormatted(const std::string& messageKey, const std::string& enemyName,
+                            IMessagePopup::DecisionDelegate callback);
+  // Closes the main message popup.
+  void OnProgress();
   bool ViewsStartActive() const override { return false; }
   // The click gate (public for the driver of the end-to-end run).
   bool CanClickMiniView(MiniViewBase<>* miniView) override;

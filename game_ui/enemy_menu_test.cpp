@@ -13,6 +13,8 @@
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/player_prefs_testing.h"
+#include "game_ui/game_view_button.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_grid.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_sprite.h"
@@ -143,6 +145,42 @@ TEST_F(EnemyBarTest, AClickOpensTheDialogAndTheSameGroupClosesIt) {
   EXPECT_FALSE(DialogShown());
   EXPECT_EQ(bar->CurSelectedGroup.get(), nullptr);
   EXPECT_FALSE(bar->GetMiniView(a)->IsHighlighted());
+}
+
+TEST_F(EnemyBarTest, APromptAboutTheSelectedGroupAsksOnTheInterruptPopup) {
+  ostrel::ui::Localization::LoadCSV("KEY,English\nUI_TEST_FIGHT,Fight the {0}?\nENEMY_WOLF,wolves\nUI_CONFIRM,Yes\nUI_CANCEL,No\n");
+  ostrel::ui::Localization::SetLanguage("English");
+  MessagePopup* interrupt = InterfacePopups::Current()->MessageDialogInterrupt.get();
+  std::vector<bool> answers;
+  auto record = [&answers](bool confirmed) { answers.push_back(confirmed); };
+
+  // Nothing selected: nothing asked.
+  bar->PromptEnemyFormatted("UI_TEST_FIGHT", "ENEMY_WOLF", record);
+  EXPECT_FALSE(interrupt->IsShowingMessage());
+  EXPECT_TRUE(game.log.Contains("No enemy selected"));
+
+  EnemyGroup* a = Add("A");
+  Click(a);
+  ASSERT_TRUE(DialogShown());
+  bar->PromptEnemyFormatted("UI_TEST_FIGHT", "ENEMY_WOLF", record);
+  game.Frames(4, 0.1f);
+  EXPECT_FALSE(DialogShown());
+  EXPECT_EQ(bar->CurSelectedGroup.get(), a);  // hiding the dialog keeps the selection
+  ASSERT_TRUE(interrupt->IsShowingMessage());
+  EXPECT_EQ(interrupt->_textLabel->text(), "Fight the wolves?");
+  ostrel::Transform* confirm = interrupt->transform()->Find("Buttons/ButtonConfirm");
+  ASSERT_NE(confirm, nullptr);
+  game.Frames(10, 0.1f);
+  confirm->gameObject()->GetComponent<GameViewButton>()->OnButtonClicked();
+  game.Frames(4, 0.1f);
+  EXPECT_EQ(answers, std::vector<bool>{true});
+
+  // Progress closes the main popup.
+  MessagePopup* main = InterfacePopups::Current()->MessageDialog.get();
+  ASSERT_TRUE(main->ShowNormalMessage("Onwards", PopupOptions{}, true, nullptr));
+  bar->OnProgress();
+  game.Frames(10, 0.1f);
+  EXPECT_FALSE(main->IsShowingMessage());
 }
 
 TEST_F(EnemyBarTest, ProvokeModeMakesAReadyGroupAttack) {

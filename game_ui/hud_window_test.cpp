@@ -194,7 +194,7 @@ TEST_F(HudWindowTest, TheThreatFillAndAMarkerFollowTheThreat) {
   ASSERT_NE(meter, nullptr);
   meter->SetMaxThreat(18);
   meter->AddMarker(6);
-  Frame(2);
+  Frame(20);  // the marker grows in
   ostrel::GameObject* marker = meter->GetMarker(6)->Widget->gameObject();
   const Px m = Centre(marker);
   EXPECT_TRUE(Near(PixelAt({m.x - 8, m.y}), UIThreatMeter::kYellowColor)) << Str(PixelAt({m.x - 8, m.y}));

@@ -28,6 +28,7 @@
 #include "platform/engine/world/physics.h"
 #include "platform/engine/world/camera.h"
 #include "platform/engine/world/screen.h"
+#include "platform/engine/world/render.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_controls.h"
@@ -317,11 +318,22 @@ void BuildThreatMeter(GameObject* game, UI_Game* hud) {
                                        std::tuple{"FrameLeft", Vector3(-2, 0, 0), 4, 32},
                                        std::tuple{"FrameRight", Vector3(kLength + 2.0f, 0, 0), 4, 32}})
     Sprite(Child(go, name, at), "Frame", 1, w, h);
+  // The fill is a quad drawn by the interface camera before its widgets; its material's
+  // "_FillAmount" cuts it at the shown share of the track.
   GameObject* fill = Child(go, "LevelMeter");
-  ui::UISprite* fillSprite = Sprite(fill, "ThreatFill", 2, 2, 24);
-  fillSprite->SetPivot(ui::Pivot::Left);
-  fillSprite->SetEnabled(false);
-  meter->LevelMeter = fillSprite;
+  fill->SetLayer(kInterfaceLayer);
+  auto quad = std::make_shared<ostrel::Mesh>("ThreatFill");
+  quad->SetVertices({Vector3(0, -12, 0), Vector3(0, 12, 0), Vector3(kLength, 12, 0), Vector3(kLength, -12, 0)});
+  quad->SetUV({ostrel::Vector2(0, 0), ostrel::Vector2(0, 1), ostrel::Vector2(1, 1), ostrel::Vector2(1, 0)});
+  quad->SetTriangles({0, 1, 2, 0, 2, 3});
+  fill->AddComponent<ostrel::MeshFilter>()->SetSharedMesh(quad);
+  static const auto fillShader =
+      ostrel::Shader::Register("Interface/ThreatFill", 3000, {{UIThreatMeter::kFillPropertyName, 0.0f}});
+  auto fillMaterial = std::make_shared<ostrel::Material>(fillShader);
+  fillMaterial->SetColor(ostrel::Color(InterfaceArt::ColorOf("ThreatFill")));
+  auto* fillRenderer = fill->AddComponent<ostrel::MeshRenderer>();
+  fillRenderer->SetSharedMaterial(fillMaterial);
+  meter->LevelMeter = fillRenderer;
   GameObject* cap = Child(go, "ThreatMeterCapFX");
   Sprite(cap, "HexOutline", 3, 6, 28);
   cap->SetActive(false);
@@ -331,6 +343,17 @@ void BuildThreatMeter(GameObject* game, UI_Game* hud) {
     GameObject* marker = Child(go, "Marker_" + std::to_string(i), Vector3(0, 26, 0));
     ui::UISprite* sprite = Sprite(marker, "Marker", 5, 24, 24);
     sprite->SetColor(ostrel::Color(UIThreatMeter::kYellowColor));
+    // Markers grow in when placed and shrink away when their event goes.
+    auto* grow = marker->AddComponent<ui::TweenScale>();
+    grow->from = Vector3(0.01f, 0.01f, 1);
+    grow->to = Vector3(1, 1, 1);
+    grow->duration = 0.25f;
+    grow->SetEnabled(false);
+    grow->SetTweenFactor(1.0f);
+    ostrel::Ref<ui::TweenScale> growRef(grow);
+    grow->AddOnFinished([owner = ostrel::Ref<UIThreatMeter>(meter), growRef] {
+      if (owner && growRef) owner->OnTweenFinished(growRef.get());
+    });
     ui::UITools::AddWidgetCollider(marker);
     auto* press = marker->AddComponent<ui::UIButton>();
     press->hover = ostrel::Color::white;

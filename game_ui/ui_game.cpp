@@ -151,6 +151,10 @@ IMessagePopup* UI_Game::MessageDialog() {
   InterfacePopups* p = Popups();
   return p != nullptr ? p->MessageDialog.get() : nullptr;
 }
+IMessagePopup* UI_Game::MessageDialogInterrupt() {
+  InterfacePopups* p = Popups();
+  return p != nullptr ? p->MessageDialogInterrupt.get() : nullptr;
+}
 IMessagePopup* UI_Game::MessageDialogEnemyActivation() {
   InterfacePopups* p = Popups();
   return p != nullptr ? p->MessageDialogEnemyActivation.get() : nullptr;

@@ -148,6 +148,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
 
   // --- IUIGame
   IMessagePopup* MessageDialog() override;
+  // The popup over every other (questions that interrupt a message).
+  IMessagePopup* MessageDialogInterrupt();
   IMessagePopup* MessageDialogEnemyActivation() override;
   IMessagePopup* MessageDialogTutorialGameScene() override;
   IMessagePopup* MessageDialogTutorialRestScene() override;

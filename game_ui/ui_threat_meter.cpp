@@ -14,8 +14,10 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/core/transform.h"
+#include "platform/engine/world/render.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_label.h"
+#include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_sprite.h"
 #include "platform/widgets/ui_widget.h"
 
@@ -65,25 +67,43 @@ void UIThreatMeter::AddMarker(int threat) {
   marker.Widget->gameObject()->SetActive(true);
   if (marker.Label) marker.Label->SetText(std::to_string(threat));
   _activeMarkers.push_back(marker);
+  TweenMarker(marker.Widget.get(), true);
 }
 
-void UIThreatMeter::Free(ThreatMarker& marker) {
+void UIThreatMeter::TweenMarker(ostrel::ui::UIWidget* widget, bool forward) {
+  if (widget == nullptr) return;
+  auto* tween = widget->GetComponent<ostrel::ui::TweenScale>();
+  if (tween == nullptr) return;
+  tween->SetTweenFactor(forward ? 0.0f : 1.0f);
+  tween->Play(forward);
+}
+
+void UIThreatMeter::OnTweenFinished(ostrel::ui::UITweener* tween) {
+  if (tween == nullptr || tween->direction() != ostrel::ui::UITweener::Direction::Reverse) return;
+  tween->gameObject()->SetActive(false);
+}
+
+void UIThreatMeter::Free(ThreatMarker& marker, bool deactivate) {
   marker.ThreatAmount = 0;
   marker.Events = 0;
   if (marker.Widget) {
     marker.Widget->SetDepth(marker._widgetDepth);
-    marker.Widget->gameObject()->SetActive(false);
+    if (deactivate) marker.Widget->gameObject()->SetActive(false);
     if (std::find(Markers.begin(), Markers.end(), marker.Widget) == Markers.end()) Markers.push_back(marker.Widget);
   }
   if (marker.Label) marker.Label->SetDepth(marker._labelDepth);
 }
 
-void UIThreatMeter::RemoveMarker(int threat, bool) {
+void UIThreatMeter::RemoveMarker(int threat, bool tween) {
   auto it = std::find_if(_activeMarkers.begin(), _activeMarkers.end(),
                          [threat](const ThreatMarker& m) { return m.ThreatAmount == threat; });
   if (it == _activeMarkers.end()) return;
   if (--it->Events > 0) return;
-  Free(*it);
+  // Tweened, the marker shrinks away and its finished handler switches it off.
+  const bool shrink = tween && it->Widget && it->Widget->GetComponent<ostrel::ui::TweenScale>() != nullptr &&
+                      it->Widget->gameObject()->activeInHierarchy();
+  Free(*it, !shrink);
+  if (shrink) TweenMarker(it->Widget.get(), false);
   _activeMarkers.erase(it);
 }
 
@@ -113,7 +133,7 @@ void UIThreatMeter::Reset() {
   for (const auto& w : Markers)
     if (w) w->gameObject()->SetActive(false);
   for (ThreatMarker& m : _activeMarkers) {
-    Free(m);
+    Free(m, true);
     if (m.Widget) m.Widget->SetColor(ostrel::Color::white);
   }
   _activeMarkers.clear();
@@ -170,9 +190,21 @@ void UIThreatMeter::LateUpdate() {
   SetThreatLabel(Rounded(_curThreat), _maxThreat);
 }
 
+void UIThreatMeter::OnDestroy() {
+  // The material is shared: leave it as the template had it.
+  if (LevelMeter)
+    if (auto material = LevelMeter->sharedMaterial()) material->SetFloat(kFillPropertyName, 0.5f);
+}
+
+float UIThreatMeter::FillAmount() const {
+  if (!LevelMeter) return 0.0f;
+  auto material = LevelMeter->sharedMaterial();
+  return material ? material->GetFloat(kFillPropertyName) : 0.0f;
+}
+
 void UIThreatMeter::SetFillPercentage(float percentage) {
-  if (LevelMeter) LevelMeter->SetWidth(std::max(2, static_cast<int>(std::lround(GetXPositionOnTracker(percentage)))));
-  if (LevelMeter) LevelMeter->SetEnabled(percentage > 0.0f);
+  if (LevelMeter)
+    if (auto material = LevelMeter->sharedMaterial()) material->SetFloat(kFillPropertyName, percentage);
   if (ThreatMeterCapFX) {
     ThreatMeterCapFX->SetActive(_curThreat > 0.0f);
     ostrel::Transform* t = ThreatMeterCapFX->transform();

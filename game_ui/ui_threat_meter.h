@@ -11,8 +11,13 @@
 #include "platform/engine/math/color.h"
 #include "scenario/services.h"
 
+namespace ostrel {
+class MeshRenderer;
+}
+
 namespace ostrel::ui {
 class UILabel;
+class UITweener;
 class UISprite;
 class UIWidget;
 }  // namespace ostrel::ui
@@ -31,6 +36,7 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
   static constexpr float kTrackLength = 594.0f;
   static inline const ostrel::Color32 kYellowColor = ostrel::Color32(255, 207, 8, 255);
   static inline const ostrel::Color32 kRedColor = ostrel::Color32(191, 28, 28, 255);
+  static constexpr const char* kFillPropertyName = "_FillAmount";
 
   struct ThreatMarker {
     int ThreatAmount = 0;
@@ -43,7 +49,8 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
   };
 
   // Parts (the "UI" scene's builder sets them).
-  ostrel::Ref<ostrel::ui::UISprite> LevelMeter;
+  // The fill: a quad whose shared material's "_FillAmount" cuts it at the shown share.
+  ostrel::Ref<ostrel::MeshRenderer> LevelMeter;
   std::vector<ostrel::Ref<ostrel::ui::UIWidget>> Markers;
   ostrel::Ref<ostrel::GameObject> MarkerHighlight;
   ostrel::Ref<ostrel::ui::UILabel> ThreatValue;
@@ -79,6 +86,12 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
   int MaxThreat() const { return _maxThreat; }
   const std::vector<ThreatMarker>& ActiveMarkers() const { return _activeMarkers; }
 
+  // Restarts the marker's scale tween: forward from its start, or backwards from its end.
+  void TweenMarker(ostrel::ui::UIWidget* widget, bool forward);
+  // Bound to the markers' scale tweens: a marker that shrank away is switched off.
+  void OnTweenFinished(ostrel::ui::UITweener* tween);
+  float FillAmount() const;
+
   static float GetPercentage(int threat, int maxThreat);
   static float GetXPositionOnTracker(float percentage) { return percentage * kTrackLength; }
   // The shown value as the label writes it: rounded, halves to even.
@@ -86,12 +99,13 @@ class UIThreatMeter : public ostrel::Behaviour, public IThreatMeter {
 
  protected:
   void LateUpdate() override;
+  void OnDestroy() override;
 
  private:
   void SetFillPercentage(float percentage);
   void SetThreatLabel(int cur, int max);
   void Place(const ThreatMarker& marker);
-  void Free(ThreatMarker& marker);
+  void Free(ThreatMarker& marker, bool deactivate);
 
   std::vector<ThreatMarker> _activeMarkers;
   float _curThreat = 0.0f;

@@ -71,8 +71,8 @@ TEST_F(ThreatMeterTest, RunsFifteenPointsASecondAndColoursTheMarkersItPasses) {
   game.Frames(1, 0.05f);  // 0.4 s
   EXPECT_FLOAT_EQ(meter->ShownThreat(), 9.0f);
   EXPECT_EQ(meter->ThreatValue->text(), "9 / 18");
-  // The fill's right end is at half the track.
-  EXPECT_EQ(meter->LevelMeter->width(), 297);
+  // The fill's material cuts the quad at half the track.
+  EXPECT_FLOAT_EQ(meter->FillAmount(), 0.5f);
 
   meter->SetThreat(4, false);
   game.Frames(20, 0.05f);
@@ -114,6 +114,52 @@ TEST_F(ThreatMeterTest, MarkersShareAThresholdAndSitOnTheTrack) {
   meter->Reset();
   EXPECT_TRUE(meter->ActiveMarkers().empty());
   EXPECT_EQ(meter->Markers.size(), free);
+}
+
+TEST_F(ThreatMeterTest, MarkersGrowInAndATweenedRemovalShrinksThemAway) {
+  meter->AddMarker(4);
+  ostrel::GameObject* placed = meter->GetMarker(4)->Widget->gameObject();
+  game.Frames(1, 0.02f);
+  EXPECT_LT(placed->transform()->localScale().x, 0.5f);  // growing from its start
+  game.Frames(20, 0.02f);
+  EXPECT_FLOAT_EQ(placed->transform()->localScale().x, 1.0f);
+
+  // Tweened: the marker is free at once but stays drawn while it shrinks.
+  meter->RemoveMarker(4, true);
+  EXPECT_EQ(meter->GetMarker(4), nullptr);
+  game.Frames(2, 0.02f);
+  EXPECT_TRUE(placed->activeSelf());
+  EXPECT_LT(placed->transform()->localScale().x, 1.0f);
+  game.Frames(20, 0.02f);
+  EXPECT_FALSE(placed->activeSelf());
+
+  // The last free widget, taken again while it shrinks, grows back and stays on.
+  meter->Reset();
+  const int count = static_cast<int>(meter->Markers.size());
+  for (int t = 1; t <= count; ++t) meter->AddMarker(t);
+  game.Frames(20, 0.02f);
+  ostrel::GameObject* last = meter->GetMarker(count)->Widget->gameObject();
+  meter->RemoveMarker(count, true);
+  game.Frames(3, 0.02f);
+  meter->AddMarker(50);
+  ASSERT_NE(meter->GetMarker(50), nullptr);
+  EXPECT_EQ(meter->GetMarker(50)->Widget->gameObject(), last);
+  game.Frames(30, 0.02f);
+  EXPECT_TRUE(last->activeSelf());
+  EXPECT_FLOAT_EQ(last->transform()->localScale().x, 1.0f);
+
+  // Untweened, a marker goes at once.
+  meter->RemoveMarker(50, false);
+  EXPECT_FALSE(last->activeSelf());
+}
+
+TEST_F(ThreatMeterTest, ADestroyedMeterLeavesItsSharedMaterialAtHalf) {
+  meter->SetThreat(18, true);
+  auto material = meter->LevelMeter->sharedMaterial();
+  ASSERT_NE(material, nullptr);
+  EXPECT_FLOAT_EQ(material->GetFloat(UIThreatMeter::kFillPropertyName), 1.0f);
+  ostrel::Object::DestroyImmediate(meter->gameObject());
+  EXPECT_FLOAT_EQ(material->GetFloat(UIThreatMeter::kFillPropertyName), 0.5f);
 }
 
 TEST_F(ThreatMeterTest, OutOfMarkersAndABadLimitAreLogged) {
