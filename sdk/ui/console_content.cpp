@@ -277,9 +277,10 @@ void ConsoleContentController::RevealLocalFilesInFinderButtonClicked() {
 
 // --- Content -------------------------------------------------------------------------------------
 
-void ConsoleContent::LoadDisplayedContent(DisplayMode) {
+void ConsoleContent::LoadDisplayedContent(DisplayMode mode) {
   if (_root || _controller) return;
-  ostrel::GameObject* root = InstantiateInterfaceTemplate(kConsoleContentTemplate, _kModuleName);
+  ostrel::GameObject* root = InstantiateInterfaceTemplate(
+      SkinTemplate(&CommunityHubSkin::consoleContentPrefabs, mode, kConsoleContentTemplate), _kModuleName);
   ConsoleContentController* controller = root != nullptr ? root->GetComponent<ConsoleContentController>() : nullptr;
   if (controller == nullptr) {
     Utils::KelvLogger::Debug(_kModuleName, "Console content template incomplete");
@@ -290,6 +291,7 @@ void ConsoleContent::LoadDisplayedContent(DisplayMode) {
   _root = ostrel::Ref<ostrel::GameObject>(root);
   _controller = ostrel::Ref<ConsoleContentController>(controller);
   if (Foundation::CoreApplicationDelegate* delegate = Delegate()) controller->SetConsole(delegate->Console());
+  if (const CommunityHubSkin* skin = CurrentCommunityHubSkin()) SetTabIcons(skin->consoleContentIcons);
 }
 
 void ConsoleContent::DisposeDisplayedContent() {
