@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/canvas/rect_transform.h"
 #include "platform/canvas/text.h"
@@ -19,6 +20,7 @@ using ostrel::canvas::RectTransform;
 
 constexpr float kWidth = 560.0f;
 constexpr float kPad = 12.0f;
+constexpr float kHeader = 48, kComponent = 30, kIncident = 54, kMaintenance = 76, kCaption = 28;
 
 RectTransform* Box(ostrel::GameObject& parent, const std::string& name, float top, float height, float left = kPad,
                    float right = kPad) {
@@ -51,7 +53,6 @@ ostrel::canvas::Text* Caption(ostrel::GameObject& section, const char* text) {
 
 // Sections stacked from the top: the header, 3 components, 2 incidents, 2 maintenances.
 void BuildStatusView(ostrel::GameObject& root) {
-  constexpr float kHeader = 48, kComponent = 30, kIncident = 54, kMaintenance = 76, kCaption = 28;
   constexpr float kComponents = kCaption + 3 * kComponent, kIncidents = kCaption + 2 * kIncident,
                   kMaintenances = kCaption + 2 * kMaintenance;
   RectTransform* rect = RectTransform::Of(&root);
@@ -109,6 +110,34 @@ void BuildStatusView(ostrel::GameObject& root) {
   }
 }
 
+// Stacks the shown sections and rows from the top and fits the view's height
+// to them, so that the toast has no empty band.
+template <typename Cell>
+float Stack(const ostrel::Ref<ostrel::GameObject>& section, const std::vector<Cell>& cells, float rowHeight,
+            float top) {
+  if (!section || !section->activeSelf()) return top;
+  float y = kCaption;
+  for (const Cell& cell : cells) {
+    if (!cell.container || !cell.container->activeSelf()) continue;
+    RectTransform* rect = RectTransform::Of(cell.container.get());
+    rect->SetOffsetMin(ostrel::Vector2(0, -y - rowHeight));
+    rect->SetOffsetMax(ostrel::Vector2(0, -y));
+    y += rowHeight;
+  }
+  RectTransform* rect = RectTransform::Of(section.get());
+  rect->SetOffsetMin(ostrel::Vector2(kPad, -top - y));
+  rect->SetOffsetMax(ostrel::Vector2(-kPad, -top));
+  return top + y;
+}
+
+void FitToShownRows(InfrastructureStatusController& view) {
+  float top = kPad + kHeader;
+  top = Stack(view._componentContainer, view._componentCells, kComponent, top);
+  top = Stack(view._incidentContainer, view._incidentCells, kIncident, top);
+  top = Stack(view._scheduledMaintenanceContainer, view._scheduledMaintenanceCells, kMaintenance, top);
+  RectTransform::Of(view.gameObject())->SetSizeDelta(ostrel::Vector2(kWidth, top + kPad));
+}
+
 }  // namespace
 
 void RegisterInfrastructureStatusTemplate() {
@@ -138,6 +167,7 @@ bool StatusToaster::ShowStatusToast(const Network::InfrastructureStatusMonitor& 
     return false;
   }
   view->Setup(monitor, InfrastructureStatusController::All);
+  FitToShownRows(*view);
   Toaster* toaster = ToasterController::InstantiateToaster(RectTransform::Of(go), true, Anchor::TopCenter);
   if (toaster == nullptr) {
     ostrel::Object::Destroy(go);
