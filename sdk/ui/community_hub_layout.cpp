@@ -82,7 +82,9 @@ void CommunityHubLayout::Update() {
 
 void CommunityHubLayout::UpdateLayout(bool force) {
   const DisplayMode mode = CurrentDisplayMode();
-  const bool reload = mode != _displayMode;
+  // The first pass always builds the bar and button, also while the mode reads Unknown.
+  const bool reload = mode != _displayMode || !_builtForMode;
+  _builtForMode = true;
   if (reload) {
     _displayMode = mode;
     _needsUpdate = true;
@@ -145,6 +147,8 @@ void CommunityHubLayout::UpdateLayout(bool force) {
   Apply(result);
   ApplyTabBar(result, static_cast<size_t>(tabs));
   ApplyButton(result, in.horizontal);
+  // Pages placed at once need no transition.
+  if (_animated) _transitionsPending = true;
   if (_hub != nullptr) _hub->CallLayoutDidChangeEvent();
   _animated = false;
 }
@@ -227,17 +231,26 @@ void CommunityHubLayout::SetSelectedContentInTabs(const std::shared_ptr<Communit
 }
 
 void CommunityHubLayout::Transitions(float dt) {
-  if (!_layoutContext || _hub == nullptr) return;
+  if (!_transitionsPending || !_layoutContext || _hub == nullptr) return;
   const float k = HubTransitionFactor(dt);
+  const LayoutContext& to = *_layoutContext;
+  auto close = [](Vector2 a, Vector2 b, float tolerance) {
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
+  };
+  bool moving = false;
   for (const auto& c : _hub->CommunityHubContents()) {
     if (c->DisplayedLayout() != CommunityHubContent::Layout::Tab) continue;
     RectTransform* rect = c->DisplayedContent();
     if (rect == nullptr) continue;
-    rect->SetAnchorMin(Lerp(rect->anchorMin(), _layoutContext->tabsAnchorMin, k));
-    rect->SetAnchorMax(Lerp(rect->anchorMax(), _layoutContext->tabsAnchorMax, k));
-    rect->SetOffsetMin(Lerp(rect->offsetMin(), _layoutContext->tabsOffsetMin, k));
-    rect->SetOffsetMax(Lerp(rect->offsetMax(), _layoutContext->tabsOffsetMax, k));
+    rect->SetAnchorMin(Lerp(rect->anchorMin(), to.tabsAnchorMin, k));
+    rect->SetAnchorMax(Lerp(rect->anchorMax(), to.tabsAnchorMax, k));
+    rect->SetOffsetMin(Lerp(rect->offsetMin(), to.tabsOffsetMin, k));
+    rect->SetOffsetMax(Lerp(rect->offsetMax(), to.tabsOffsetMax, k));
+    moving = moving || !close(rect->anchorMin(), to.tabsAnchorMin, 1e-4f) ||
+             !close(rect->anchorMax(), to.tabsAnchorMax, 1e-4f) || !close(rect->offsetMin(), to.tabsOffsetMin, 0.01f) ||
+             !close(rect->offsetMax(), to.tabsOffsetMax, 0.01f);
   }
+  _transitionsPending = moving;
 }
 
 // --- Tab bar and floating button ------------------------------------------------------------

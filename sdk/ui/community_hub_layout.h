@@ -83,6 +83,8 @@ class CommunityHubLayout : public ostrel::Behaviour {
   ostrel::Ref<ostrel::GameObject> _tabBarRoot;
   ostrel::Ref<TabBar> _tabBar;
   int _tabBarAlignment = kTabAlignUnknown;
+  bool _builtForMode = false;
+  bool _transitionsPending = false;  // pages still sliding toward the last targets
 };
 
 // The layout template: an overlay canvas above the game with a full-screen container.
