@@ -15,6 +15,8 @@
 #include "sdk/core/localization.h"
 #include "sdk/core/localization_manager.h"
 #include "platform/engine/io/object_template.h"
+#include "platform/engine/io/resources.h"
+#include "platform/engine/world/texture.h"
 #include <mutex>
 #include "sdk/core/web_checker.h"
 #include "sdk/ui/modifiers.h"
@@ -337,6 +339,10 @@ void UserAccountContentController::StepLayout() {
   }
   group->SetChildForceExpandWidth(true);
   group->SetChildForceExpandHeight(false);
+  // The columns take their preferred sizes.
+  group->SetChildControlWidth(true);
+  group->SetChildControlHeight(true);
+  group->SetSpacing(16.0f);
   box->SetActive(true);
   _layoutStep = 0;
 }
@@ -470,6 +476,15 @@ ostrel::canvas::Button* ButtonOn(RectTransform* rect, const ostrel::Color& color
   return button;
 }
 
+// An avatar image showing the neutral person until the picture arrives.
+ostrel::canvas::Image* AvatarOn(RectTransform* rect) {
+  Fill(rect, kQuietButtonColor);
+  RectTransform* picture = Part(*rect->gameObject(), "Picture", Vector2(0, 0), Vector2(1, 1));
+  ostrel::canvas::Image* image = Fill(picture, ostrel::Color::white);
+  image->SetSprite(ostrel::Resources::Load<ostrel::Sprite>("Textures_Runtime/CommunityHub/AccountOff"));
+  return image;
+}
+
 template <typename C>
 void Bind(ostrel::canvas::Button* button, C* component, void (C::*handler)()) {
   ostrel::Ref<C> self(component);
@@ -524,7 +539,7 @@ void BuildLoginBanner(ostrel::GameObject& root) {
         ostrel::canvas::TextAnchor::MiddleCenter);
   banner->authenticatingAvatarGroup = ostrel::Ref<ostrel::GameObject>(busy->gameObject());
   RectTransform* in = square("Authenticated");
-  banner->avatarImage = ostrel::Ref<ostrel::canvas::Image>(Fill(in, ostrel::Color::white));
+  banner->avatarImage = ostrel::Ref<ostrel::canvas::Image>(AvatarOn(in));
   banner->authenticatedAvatarGroup = ostrel::Ref<ostrel::GameObject>(in->gameObject());
 
   RectTransform* login = Part(s, "LoginButton", Vector2(0, 0), Vector2(1, 1), Vector2(kSquare + 4, 14), Vector2(-14, -14));
@@ -602,7 +617,7 @@ void BuildUserAccount(ostrel::GameObject& root) {
   avatar->SetPivot(Vector2(0.5f, 1));
   avatar->SetSizeDelta(Vector2(160, 160));
   avatar->SetAnchoredPosition(Vector2(0, -10));
-  page->avatarImage = ostrel::Ref<ostrel::canvas::Image>(Fill(avatar, ostrel::Color::white));
+  page->avatarImage = ostrel::Ref<ostrel::canvas::Image>(AvatarOn(avatar));
 
   RectTransform* details = Part(*box->gameObject(), "Details", Vector2(0, 1), Vector2(0, 1));
   auto* detailsLayout = details->gameObject()->AddComponent<ostrel::canvas::LayoutElement>();

@@ -7,9 +7,17 @@
 #include <SDL2/SDL.h>
 #endif
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "online/api_records.h"
 #include "online/infrastructure_status_monitor.h"
+#include "online/oauth_gate.h"
+#include "online/online_testing.h"
+#include "online/rest_test_routes_testing.h"
+#include "sdk/core/sdk_services_testing.h"
 #include "platform/canvas/canvas.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
@@ -231,9 +239,104 @@ TEST_F(HubWindow, TheBannerShowsOfflineAndTheAccountPageItsSignedOutState) {
   const Box strip = BoxOf(*banner->Controller()->contentTransform);
   EXPECT_GT(strip.right, width() - 4);  // the partial strip keeps its indicator in view
   EXPECT_LT(strip.left, width());
-  Capture("banner.png");
+  Capture("banner-offline.png");
   ASSERT_NE(account->Controller(), nullptr);
   EXPECT_TRUE(account->Controller()->notAuthenticatedIndicator->activeInHierarchy());
+  Capture("account-signed-out.png");
+}
+
+// The shell's fakes, but a real gate on the test account server.
+class RealGateServices : public Foundation::Testing::FakeOnlineServices {
+ public:
+  using FakeOnlineServices::FakeOnlineServices;
+  std::unique_ptr<Foundation::IOAuthGate> CreateOAuthGate(
+      const std::shared_ptr<Foundation::NetworkParameters>& parameters) override {
+    return std::make_unique<Network::OAuthGate>(std::dynamic_pointer_cast<Network::NetworkParameters>(parameters));
+  }
+};
+
+class HubWindowOnline : public HubWindow {
+ protected:
+  static constexpr const char* kPassword = "Window-Pass-42";
+  void SetUp() override {
+    HubWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::ReachableViaLocalAreaNetwork);
+    server_ = std::make_unique<Network::Testing::KelvConnectTestServer>();
+    server_->AddUser({42, "elena", "elena@example.org", kPassword, true, {}, {}});
+    routes_ = Network::Testing::KelvConnectRestRoutes::For(*server_);
+    ostrel::Object::DestroyImmediate(shell->shell->gameObject());
+    services_ = std::make_unique<RealGateServices>(shell->log);
+    Foundation::SdkServices::SetOnlineServices(services_.get());
+    Foundation::CoreApplicationOptions options;
+    options.networkParameters = server_->MakeNetworkParameters();
+    options.interfaceSkin = Testing::BuiltInSkin();
+    options.addCompanions = [](ostrel::GameObject* go) { go->AddComponent<CommunityHubLauncher>(); };
+    shell->shell = Foundation::BuildCoreApplication(options);
+    shell->shell->Preferences()->SetInterfaceDisplayMode(Foundation::Preferences::DisplayMode::Regular);
+    Frame(2);
+  }
+  void TearDown() override {
+    if (shell && shell->shell != nullptr) {
+      if (auto* launcher = dynamic_cast<CommunityHubLauncher*>(shell->shell->CommunityHubLauncher()))
+        launcher->StopCommunityHub();
+      ostrel::Object::DestroyImmediate(shell->shell->gameObject());
+      shell->shell = nullptr;
+    }
+    HubWindow::TearDown();
+    server_.reset();
+  }
+  Network::OAuthGate& gate() { return *dynamic_cast<Network::OAuthGate*>(shell->shell->OAuthGate()); }
+  bool Pump(const std::function<bool()>& done, int frames = 300) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      ostrel::WebRequestScheduler::PollWait(1);
+      Frame();
+    }
+    return done();
+  }
+
+  std::unique_ptr<Network::Testing::KelvConnectTestServer> server_;
+  std::shared_ptr<Network::Testing::KelvConnectRestRoutes> routes_;
+  std::unique_ptr<RealGateServices> services_;
+};
+
+// A click on the banner's login button signs in (the sign-in interface
+// answers with the account's password); the login name goes on the account
+// button and the account page shows the user.
+TEST_F(HubWindowOnline, SigningInFromTheBannerFillsTheBannerAndTheAccountPage) {
+  gate().SetSSOHandler([](Network::SSOAuthenticate auth, Network::OnSSOSucceeded ok, Network::AbortSSO abort,
+                          std::optional<std::string>) {
+    auth("elena", kPassword, [ok, abort](std::shared_ptr<Network::OAuthError> e) { e ? abort() : ok(); });
+  });
+  auto* launcher = dynamic_cast<CommunityHubLauncher*>(shell->shell->CommunityHubLauncher());
+  ASSERT_NE(launcher, nullptr);
+  launcher->LaunchCommunityHub();
+  auto banner = std::make_shared<LoginBannerContent>();
+  auto account = std::make_shared<UserAccountContent>();
+  launcher->Hub()->AddContent(banner);
+  launcher->Hub()->AddContent(account);
+  Frame(40);
+  LoginBannerContentController* b = banner->Controller();
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->CurrentState(), LoginBannerContentController::State::NotAuthenticated);
+  ASSERT_TRUE(b->loginButton->gameObject()->activeInHierarchy());
+  Capture("banner-signed-out.png");
+  const Box login = BoxOf(*b->loginButton->GetComponent<RectTransform>());
+  Click(login.centerX(), login.centerY());
+  ASSERT_TRUE(Pump([&] { return b->CurrentState() == LoginBannerContentController::State::Authenticated; }));
+  Frame(10);
+  EXPECT_EQ(b->accountButtonText->text(), "elena");
+  EXPECT_TRUE(b->accountButton->gameObject()->activeInHierarchy());
+  Capture("banner.png");
+  UserAccountContentController* page = account->Controller();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Pump([&] { return page->CurrentState() == UserAccountContentController::State::ValidUserData; }));
+  Frame(10);
+  EXPECT_EQ(page->loginNameLabel->text(), "elena");
+  EXPECT_EQ(page->userIdentifierLabel->text(), "# 42");
+  EXPECT_EQ(page->emailLabel->text(), "elena@example.org");
+  EXPECT_TRUE(page->content->activeInHierarchy());
   Capture("account.png");
 }
 
