@@ -11,6 +11,8 @@
 #include "online/rest_harness_testing.h"
 #include "platform/canvas/event_system.h"
 #include "platform/engine/core/application.h"
+#include "platform/engine/core/engine.h"
+#include "platform/engine/world/texture.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/resources.h"
@@ -306,6 +308,28 @@ TEST_F(HubTabBarTest, WithoutTabsTheBarAndButtonHide) {
   EXPECT_TRUE(bar->TabBarItems()->empty());
   ASSERT_NE(hub->Layout()->GetExpandCollapseButton(), nullptr);
   EXPECT_FALSE(hub->Layout()->GetExpandCollapseButton()->gameObject()->activeSelf());
+}
+
+// Without a shell the display mode reads Unknown before and after the first
+// pass: that pass still builds the bar and the button.
+TEST(HubWithoutShellTest, TheFirstPassBuildsTheBarWhileTheModeReadsUnknown) {
+  ostrel::Engine engine;
+  const std::string previous = ostrel::Application::dataPath();
+  ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+  ostrel::RegisterTextureResourceLoader();
+  ostrel::GameObject* holder = ostrel::GameObject::Create("Launcher");
+  auto* launcher = holder->AddComponent<CommunityHubLauncher>();
+  launcher->LaunchCommunityHub();
+  launcher->Hub()->AddContent(std::make_shared<PlainTab>());
+  launcher->Hub()->AddContent(std::make_shared<PlainTab>());
+  engine.TickFrames(3, 0.02f);
+  TabBar* bar = launcher->Hub()->Layout()->GetTabBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->gameObject()->activeSelf());
+  EXPECT_EQ(bar->TabBarItems()->size(), 2u);
+  EXPECT_NE(launcher->Hub()->Layout()->GetExpandCollapseButton(), nullptr);
+  ostrel::Object::DestroyImmediate(holder);
+  ostrel::Application::SetDataPath(previous);
 }
 
 // A rectangle with the component is held inside the game's region while the
