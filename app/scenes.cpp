@@ -34,6 +34,7 @@
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
 #include "sdk/ui/sso_manager.h"
+#include "sdk/ui/status_toast.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
 #include "frontend/frontend_ui.h"
@@ -156,6 +157,8 @@ void BuildStart(ostrel::Scene& scene) {
   MOSK::VARN::StartupServices::SetScenario(&MOSK::VARN::ScenarioStartupServices::Instance());
   // The account connector signs in through the community hub's gates.
   MOSK::VARN::StartupServices::SetSdk(&varn::HubSdkServices::Instance());
+  // A status monitor shows the service status in a toast at the top centre.
+  KelvaneNet::Network::OnlineServicesRegistry::SetStatusToaster(&KelvaneNet::UserInterface::StatusToaster::Instance());
   MOSK::VARN::BuildStartScene(&scene);
 }
 

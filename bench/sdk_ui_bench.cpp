@@ -1,6 +1,8 @@
 // The SDK interface's per-frame work: a 10 000-row table scrolled by three
 // rows and reloaded, the navigation's upkeep over 200 focusables in 5 layers
-// and a geometric move, and the layout of 8 anchors of 5 toasts each.
+// and a geometric move, and the layout of 8 anchors of 5 toasts each; the
+// community hub's frame with nothing marked, its marked pass with 2 headers
+// and 4 tabs, and 100 log lines drained into a shown console page of 1 000.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,16 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
 #include "sdk/core/kelv_logger.h"
+#include "platform/engine/core/application.h"
+#include "platform/engine/io/object_template.h"
+#include "platform/engine/web/web_request.h"
+#include "platform/engine/world/texture.h"
+#include "sdk/core/console.h"
+#include "sdk/ui/community_hub.h"
+#include "sdk/ui/community_hub_layout.h"
+#include "sdk/ui/console_content.h"
 #include "sdk/ui/interface_testing.h"
+#include "varn/source_root.h"
 #include "sdk/ui/navigation.h"
 #include "sdk/ui/table_view.h"
 #include "sdk/ui/toasts.h"
@@ -142,5 +153,135 @@ void BM_ToastsLayout8x5(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ToastsLayout8x5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A header of a fixed height.
+class Strip : public CommunityHubContent {
+ public:
+  Layout DisplayedLayout() const override { return Layout::Header; }
+  void LoadDisplayedContent(DisplayMode) override {
+    if (_root) return;
+    ostrel::GameObject* go = ostrel::GameObject::Create("Strip");
+    RectTransform::Of(go)->SetSizeDelta(Vector2(400, 60));
+    _root = ostrel::Ref<ostrel::GameObject>(go);
+  }
+  void DisposeDisplayedContent() override {
+    if (_root) ostrel::Object::Destroy(_root.get());
+    _root = ostrel::Ref<ostrel::GameObject>();
+  }
+};
+
+class Page : public CommunityHubContent {
+ public:
+  Layout DisplayedLayout() const override { return Layout::Tab; }
+  void LoadDisplayedContent(DisplayMode) override {
+    if (_root) return;
+    ostrel::GameObject* go = ostrel::GameObject::Create("Page");
+    RectTransform::Of(go);
+    _root = ostrel::Ref<ostrel::GameObject>(go);
+  }
+  void DisposeDisplayedContent() override {
+    if (_root) ostrel::Object::Destroy(_root.get());
+    _root = ostrel::Ref<ostrel::GameObject>();
+  }
+};
+
+// The hub with the shipped skin, 2 headers and 4 tabs, laid out once.
+struct HubScene : ostrel::canvas::testing::CanvasTestBase {
+  Quiet quiet;
+  ostrel::GameObject* holder = nullptr;
+  CommunityHub* hub = nullptr;
+  CommunityHubLayout* layout = nullptr;
+  HubScene() {
+    ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+    ostrel::RegisterTextureResourceLoader();  // the skin's icons
+    ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::NotReachable);
+    holder = ostrel::GameObject::Create("Launcher");
+    auto* launcher = holder->AddComponent<CommunityHubLauncher>();
+    launcher->LaunchCommunityHub();
+    hub = launcher->Hub();
+    layout = hub->Layout();
+    for (int i = 0; i < 2; ++i) hub->AddContent(std::make_shared<Strip>());
+    for (int i = 0; i < 4; ++i) hub->AddContent(std::make_shared<Page>());
+    for (int i = 0; i < 5; ++i) Frame();
+  }
+  ~HubScene() {
+    ostrel::Object::DestroyImmediate(holder);
+    ostrel::NetworkStatus::SetOverride(std::nullopt);
+  }
+};
+
+void BM_HubFrameUnmarked(benchmark::State& state) {
+  HubScene scene;
+  if (scene.layout == nullptr || scene.layout->GetTabBar() == nullptr) {
+    state.SkipWithError("the hub has no layout or tab bar (skin not loaded)");
+    return;
+  }
+  for (auto _ : state) {
+    scene.hub->Update();
+    scene.layout->Update();
+  }
+  state.counters["tabs"] = static_cast<double>(scene.layout->GetTabBar()->TabBarItems()->size());
+}
+BENCHMARK(BM_HubFrameUnmarked)->Unit(benchmark::kMicrosecond);
+
+void BM_HubMarkedPass(benchmark::State& state) {
+  HubScene scene;
+  if (scene.layout == nullptr || scene.layout->GetTabBar() == nullptr) {
+    state.SkipWithError("the hub has no layout or tab bar (skin not loaded)");
+    return;
+  }
+  for (auto _ : state) {
+    scene.layout->SetNeedsUpdateLayout();
+    scene.layout->UpdateLayout(false);
+    scene.layout->GetTabBar()->UpdateTabs();
+    state.PauseTiming();
+    scene.Frame();  // the replaced tabs go
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HubMarkedPass)->Unit(benchmark::kMicrosecond);
+
+// A shown console page bound to a full console of 1 000 lines; each
+// iteration drains 100 new lines (each one in, the oldest out).
+struct ConsoleScene : ostrel::canvas::testing::CanvasTestBase {
+  Quiet quiet;
+  KelvaneNet::Foundation::Console console{1000};
+  ConsoleContentController* page = nullptr;
+  ConsoleScene() {
+    RegisterConsoleTemplates();
+    ostrel::canvas::Canvas* canvas = MakeCanvas();
+    ostrel::GameObject* go = ostrel::Instantiate(ostrel::ObjectTemplate::Load(kConsoleContentTemplate));
+    go->transform()->SetParent(canvas->transform(), false);
+    go->SetActive(true);
+    page = go->GetComponent<ConsoleContentController>();
+    Queue(1000);
+    console.HandleThreadedLogMessages();
+    page->SetConsole(&console);
+    Frame();
+  }
+  // The page goes with the engine, after the console: unbind it first.
+  ~ConsoleScene() { page->SetConsole(nullptr); }
+  void Queue(int n) {
+    for (int i = 0; i < n; ++i)
+      console.DidReceiveLogMessageThreaded("[Info][Bench] line " + std::to_string(i), "Bench::Run()",
+                                           ostrel::LogType::Log);
+  }
+};
+
+void BM_ConsoleDrain100Into1000(benchmark::State& state) {
+  ConsoleScene scene;
+  for (auto _ : state) {
+    state.PauseTiming();
+    scene.Queue(100);
+    state.ResumeTiming();
+    scene.console.HandleThreadedLogMessages();
+  }
+  state.counters["rows"] = static_cast<double>(scene.page->Items().size());
+}
+BENCHMARK(BM_ConsoleDrain100Into1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -128,14 +128,15 @@ void Console::HandleThreadedLogMessages() {
 }
 
 void Console::_Push(Item item) {
-  _items.insert(_items.begin(), item);
+  const auto severity = item.Severity();
+  _items.push_front(std::move(item));
   if (_consoleDidInsertAtIndex) _consoleDidInsertAtIndex(0, _items.front());
   while (static_cast<int>(_items.size()) > _maximumSize && !_items.empty()) {
     Item removed = std::move(_items.back());
     _items.pop_back();
     if (_consoleDidRemoveAtIndex) _consoleDidRemoveAtIndex(static_cast<int>(_items.size()), removed);
   }
-  if (item.Severity() == LogSeverity::Error || item.Severity() == LogSeverity::Fatal) {
+  if (severity == LogSeverity::Error || severity == LogSeverity::Fatal) {
     CoreApplication* app = CoreApplication::HasInstance() ? CoreApplication::Instance() : nullptr;
     CoreApplicationDelegate* delegate = app ? app->CoreApplicationDelegate() : nullptr;
     if (delegate && delegate->debugToolsParameters && delegate->debugToolsParameters->showConsoleOnError)

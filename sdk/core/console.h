@@ -3,6 +3,7 @@
 // page. Lines arrive on any thread and are queued under a re-entrant lock;
 // the main thread pushes them once per frame.
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -68,7 +69,7 @@ class Console {
   void _Push(Item item);
 
   int _maximumSize;
-  std::vector<Item> _items;  // newest first; main thread only
+  std::deque<Item> _items;  // newest first (pushed at the front); main thread only
   std::vector<Item> _threadedItems;
   std::recursive_mutex _threadedItemsLock;
   ConsoleDidReload _consoleDidReload;

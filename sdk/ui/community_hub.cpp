@@ -7,6 +7,7 @@
 
 #include "online/oauth_gate.h"
 #include "platform/engine/core/game_object.h"
+#include "platform/engine/io/resources.h"
 #include "sdk/core/core_application.h"
 #include "sdk/core/kelv_logger.h"
 #include "sdk/core/web_checker.h"
@@ -242,15 +243,54 @@ void CommunityHub::DetachInterface() {
 
 // --- Launcher ----------------------------------------------------------------------------------
 
+namespace {
+ostrel::Ref<CommunityHubLauncher>& LastLaunched() {
+  static ostrel::Ref<CommunityHubLauncher> last;
+  return last;
+}
+}  // namespace
+
+CommunityHubLauncher* CommunityHubLauncher::Current() {
+  if (Foundation::CoreApplication::HasInstance())
+    if (auto* own = dynamic_cast<CommunityHubLauncher*>(Foundation::CoreApplication::Instance()->CommunityHubLauncher()))
+      return own;
+  return LastLaunched().get();
+}
+
+const CommunityHubSkin* CurrentCommunityHubSkin() {
+  CommunityHubLauncher* launcher = CommunityHubLauncher::Current();
+  return launcher != nullptr ? launcher->communityHubSkin.get() : nullptr;
+}
+
+std::string SkinTemplate(PerDisplayModeGameObject CommunityHubSkin::*prefabs, DisplayMode mode,
+                         std::string_view fallback) {
+  const CommunityHubSkin* skin = CurrentCommunityHubSkin();
+  if (skin != nullptr) {
+    const std::string& path = (skin->*prefabs)[mode];
+    if (!path.empty()) return path;
+  }
+  return std::string(fallback);
+}
+
 void CommunityHubLauncher::Awake() {
   if (autoLaunch) LaunchCommunityHub();
 }
 
-void CommunityHubLauncher::OnDestroy() { _communityHub = ostrel::Ref<UserInterface::CommunityHub>(); }
+void CommunityHubLauncher::OnDestroy() {
+  _communityHub = ostrel::Ref<UserInterface::CommunityHub>();
+  if (LastLaunched().get() == this) LastLaunched() = ostrel::Ref<CommunityHubLauncher>();
+}
 
 void CommunityHubLauncher::LaunchCommunityHub() {
   if (IsCommunityHubLaunched()) return;
   Utils::KelvLogger::Debug(_kModuleName, "Launch Community Hub");
+  if (!communityHubSkin) {
+    Utils::KelvLogger::Warning(_kModuleName, "Community Hub Skin not provided -> Fall back to default");
+    CommunityHubSkin::RegisterDataAsset();
+    if (auto skin = ostrel::Resources::Load<CommunityHubSkin>(kCommunityHubDefaultSkin))
+      communityHubSkin = ostrel::Instantiate(*skin);
+  }
+  LastLaunched() = ostrel::Ref<CommunityHubLauncher>(this);
   // Adding the hub runs its creation and enable callbacks at once: its gates
   // are registered and its first poll has run when the start event is raised.
   _communityHub = ostrel::Ref<UserInterface::CommunityHub>(gameObject()->AddComponent<UserInterface::CommunityHub>());

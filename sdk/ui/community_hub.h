@@ -21,6 +21,7 @@
 #include "platform/engine/core/object.h"
 #include "platform/engine/math/vector.h"
 #include "sdk/core/sdk_services.h"
+#include "sdk/ui/community_hub_skin.h"
 #include "sdk/ui/interface_preferences.h"
 #include "sdk/ui/online_status.h"
 
@@ -52,9 +53,13 @@ class CommunityHubContent : public Foundation::CommunityHubContent {
   virtual void DisposeDisplayedContent() {}
   // The page's text form in log lines: its type name.
   virtual std::string ToString() const;
+  // The two sprites of the page's tab.
+  const UserInterface::TabIcons& TabIcons() const { return _tabIcons; }
+  void SetTabIcons(const UserInterface::TabIcons& icons) { _tabIcons = icons; }
 
  protected:
   ostrel::Ref<ostrel::GameObject> _root;
+  UserInterface::TabIcons _tabIcons;
 };
 
 template <typename T>
@@ -160,8 +165,13 @@ class CommunityHubLauncher : public ostrel::Behaviour, public Foundation::ICommu
  public:
   static constexpr std::string_view _kModuleName = "CommunityHubLauncher";
 
+  // Set by the application; the default skin is loaded at launch when none is.
+  std::shared_ptr<CommunityHubSkin> communityHubSkin;
   bool autoLaunch = false;
   bool handleSafeArea = true;
+
+  // The application's launcher, else the one launched last; none without either.
+  static CommunityHubLauncher* Current();
 
   bool IsCommunityHubLaunched() const override { return _communityHub.get() != nullptr; }
   void LaunchCommunityHub() override;
@@ -179,5 +189,11 @@ class CommunityHubLauncher : public ostrel::Behaviour, public Foundation::ICommu
  private:
   ostrel::Ref<UserInterface::CommunityHub> _communityHub;
 };
+
+// The skin of the current launcher; none without a launcher or skin.
+const CommunityHubSkin* CurrentCommunityHubSkin();
+// The current skin's template of `prefabs` for the mode, else `fallback`.
+std::string SkinTemplate(PerDisplayModeGameObject CommunityHubSkin::*prefabs, DisplayMode mode,
+                         std::string_view fallback);
 
 }  // namespace KelvaneNet::UserInterface

@@ -16,6 +16,7 @@
 #include "platform/engine/core/object.h"
 #include "sdk/ui/hub_layout.h"
 #include "sdk/ui/interface_preferences.h"
+#include "sdk/ui/tab_bar.h"
 
 namespace KelvaneNet::UserInterface {
 
@@ -39,6 +40,11 @@ class CommunityHubLayout : public ostrel::Behaviour {
   ostrel::Vector2 SafeAreaAnchorMax() const;
   bool IsCollapsed() const { return _collapsed; }
   void SetIsCollapsed(bool collapsed, bool animated = false);
+  int TabBarAlignment() const { return _tabBarAlignment; }
+  void SetTabBarAlignment(int alignment);
+  // The bar and the floating button made from the skin; none when their template is incomplete.
+  TabBar* GetTabBar() const { return _tabBar.get(); }
+  ExpandCollapseButton* GetExpandCollapseButton() const { return _expandCollapseButton.get(); }
   const std::optional<LayoutContext>& Context() const { return _layoutContext; }
   std::shared_ptr<CommunityHubContent> SelectedContentInTabs() const { return _selectedContentInTabs.lock(); }
   void SelectTabContent(const std::shared_ptr<CommunityHubContent>& content);
@@ -53,6 +59,13 @@ class CommunityHubLayout : public ostrel::Behaviour {
   void Apply(const HubLayoutResult& result);
   void SetSelectedContentInTabs(const std::shared_ptr<CommunityHubContent>& content);
   void Transitions(float dt);
+  void CreateExpandCollapseButton();
+  void CreateTabBar();
+  void DestroyButtonAndBar();
+  void ApplyTabBar(const HubLayoutResult& result, size_t tabCount);
+  void ApplyButton(const HubLayoutResult& result, bool horizontal);
+  void OnTabBarDidSelectItem(int tag);
+  void OnExpandCollapseButtonClicked();
 
   CommunityHub* _hub = nullptr;
   std::optional<LayoutContext> _layoutContext;
@@ -65,6 +78,13 @@ class CommunityHubLayout : public ostrel::Behaviour {
   DisplayMode _displayMode = DisplayMode::Unknown;
   ostrel::Vector2 _containerSize{0.0f, 0.0f};
   std::weak_ptr<CommunityHubContent> _selectedContentInTabs;
+  ostrel::Ref<ostrel::GameObject> _expandCollapseButtonRoot;
+  ostrel::Ref<ExpandCollapseButton> _expandCollapseButton;
+  ostrel::Ref<ostrel::GameObject> _tabBarRoot;
+  ostrel::Ref<TabBar> _tabBar;
+  int _tabBarAlignment = kTabAlignUnknown;
+  bool _builtForMode = false;
+  bool _transitionsPending = false;  // pages still sliding toward the last targets
 };
 
 // The layout template: an overlay canvas above the game with a full-screen container.

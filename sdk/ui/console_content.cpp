@@ -106,15 +106,15 @@ void ConsoleContentController::SetConsole(Foundation::Console* console) {
       [self](int index, const Foundation::Console::Item& item) {
         if (!self || !self->Live()) return;
         self->Count(item, +1);
-        self->Filter();
+        const std::optional<int> at = self->FilterInserted(index, item);
         self->UpdateMessage();
-        if (auto at = self->FilteredIndexOf(index); at && self->_tableView) self->_tableView->InsertCellAtIndex(*at);
+        if (at && self->_tableView) self->_tableView->InsertCellAtIndex(*at);
       },
       [self](int index, const Foundation::Console::Item& item) {
         if (!self || !self->Live()) return;
         const std::optional<int> at = self->FilteredIndexOf(index);
         self->Count(item, -1);
-        self->Filter();
+        self->FilterRemoved(index, at);
         self->UpdateMessage();
         if (at && self->_tableView) self->_tableView->RemoveCellAtIndex(*at);
       });
@@ -149,9 +149,32 @@ void ConsoleContentController::Filter() {
 }
 
 std::optional<int> ConsoleContentController::FilteredIndexOf(int consoleIndex) const {
-  auto it = std::find(_itemConsoleIndices.begin(), _itemConsoleIndices.end(), consoleIndex);
-  if (it == _itemConsoleIndices.end()) return std::nullopt;
+  // The console indices of the filtered items ascend.
+  auto it = std::lower_bound(_itemConsoleIndices.begin(), _itemConsoleIndices.end(), consoleIndex);
+  if (it == _itemConsoleIndices.end() || *it != consoleIndex) return std::nullopt;
   return static_cast<int>(it - _itemConsoleIndices.begin());
+}
+
+// The filtered list kept in step with one console insertion or removal,
+// without filtering the whole console again (a drain brings many lines).
+std::optional<int> ConsoleContentController::FilterInserted(int consoleIndex, const Foundation::Console::Item& item) {
+  if (_console == nullptr) return std::nullopt;
+  auto it = std::lower_bound(_itemConsoleIndices.begin(), _itemConsoleIndices.end(), consoleIndex);
+  const size_t at = static_cast<size_t>(it - _itemConsoleIndices.begin());
+  for (size_t k = at; k < _itemConsoleIndices.size(); ++k) ++_itemConsoleIndices[k];
+  if (static_cast<int>(item.Severity()) < static_cast<int>(_severity)) return std::nullopt;
+  _items.insert(_items.begin() + static_cast<std::ptrdiff_t>(at), item);
+  _itemConsoleIndices.insert(_itemConsoleIndices.begin() + static_cast<std::ptrdiff_t>(at), consoleIndex);
+  return static_cast<int>(at);
+}
+
+void ConsoleContentController::FilterRemoved(int consoleIndex, std::optional<int> filteredIndex) {
+  if (filteredIndex) {
+    _items.erase(_items.begin() + *filteredIndex);
+    _itemConsoleIndices.erase(_itemConsoleIndices.begin() + *filteredIndex);
+  }
+  for (int& index : _itemConsoleIndices)
+    if (index > consoleIndex) --index;
 }
 
 void ConsoleContentController::Count(const Foundation::Console::Item& item, int delta) {
@@ -277,9 +300,10 @@ void ConsoleContentController::RevealLocalFilesInFinderButtonClicked() {
 
 // --- Content -------------------------------------------------------------------------------------
 
-void ConsoleContent::LoadDisplayedContent(DisplayMode) {
+void ConsoleContent::LoadDisplayedContent(DisplayMode mode) {
   if (_root || _controller) return;
-  ostrel::GameObject* root = InstantiateInterfaceTemplate(kConsoleContentTemplate, _kModuleName);
+  ostrel::GameObject* root = InstantiateInterfaceTemplate(
+      SkinTemplate(&CommunityHubSkin::consoleContentPrefabs, mode, kConsoleContentTemplate), _kModuleName);
   ConsoleContentController* controller = root != nullptr ? root->GetComponent<ConsoleContentController>() : nullptr;
   if (controller == nullptr) {
     Utils::KelvLogger::Debug(_kModuleName, "Console content template incomplete");
@@ -290,6 +314,7 @@ void ConsoleContent::LoadDisplayedContent(DisplayMode) {
   _root = ostrel::Ref<ostrel::GameObject>(root);
   _controller = ostrel::Ref<ConsoleContentController>(controller);
   if (Foundation::CoreApplicationDelegate* delegate = Delegate()) controller->SetConsole(delegate->Console());
+  if (const CommunityHubSkin* skin = CurrentCommunityHubSkin()) SetTabIcons(skin->consoleContentIcons);
 }
 
 void ConsoleContent::DisposeDisplayedContent() {

@@ -6,6 +6,7 @@
 // value of a secret key (tokens, the device seed, passwords): only "hidden"
 // and the value's type.
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,7 +74,7 @@ class ConsoleContentController : public ostrel::Behaviour, public ITableViewData
   std::optional<ContentType> DisplayedContent() const { return _displayedContent; }
   void SetDisplayedContent(std::optional<ContentType> content);
   Severity MinimumSeverity() const { return _severity; }
-  const std::vector<Foundation::Console::Item>& Items() const { return _items; }
+  const std::deque<Foundation::Console::Item>& Items() const { return _items; }
   int InfosCount() const { return _infosCount; }
   int WarningsCount() const { return _warningsCount; }
   int ErrorsCount() const { return _errorsCount; }
@@ -108,11 +109,13 @@ class ConsoleContentController : public ostrel::Behaviour, public ITableViewData
   void Count(const Foundation::Console::Item& item, int delta);
   void UpdateMessage();
   std::optional<int> FilteredIndexOf(int consoleIndex) const;
+  std::optional<int> FilterInserted(int consoleIndex, const Foundation::Console::Item& item);
+  void FilterRemoved(int consoleIndex, std::optional<int> filteredIndex);
 
   Foundation::Console* _console = nullptr;
   std::optional<ContentType> _displayedContent;
   Severity _severity = Severity::Trace;
-  std::vector<Foundation::Console::Item> _items;
+  std::deque<Foundation::Console::Item> _items;
   std::vector<int> _itemConsoleIndices;  // each filtered item's index in the console
   int _infosCount = 0;
   int _errorsCount = 0;

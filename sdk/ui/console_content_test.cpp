@@ -45,6 +45,33 @@ class ConsoleContentTest : public ::testing::Test, public ostrel::canvas::testin
   ConsoleContentController* controller = nullptr;
 };
 
+// A full console keeps dropping its oldest line while new ones come in: the
+// list and the table's rows follow line by line, as a fresh filter would give.
+TEST_F(ConsoleContentTest, AFullConsoleKeepsTheFilteredRowsInStep) {
+  Console small{5};
+  controller->SetConsole(&small);
+  controller->OnServeritySliderValueChanged(4.0f);  // Warning
+  const char* kinds[] = {"Debug", "Warning", "Error", "Info", "Warning", "Debug", "Error", "Warning"};
+  std::vector<std::string> pushed;
+  for (int round = 0; round < 3; ++round)
+    for (const char* kind : kinds) {
+      const std::string message = std::string(kind) + " " + std::to_string(pushed.size());
+      const bool warning = std::string(kind) == "Warning", error = std::string(kind) == "Error";
+      small.DidReceiveLogMessage(Line(kind, "Gate", message.c_str()), "",
+                                 error ? ostrel::LogType::Error : warning ? ostrel::LogType::Warning : ostrel::LogType::Log);
+      pushed.push_back(message);
+      // The console holds the last five lines, newest first; the list those at Warning or above.
+      std::vector<std::string> expected;
+      for (size_t i = pushed.size(); i-- > (pushed.size() > 5 ? pushed.size() - 5 : 0);)
+        if (pushed[i].rfind("Warning", 0) == 0 || pushed[i].rfind("Error", 0) == 0) expected.push_back(pushed[i]);
+      std::vector<std::string> listed;
+      for (const auto& item : controller->Items()) listed.push_back(item.KelvLoggerMessage());
+      ASSERT_EQ(listed, expected) << "after " << message;
+      EXPECT_EQ(controller->_tableView->MaxIndex() + 1, static_cast<int>(expected.size()));
+    }
+  controller->SetConsole(nullptr);
+}
+
 TEST_F(ConsoleContentTest, TheFilterHidesRowsWhileTheCountersCountEveryLine) {
   Add(Line("Debug", "Hub", "launch"));
   Add(Line("Info", "Store", "saved"));

@@ -21,13 +21,14 @@ std::shared_ptr<Foundation::InterfaceSkin> BuiltInSkin() {
   return skin;
 }
 
-InterfaceShell::InterfaceShell(bool skin) {
+InterfaceShell::InterfaceShell(bool skin, const std::function<void(Foundation::CoreApplicationOptions&)>& configure) {
   Foundation::SdkServices::SetOnlineServices(&online);
   InstallSdkInterfaceServices();
   ostrel::Input::SetAxes(NavigationInputAxes());
   Foundation::CoreApplicationOptions options;
   options.networkParameters = ostrel::ScriptableObject::CreateInstance<Foundation::NetworkParameters>();
   if (skin) options.interfaceSkin = BuiltInSkin();
+  if (configure) configure(options);
   shell = Foundation::BuildCoreApplication(options);
   // A shell without a skin falls back to the (empty) shipped default; drop it.
   if (!skin && shell != nullptr) shell->InterfaceSkin = nullptr;

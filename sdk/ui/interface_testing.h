@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Test support of the SDK interface: a shell on the real interface services
 // (navigation manager with the default input, the root layer, the toaster),
 // fake online services, a skin naming the built-in templates, the navigation
@@ -21,7 +22,9 @@ std::shared_ptr<Foundation::InterfaceSkin> BuiltInSkin();
 class InterfaceShell {
  public:
   // `skin` false leaves the shell without one (the toasts' neutral path).
-  explicit InterfaceShell(bool skin = true);
+  // `configure` adjusts the shell's options before it is built.
+  explicit InterfaceShell(bool skin = true,
+                          const std::function<void(Foundation::CoreApplicationOptions&)>& configure = {});
   ~InterfaceShell();
   InterfaceShell(const InterfaceShell&) = delete;
   InterfaceShell& operator=(const InterfaceShell&) = delete;

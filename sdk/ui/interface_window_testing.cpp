@@ -47,8 +47,8 @@ void InterfaceWindowTest::SetUp() {
   ostrel::Screen::ResetForTests();
   ostrel::Input::ResetForTests();
   ostrel::render::WindowOptions options;
-  options.width = kWidth;
-  options.height = kHeight;
+  options.width = windowWidth;
+  options.height = windowHeight;
   options.software = true;
   options.openAudio = false;
   options.x = 0;
@@ -59,7 +59,7 @@ void InterfaceWindowTest::SetUp() {
   cameraObject->SetTag("MainCamera");
   auto* camera = cameraObject->AddComponent<ostrel::Camera>();
   camera->SetBackgroundColor(ostrel::Color(0.2f, 0.2f, 0.2f, 1.0f));
-  shell = std::make_unique<InterfaceShell>();
+  shell = std::make_unique<InterfaceShell>(true, [this](Foundation::CoreApplicationOptions& o) { ConfigureShell(o); });
   // The desktop's diagonal decides the mode otherwise.
   shell->shell->Preferences()->SetInterfaceDisplayMode(Foundation::Preferences::DisplayMode::Regular);
   Frame(2);

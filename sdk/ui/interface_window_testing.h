@@ -30,6 +30,10 @@ class InterfaceWindowTest : public ::testing::Test {
 
   void SetUp() override;
   void TearDown() override;
+  // Set before SetUp runs: the window's size and the shell's options.
+  int windowWidth = kWidth;
+  int windowHeight = kHeight;
+  virtual void ConfigureShell(Foundation::CoreApplicationOptions&) {}
 
   // Frames of 1/50 s: events, tick, present.
   void Frame(int n = 1);
