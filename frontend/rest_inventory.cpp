@@ -460,9 +460,10 @@ ItemMiniView* InventoryCard(GameObject* parent, const std::string& name, Vector3
   GameObject* levelGo = B::Object(cardGo, "Level", Vector3(28, -28, 0));
   card->LabelItemLevel = B::Label(levelGo, "LabelLevel", "", 16, 60, 22, depth + 3, B::kFrame);
   card->HighlightPosition = B::Object(cardGo, "HighlightPosition");
-  GameObject* marker = B::Object(cardGo, "UpgradeMarker", Vector3(66, 32, 0), false);
-  B::Sprite(marker, "Glow", "Circle", 30, 30, depth + 4, kGold);
-  B::Label(marker, "Arrow", "+", 24, 30, 30, depth + 5, B::kDarkInk);
+  // On the card's corner, clear of the name.
+  GameObject* marker = B::Object(cardGo, "UpgradeMarker", Vector3(80, 45, 0), false);
+  B::Sprite(marker, "Glow", "Circle", 28, 28, depth + 4, kGold);
+  B::Label(marker, "Arrow", "+", 22, 28, 28, depth + 5, B::kDarkInk);
   card->HighlightSprite = marker;
   if (clickable) {
     SizedCollider(cardGo, 160, 90);
@@ -491,8 +492,10 @@ void UIRestScene::BuildInventoryPage(GameObject* root, GameObject* inventoryButt
 
   GameObject* page = B::Object(root, "Inventory", Vector3(0, 10, 0));
   InventoryTween = FadingPage(page, FrontEndUI::kMenuDepth + 6);
+  // An opaque backing: the hero row and the menu do not show through the page.
+  B::Sprite(page, "Backing", "White", 1060, 520, 1, B::kPanel);
   ostrel::ui::UITools::AddWidgetCollider(
-      B::Sprite(page, "Background", "Panel", 1060, 520, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.97f))
+      B::Sprite(page, "Background", "Panel", 1060, 520, 2, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.97f))
           ->gameObject());
   B::Sprite(page, "Border", "Frame", 1066, 526, 0, B::kFrame);
   ButtonHeroInventory = B::Button(page, "TabHero", Localization::Get("UI_HERO_INVENTORY"), 220, 44, 3,

@@ -734,7 +734,12 @@ TEST_F(InventoryTest, ConfirmingAHeroUpgradeReplacesThatSlotOnlyAndHoldsInputDur
   // The effect: the old card, then the new one, the input held throughout.
   EXPECT_GT(ScenarioServices::InputHolds(), 0);
   EXPECT_EQ(screen->FXMiniview->Model(), items[100]);
-  RunFor(1.2f);
+  RunFor(0.5f);
+  // The effect panel is up over the page, its card drawn in full.
+  EXPECT_TRUE(screen->FXMiniview->gameObject()->activeInHierarchy());
+  EXPECT_GT(screen->FXMiniview->Widget->CalculateFinalAlpha(), 0.99f);
+  RunFor(0.7f);
+  EXPECT_TRUE(screen->FXParticles->gameObject()->activeInHierarchy());
   EXPECT_EQ(screen->FXMiniview->Model(), items[101]);
   EXPECT_GT(ScenarioServices::InputHolds(), 0);
   RunFor(1.4f);
