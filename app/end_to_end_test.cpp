@@ -375,6 +375,16 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   const int discBrowse = browse.Count(184, 41, 31, 40), discZoomed = zoomed.Count(184, 41, 31, 40);
   EXPECT_GT(discBrowse, 500);
   EXPECT_GT(discZoomed, 2 * discBrowse);
+  // The chapter and the adventure's name on the map, the lore total in the rest scene: their texts are drawn.
+  for (const auto& [name, paths] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"map_browse", {"Map/LabelChapter", "Map/LabelAdventureName"}}, {"rest_main", {"Rest/LabelLore"}}}) {
+    const Capture shot = ReadCapture(home, name);
+    for (const std::string& path : paths) {
+      const auto check = std::find_if(shot.checks.begin(), shot.checks.end(), [&](const auto& c) { return c["path"] == path; });
+      ASSERT_NE(check, shot.checks.end()) << name << " did not check " << path;
+      EXPECT_GE(Measure(shot, *check).label, 20) << name << ": " << path << " (its text)";
+    }
+  }
   // The upcoming location's disc sits exactly where the map camera projects its centre.
   {
     const auto at = std::find_if(browse.rects.begin(), browse.rects.end(),

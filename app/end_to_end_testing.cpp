@@ -1155,8 +1155,11 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
     while (root != nullptr && std::getline(names, path, ',')) {
       ostrel::Vector2 screen;
       const std::string why = WhyNotClickable(FindUnder(root->transform(), path), &screen, false);
-      // While an effect holds the input its blocker lies over everything.
-      if (why.empty() || (command.Get("during") == "hold" && why.rfind("covered by ", 0) == 0)) continue;
+      // A text takes no clicks: nothing under it means nothing covers it. While an effect holds
+      // the input its blocker lies over everything.
+      if (why.empty() || why == "nothing under its centre" ||
+          (command.Get("during") == "hold" && why.rfind("covered by ", 0) == 0))
+        continue;
       if (phase >= kClickLimit) return Failed("screenshot: " + path + " is not shown: " + why);
       return Step::Wait;
     }
