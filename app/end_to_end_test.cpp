@@ -438,7 +438,7 @@ TEST(EndToEndTest, TheScreensScriptShowsTheCollectionTheOptionsAndTheCredits) {
   const int code = RunMini(driver, home, true);
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
-  ASSERT_EQ(driver.Screenshots().size(), 12u);
+  ASSERT_EQ(driver.Screenshots().size(), 13u);
   const Capture collection = ReadCapture(home, "collection");
   ASSERT_GT(collection.width, 0);
   for (const auto& check : collection.checks) {
@@ -555,6 +555,18 @@ TEST(EndToEndTest, TheScreensScriptShowsTheCollectionTheOptionsAndTheCredits) {
   const auto& lantern = shots["rest_inventory"].rects.at("Rest/Inventory/HeroItem_0");
   const std::array<int, 4> corner = {lantern[0] + lantern[2] - 40, lantern[1] - 10, 50, 50};
   EXPECT_GT(count(shots["rest_inventory"], corner, gold, 40), 200);
+  // The group tab's notice is drawn, and the hero cards are gone from the page.
+  {
+    const Capture group = ReadCapture(home, "rest_inventory_group");
+    ASSERT_GT(group.width, 0);
+    for (const auto& check : group.checks) {
+      if (check["path"] == "Rest/Inventory/LabelNoItems") {
+        EXPECT_GE(Measure(group, check).label, 20) << "the notice";
+      }
+    }
+    Shot groupShot = load("rest_inventory_group");
+    EXPECT_GT(changed(shots["rest_inventory"], groupShot, lantern), lantern[2] * lantern[3] / 3);
+  }
   // The replacement effect: its card amid the sparks over a darkened page.
   const Shot& upgrade = shots["rest_upgrade"];
   const auto& fxCard = upgrade.rects.at("Rest/Inventory/FXItem");

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "content/content_loader.h"
@@ -1148,18 +1149,26 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
     return Step::Done;
   }
   // The listed objects shown, at full alpha and on top, first (an opening dialog is waited for).
+  // Texts (text=) take no clicks: they need only be shown at full alpha.
+  const std::string texts = command.Get("text");
+  const std::string checked = command.Get("check") + (texts.empty() ? "" : "," + texts);
   {
     ostrel::GameObject* root = InterfaceRoot();
-    std::stringstream names(command.Get("check"));
+    std::set<std::string> textPaths;
+    {
+      std::stringstream names(texts);
+      std::string path;
+      while (std::getline(names, path, ',')) textPaths.insert(path);
+    }
+    std::stringstream names(checked);
     std::string path;
     while (root != nullptr && std::getline(names, path, ',')) {
+      if (path.empty()) continue;
       ostrel::Vector2 screen;
       const std::string why = WhyNotClickable(FindUnder(root->transform(), path), &screen, false);
-      // A text takes no clicks: nothing under it means nothing covers it. While an effect holds
-      // the input its blocker lies over everything.
-      if (why.empty() || why == "nothing under its centre" ||
-          (command.Get("during") == "hold" && why.rfind("covered by ", 0) == 0))
-        continue;
+      const bool hitTestOnly = why == "nothing under its centre" || why.rfind("covered by ", 0) == 0;
+      // While an effect holds the input its blocker lies over everything.
+      if (why.empty() || (hitTestOnly && (textPaths.count(path) != 0 || command.Get("during") == "hold"))) continue;
       if (phase >= kClickLimit) return Failed("screenshot: " + path + " is not shown: " + why);
       return Step::Wait;
     }
@@ -1178,7 +1187,7 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
             std::to_string(static_cast<int>(p.x)) + ", " + std::to_string(ostrel::Screen::height() - 1 - static_cast<int>(p.y)) +
             ", 1, 1], \"label\": [255, 255, 255]}";
   }
-  return CaptureWithChecks(command.Get("name"), command.Get("check"), extra);
+  return CaptureWithChecks(command.Get("name"), checked, extra);
 }
 
 EndToEndDriver::Step EndToEndDriver::QuitThroughMenu(int phase) {

@@ -21,6 +21,7 @@
 #include "platform/engine/world/render.h"
 #include "platform/engine/world/texture.h"
 #include "platform/widgets/event_delegate.h"
+#include "platform/widgets/ui_drag_scroll_view.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
@@ -544,8 +545,12 @@ void UIRestScene::BuildInventoryPage(GameObject* root, GameObject* inventoryButt
   groupGrid->cellWidth = 202;
   groupGrid->cellHeight = 105;
   groupGrid->hideInactive = true;
-  for (int k = 0; k < 20; ++k)
-    Items_GroupInventory.emplace_back(InventoryCard(groupGridGo, "GroupItem_" + std::to_string(k), {}, 4, true));
+  // As many cards as the shared list holds; a drag on any of them scrolls the list.
+  for (size_t k = 0; k < kFilteredItemsCapacity; ++k) {
+    ItemMiniView* card = InventoryCard(groupGridGo, "GroupItem_" + std::to_string(k), {}, 4, true);
+    card->gameObject()->AddComponent<ostrel::ui::UIDragScrollView>()->scrollView = scroll;
+    Items_GroupInventory.emplace_back(card);
+  }
 
   // The upgrade dialog over the page: the instruction, the choices, the marker and confirm.
   GameObject* dialog = B::Object(page, "UpgradeDialog", Vector3(0, -10, 0));

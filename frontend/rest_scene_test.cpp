@@ -783,6 +783,21 @@ TEST_F(InventoryTest, AGroupUpgradeMovesTheNewItemToTheEndOfTheList) {
   EXPECT_TRUE(Indicator());  // the Sword, and the Shield left in the list
 }
 
+TEST_F(InventoryTest, AFullGroupListShowsEveryItem) {
+  record->ItemIds.assign(UIRestScene::kFilteredItemsCapacity, 100);
+  Open();
+  screen->OnGroupInventoryClicked();
+  int shown = 0;
+  for (const auto& card : screen->Items_GroupInventory) shown += card->gameObject()->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, static_cast<int>(UIRestScene::kFilteredItemsCapacity));
+  EXPECT_EQ(Logged("cards for"), 0);
+  // One more than the cards hold: the rest is reported, the shown cards stay as they are.
+  record->ItemIds.push_back(140);
+  screen->LoadGroupInventoryItems(screen->GetGroupItems());
+  EXPECT_EQ(Logged("cards for"), 1);
+  EXPECT_EQ(GroupCard(static_cast<int>(UIRestScene::kFilteredItemsCapacity) - 1)->Model(), items[100]);
+}
+
 TEST_F(InventoryTest, TheListsShareOneBufferAndAnItemWithoutUpgradesIsLogged) {
   HeroItems(0) = {100, 140};
   HeroItems(2) = {130};
