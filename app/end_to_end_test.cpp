@@ -375,6 +375,26 @@ TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   const int discBrowse = browse.Count(184, 41, 31, 40), discZoomed = zoomed.Count(184, 41, 31, 40);
   EXPECT_GT(discBrowse, 500);
   EXPECT_GT(discZoomed, 2 * discBrowse);
+  // The chapter and the adventure's name on the map, the lore total in the rest scene: their texts are drawn.
+  for (const auto& [name, paths] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"map_browse", {"Map/LabelChapter", "Map/LabelAdventureName"}}, {"rest_main", {"Rest/LabelLore"}}}) {
+    const Capture shot = ReadCapture(home, name);
+    for (const std::string& path : paths) {
+      const auto check = std::find_if(shot.checks.begin(), shot.checks.end(), [&](const auto& c) { return c["path"] == path; });
+      ASSERT_NE(check, shot.checks.end()) << name << " did not check " << path;
+      EXPECT_GE(Measure(shot, *check).label, 20) << name << ": " << path << " (its text)";
+    }
+  }
+  // The upcoming location's disc sits exactly where the map camera projects its centre.
+  {
+    const auto at = std::find_if(browse.rects.begin(), browse.rects.end(),
+                                 [](const auto& r) { return r.first.rfind("location:", 0) == 0; });
+    ASSERT_NE(at, browse.rects.end()) << "map_browse recorded no projected location";
+    const ostrel::Color32 centre = browse.At(at->second[0], at->second[1]);
+    EXPECT_LE(std::abs(centre.r - 184) + std::abs(centre.g - 41) + std::abs(centre.b - 31), 40)
+        << at->first << " at " << at->second[0] << "," << at->second[1] << " shows " << int(centre.r) << ","
+        << int(centre.g) << "," << int(centre.b);
+  }
   EXPECT_EQ(browse.Count(229, 64, 38, 20), 0);
   EXPECT_GT(zoomed.Count(229, 64, 38, 20), 200);
   // The map board fills the map's side of the screen.
@@ -410,11 +430,15 @@ TEST(EndToEndTest, TheScreensScriptShowsTheCollectionTheOptionsAndTheCredits) {
   char pattern[] = "/tmp/varn-e2e-screens-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path home = pattern;
+  // The prepared save the script resumes in the rest scene.
+  std::filesystem::create_directories(home / "SavedGames" / "0");
+  for (const auto& file : std::filesystem::directory_iterator(data / "saves" / "rest"))
+    std::filesystem::copy_file(file.path(), home / "SavedGames" / "0" / file.path().filename());
   EndToEndDriver driver(std::move(*script));
   const int code = RunMini(driver, home, true);
   EXPECT_EQ(code, 0);
   ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
-  ASSERT_EQ(driver.Screenshots().size(), 8u);
+  ASSERT_EQ(driver.Screenshots().size(), 13u);
   const Capture collection = ReadCapture(home, "collection");
   ASSERT_GT(collection.width, 0);
   for (const auto& check : collection.checks) {
@@ -503,6 +527,52 @@ TEST(EndToEndTest, TheScreensScriptShowsTheCollectionTheOptionsAndTheCredits) {
   const auto& picture = shots["store_info"].rects["Title/Credits/StoreInfo/Picture"];
   const ostrel::Color32 centre = shots["store_info"].At(picture[0] + picture[2] / 2, picture[1] + picture[3] / 2);
   EXPECT_FALSE(near(centre, shots["store_info"].At(picture[0] - 8, picture[1] - 8)));
+  // The rest scene of the prepared save.
+  for (const char* name : {"rest_skills", "rest_skills_learned", "rest_inventory", "rest_upgrade"}) {
+    shots[name] = load(name);
+    ASSERT_FALSE(shots[name].rects.empty()) << name;
+  }
+  // Pixels of a colour within a rectangle.
+  auto count = [](const Shot& shot, const std::array<int, 4>& r, ostrel::Color32 colour, int tolerance) {
+    int n = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+      for (int x = r[0]; x < r[0] + r[2]; ++x) {
+        const ostrel::Color32 c = shot.At(x, y);
+        n += std::abs(c.r - colour.r) + std::abs(c.g - colour.g) + std::abs(c.b - colour.b) <= tolerance;
+      }
+    return n;
+  };
+  // Learning the skill spends XP: the role tab's and the hero card's XP labels change, and the skill is marked.
+  const Shot& skills = shots["rest_skills"];
+  const Shot& learned = shots["rest_skills_learned"];
+  EXPECT_GT(changed(skills, learned, skills.rects.at("Rest/Skills/RoleTab_92")), 20);
+  EXPECT_GT(changed(skills, learned, skills.rects.at("Rest/Skills/Skill_921")), 200);
+  const auto& card = skills.rects.at("Rest/HeroView_0");
+  const std::array<int, 4> xpStrip = {card[0], card[1] + card[3] - 80, card[2], 40};
+  EXPECT_GT(changed(skills, learned, xpStrip), 20);
+  // The lantern's card carries the golden upgrade marker in its corner.
+  const ostrel::Color32 gold{255, 209, 89, 255};
+  const auto& lantern = shots["rest_inventory"].rects.at("Rest/Inventory/HeroItem_0");
+  const std::array<int, 4> corner = {lantern[0] + lantern[2] - 40, lantern[1] - 10, 50, 50};
+  EXPECT_GT(count(shots["rest_inventory"], corner, gold, 40), 200);
+  // The group tab's notice is drawn, and the hero cards are gone from the page.
+  {
+    const Capture group = ReadCapture(home, "rest_inventory_group");
+    ASSERT_GT(group.width, 0);
+    for (const auto& check : group.checks) {
+      if (check["path"] == "Rest/Inventory/LabelNoItems") {
+        EXPECT_GE(Measure(group, check).label, 20) << "the notice";
+      }
+    }
+    Shot groupShot = load("rest_inventory_group");
+    EXPECT_GT(changed(shots["rest_inventory"], groupShot, lantern), lantern[2] * lantern[3] / 3);
+  }
+  // The replacement effect: its card amid the sparks over a darkened page.
+  const Shot& upgrade = shots["rest_upgrade"];
+  const auto& fxCard = upgrade.rects.at("Rest/Inventory/FXItem");
+  EXPECT_GT(changed(shots["rest_inventory"], upgrade, fxCard), fxCard[2] * fxCard[3] / 3);
+  const std::array<int, 4> around = {fxCard[0] - 120, fxCard[1] - 120, fxCard[2] + 240, fxCard[3] + 240};
+  EXPECT_GT(count(upgrade, around, ostrel::Color32{255, 242, 178, 255}, 40), 500);
   if (!HasFailure() && std::getenv("VARN_KEEP_SCREENS") == nullptr) std::filesystem::remove_all(home);
   else std::cerr << "the screens run's home is kept in " << home << "\n";
 }
@@ -697,6 +767,7 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"pan dx=10 dy=far", "line 1: dx and dy must be -400 to 400 pixels"},
       {"pan dx=-401 dy=0", "line 1: dx and dy must be -400 to 400 pixels"},
       {"camera slot=-1", "line 1: slot must be 0 to 99"},
+      {"screenshot name=fx during=later", "line 1: during must be hold"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -18,12 +18,15 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "content/content_loader.h"
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/graphs/yieldable.h"
+#include "frontend/interlude.h"
+#include "frontend/map_room_visuals.h"
 #include "game_ui/cutscene_controller.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
@@ -198,6 +201,8 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
     if (command.name == "answer" && (command.words.size() != 1 || !ValidAnswer(command.words[0])))
       return fail("answer needs one of confirm, cancel, choice:N");
     if (command.name == "seed" && !ParseInt(command.Get("value"))) return fail("seed is not a number");
+    if (command.name == "screenshot" && command.named.count("during") != 0 && command.Get("during") != "hold")
+      return fail("during must be hold");
     if (command.name == "wait") {
       auto seconds = ParseSeconds(command.Get("seconds"));
       if (!seconds) return fail("seconds must be a number from 0 to 600");
@@ -611,7 +616,9 @@ void EndToEndDriver::AfterFrame(int frame) {
     }
     if (phase_ == 0) {
       idleFrames_ = Busy() ? 0 : idleFrames_ + 1;
-      if (idleFrames_ < kIdleFrames) return;
+      // A capture of an effect is taken while the effect holds the input.
+      const bool duringHold = command.name == "screenshot" && command.Get("during") == "hold";
+      if (idleFrames_ < kIdleFrames && !duringHold) return;
       // The move the previous command started ended where it should.
       if (expectedScene_) {
         const Scene expected = *expectedScene_;
@@ -1142,19 +1149,45 @@ EndToEndDriver::Step EndToEndDriver::Screenshot(const ScriptCommand& command, in
     return Step::Done;
   }
   // The listed objects shown, at full alpha and on top, first (an opening dialog is waited for).
+  // Texts (text=) take no clicks: they need only be shown at full alpha.
+  const std::string texts = command.Get("text");
+  const std::string checked = command.Get("check") + (texts.empty() ? "" : "," + texts);
   {
     ostrel::GameObject* root = InterfaceRoot();
-    std::stringstream names(command.Get("check"));
+    std::set<std::string> textPaths;
+    {
+      std::stringstream names(texts);
+      std::string path;
+      while (std::getline(names, path, ',')) textPaths.insert(path);
+    }
+    std::stringstream names(checked);
     std::string path;
     while (root != nullptr && std::getline(names, path, ',')) {
+      if (path.empty()) continue;
       ostrel::Vector2 screen;
       const std::string why = WhyNotClickable(FindUnder(root->transform(), path), &screen, false);
-      if (why.empty()) continue;
+      const bool hitTestOnly = why == "nothing under its centre" || why.rfind("covered by ", 0) == 0;
+      // While an effect holds the input its blocker lies over everything.
+      if (why.empty() || (hitTestOnly && (textPaths.count(path) != 0 || command.Get("during") == "hold"))) continue;
       if (phase >= kClickLimit) return Failed("screenshot: " + path + " is not shown: " + why);
       return Step::Wait;
     }
   }
-  return CaptureWithChecks(command.Get("name"), command.Get("check"));
+  std::string extra;
+  if (command.named.count("location") != 0) {
+    // The upcoming adventure's disc, projected through the map camera: a one-pixel rectangle.
+    MapRoomVisuals* room = MapRoomVisuals::Current();
+    AdventureModel* upcoming = GetUpcomingAdventure();
+    ostrel::Transform* place = room != nullptr && upcoming != nullptr ? room->GetMapLocation(upcoming->Id()) : nullptr;
+    ostrel::Camera* camera = room != nullptr ? room->MapCamera() : nullptr;
+    if (place == nullptr || camera == nullptr) return Failed("screenshot: no map location of the upcoming adventure");
+    ostrel::Transform* disc = place->Find("Disc");
+    const ostrel::Vector3 p = camera->WorldToScreenPoint((disc != nullptr ? disc : place)->position());
+    extra = ",\n  {\"path\": \"location:" + std::to_string(upcoming->Id()) + "\", \"rect\": [" +
+            std::to_string(static_cast<int>(p.x)) + ", " + std::to_string(ostrel::Screen::height() - 1 - static_cast<int>(p.y)) +
+            ", 1, 1], \"label\": [255, 255, 255]}";
+  }
+  return CaptureWithChecks(command.Get("name"), checked, extra);
 }
 
 EndToEndDriver::Step EndToEndDriver::QuitThroughMenu(int phase) {
@@ -1212,7 +1245,8 @@ EndToEndDriver::Step EndToEndDriver::Shot(const ScriptCommand& command, const st
   return CaptureWithChecks(command.Get("shot"), check);
 }
 
-EndToEndDriver::Step EndToEndDriver::CaptureWithChecks(const std::string& name, const std::string& check) {
+EndToEndDriver::Step EndToEndDriver::CaptureWithChecks(const std::string& name, const std::string& check,
+                                                       const std::string& extra) {
   const std::string folder = ostrel::Path::Combine(ostrel::Application::persistentDataPath(), "screens");
   std::filesystem::create_directories(folder);
   const std::string png = ostrel::Path::Combine(folder, name + ".png");
@@ -1240,7 +1274,7 @@ EndToEndDriver::Step EndToEndDriver::CaptureWithChecks(const std::string& name, 
             std::to_string(static_cast<int>(c.g * 255)) + ", " + std::to_string(static_cast<int>(c.b * 255)) + "]}";
     first = false;
   }
-  json += "\n]\n";
+  json += (first && !extra.empty() ? extra.substr(1) : extra) + "\n]\n";
   if (!ostrel::File::WriteAllText(ostrel::Path::Combine(folder, name + ".json"), json))
     return Failed("screenshot: the rectangles could not be written");
   screenshots_.push_back(png);

@@ -130,7 +130,8 @@ class EndToEndDriver {
   // The game scene's way to the title screen: the menu button, then Save and quit.
   Step QuitThroughMenu(int phase);
   // Captures the screen as <home>/screens/<name>.png with the rectangles of the listed objects.
-  Step CaptureWithChecks(const std::string& name, const std::string& check);
+  // extra: more entries of the capture's rectangle list (JSON objects, comma-led).
+  Step CaptureWithChecks(const std::string& name, const std::string& check, const std::string& extra = {});
   // A windowed run's capture of a command's own moment (`shot=<name>`), once the object is drawn.
   Step Shot(const ScriptCommand& command, const std::string& check, int phase, bool* done);
   // Empty when the object can be clicked (and its centre's screen point set), else why not.

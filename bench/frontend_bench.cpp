@@ -85,7 +85,7 @@ void BM_LoadPageOfTenSlots(benchmark::State& state) {
 BENCHMARK(BM_LoadPageOfTenSlots)->Unit(benchmark::kMillisecond);
 
 // A bound game of five heroes in a campaign of three adventures, four roles
-// and two more adventures as alternatives.
+// and two more adventures as alternatives; the heroes and the group carry items.
 struct Interlude {
   Interlude() {
     ostrel::Debug::SetLogFile("");
@@ -104,6 +104,17 @@ struct Interlude {
       role->_id = id;
       role->NameKey = "ROLE_" + std::to_string(id) + "_NAME";
       product->Roles.push_back(ContentRef<RoleModel>(role.get()));
+    }
+    // Fifteen carried items and ten in the group, each with an upgrade the party cannot get:
+    // the inventory indicator looks at every one of them.
+    auto upgrade = Keep(ostrel::ScriptableObject::CreateInstance<ItemModel>());
+    upgrade->_id = 999;
+    for (int id = 100; id < 125; ++id) {
+      auto item = Keep(ostrel::ScriptableObject::CreateInstance<ItemModel>());
+      item->_id = id;
+      item->UpgradeCost = 1;
+      item->Upgrades.push_back(ContentRef<ItemModel>(upgrade.get()));
+      product->Items.push_back(ItemQuantity{ContentRef<ItemModel>(item.get()), 1});
     }
     auto campaign = Keep(ostrel::ScriptableObject::CreateInstance<CampaignModel>());
     campaign->_id = 7;
@@ -126,8 +137,11 @@ struct Interlude {
       record->HeroInfo.emplace_back(i + 1);
       record->HeroInfo.back().RoleId = i < 4 ? i + 1 : -1;
       record->HeroInfo.back().AvailableXP = {SerializedRole(1, 3), SerializedRole(2, -1)};
+      record->HeroInfo.back().HeroItemIds = {100 + 3 * i, 101 + 3 * i, 102 + 3 * i};
     }
+    for (int id = 115; id < 125; ++id) record->ItemIds.push_back(id);
     GameData::Initialize(record);
+    GameData::GlobalVariables()->SetLore(5);
     LevelLoaderScenes::SetCurrent(Scene::Rest);
     ostrel::GameObject* panels = ostrel::GameObject::Create("Panels");
     rest = FrontEndUI::BuildRestPanel(panels);
@@ -153,6 +167,8 @@ struct Interlude {
 void BM_RestSceneResetForFiveHeroes(benchmark::State& state) {
   Interlude t;
   if (t.data->PlayerCount() != 5) state.SkipWithError("the party is not five heroes");
+  if (t.data->GetHeroItems(4)->size() != 3 || t.rest->IsAnyItemUpgradable())
+    state.SkipWithError("the indicator would not look at every item");
   for (auto _ : state) {
     t.rest->ResetScene();
     // The reveal it starts plays out untimed.

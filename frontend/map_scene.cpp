@@ -270,29 +270,30 @@ UIMapScene* FrontEndUI::BuildMapPanel(GameObject* parent) {
   screen->Label_Chapter =
       Localized(B::Label(root, "LabelChapter", "", 34, 500, 56, 2, B::kFrame, Vector3(0, 318, 0)));
 
-  // The adventure column on the left; the chosen location shows right of the map's centre.
-  constexpr float kX = -400.0f;
-  B::Sprite(root, "ColumnBackground", "Panel", 420, 600, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.85f),
+  // The adventure column at the left edge, narrow enough to leave the map's left side in view;
+  // the chosen location shows right of the map's centre.
+  constexpr float kX = -430.0f;
+  B::Sprite(root, "ColumnBackground", "Panel", 380, 600, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.85f),
             Vector3(kX, -10, 0));
   B::Sprite(root, "ArtFrame", "Frame", 368, 208, 2, B::kFrame, Vector3(kX, 150, 0));
   screen->TextureLocationArt = B::Sprite(root, "TextureLocationArt", "Panel", 360, 200, 3, kArtTint,
                                          Vector3(kX, 150, 0));
   screen->Label_AdventureName.emplace_back(
-      Localized(B::Label(root, "LabelAdventureName", "", 30, 400, 44, 4, B::kFrame, Vector3(kX, 20, 0))));
+      Localized(B::Label(root, "LabelAdventureName", "", 30, 370, 44, 4, B::kFrame, Vector3(kX, 20, 0))));
   B::Sprite(root, "ArtCaptionBack", "White", 360, 30, 4, Color(0, 0, 0, 0.45f), Vector3(kX, 65, 0));
   screen->Label_AdventureName.emplace_back(
       Localized(B::Label(root, "LabelArtCaption", "", 18, 340, 26, 5, B::kInk, Vector3(kX, 65, 0))));
   screen->Label_AdventureLocation =
-      Localized(B::Label(root, "LabelAdventureLocation", "", 22, 400, 34, 4, B::kInk, Vector3(kX, -20, 0)));
-  auto* epilogue = B::Label(root, "LabelAdventureEpilogue", "", 18, 380, 170, 4, B::kInk, Vector3(kX, -130, 0));
+      Localized(B::Label(root, "LabelAdventureLocation", "", 22, 370, 34, 4, B::kInk, Vector3(kX, -20, 0)));
+  auto* epilogue = B::Label(root, "LabelAdventureEpilogue", "", 18, 350, 170, 4, B::kInk, Vector3(kX, -130, 0));
   epilogue->SetMaxLineCount(7);
   epilogue->SetOverflowMethod(ostrel::ui::UILabel::Overflow::ShrinkContent);
   screen->Label_AdventureEpilogue = Localized(epilogue);
 
   // Browsing: beside the art, and at the map's edges (these also move the camera).
-  screen->ButtonLeft = B::Button(root, "ButtonLeft", "<", 44, 60, 5, Vector3(kX - 205, 150, 0),
+  screen->ButtonLeft = B::Button(root, "ButtonLeft", "<", 44, 60, 5, Vector3(kX - 200, 150, 0),
                                  [screen] { screen->OnLeftButtonClick(); });
-  screen->ButtonRight = B::Button(root, "ButtonRight", ">", 44, 60, 5, Vector3(kX + 205, 150, 0),
+  screen->ButtonRight = B::Button(root, "ButtonRight", ">", 44, 60, 5, Vector3(kX + 200, 150, 0),
                                   [screen] { screen->OnRightButtonClick(); });
   screen->ButtonLeftDetailed = B::Button(root, "ButtonLeftDetailed", "<", 56, 80, 5, Vector3(-150, 0, 0),
                                          [screen] { screen->OnLeftButtonDetailedClick(); });

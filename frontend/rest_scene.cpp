@@ -107,6 +107,7 @@ void UIRestScene::ResetScene() {
   _curSelectedRole.Reset();
   GameFsmVariables* vars = GameData::GlobalVariables();
   UpdateLoreLabels(vars != nullptr ? vars->Lore() : 0);
+  SetOn(InventoryHighlight, IsAnyItemUpgradable());
   if (!InputBlocker) {
     if (GameObject* found = GameObject::Find("Panel_InputBlocker")) InputBlocker = found;
   }
@@ -115,6 +116,11 @@ void UIRestScene::ResetScene() {
   SetOn(PanelRoleButtons, false);
   SetOn(RoleSelectionTween, false);
   SetOn(SelectedHighlight, false);
+  // A visit starts on the menu: the inventory of the last one is closed.
+  SetOn(InventoryTween, false);
+  SetOn(PanelItemUpgrade, false);
+  SetOn(PanelReplaceFX, false);
+  SetOn(Content_HeroItems, false);
   SetOn(PanelMessageDialog, false);
   if (IMessagePopup* dialog = Dialog()) dialog->Close(false, nullptr);
   for (const auto& view : HeroViews)
@@ -793,7 +799,8 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   B::Sprite(main, "LoreBack", "Panel", 260, 56, 1, B::kPanel, Vector3(0, -40, 0));
   B::Label(main, "LabelLoreCaption", Localization::Get("UI_LORE"), 22, 110, 40, 2, B::kFrame, Vector3(-55, -40, 0));
   screen->LoreLabels.emplace_back(B::Label(main, "LabelLore", "0", 28, 100, 40, 2, B::kInk, Vector3(60, -40, 0)));
-  B::Button(main, "ButtonInventory", Localization::Get("UI_INVENTORY"), 220, 52, 3, Vector3(-480, -200, 0), {});
+  auto* inventory = B::Button(main, "ButtonInventory", Localization::Get("UI_INVENTORY"), 220, 52, 3,
+                              Vector3(-480, -200, 0), [screen] { screen->OnInventoryClicked(); });
   B::Button(main, "ButtonEpilogue", Localization::Get("UI_EPILOGUE"), 220, 52, 3, Vector3(-480, -270, 0),
             [screen] { screen->OnEpilogueClicked(); });
   B::Button(main, "ButtonSaveQuit", Localization::Get("UI_SAVE_QUIT"), 220, 52, 3, Vector3(-480, -330, 0),
@@ -895,6 +902,8 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
     title->TitleName = Localized(B::Label(line, "LabelTitle", "", 22, 460, 36, 5, B::kInk));
     screen->TitleViews.emplace_back(title);
   }
+
+  screen->BuildInventoryPage(root, inventory->gameObject());
 
   // Embark, in both menus.
   auto* embark = B::Button(root, "ButtonEmbark", Localization::Get("UI_EMBARK"), 240, 56, 6, Vector3(480, -310, 0),

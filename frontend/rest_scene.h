@@ -7,25 +7,34 @@
 // XP in its role at zero, may award the Reed Singer title, and launches the
 // next adventure (or, with none left, returns to the title screen).
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "content/localization_packet.h"
 #include "content/models.h"
 #include "frontend/rest_views.h"
 #include "platform/engine/core/component.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/object.h"
 #include "platform/engine/core/routine.h"
+#include "platform/engine/math/color.h"
 #include "scenario/services.h"
 
+namespace ostrel {
+class ParticleSystem;
+}
 namespace ostrel::ui {
 class TweenAlpha;
 class UIButton;
 class UIGrid;
 class UILabel;
+class UIScrollView;
 }  // namespace ostrel::ui
 
 namespace MOSK::VARN {
+
+class ItemMiniView;
 
 class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
  public:
@@ -73,6 +82,39 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   ostrel::Ref<ostrel::ui::UIGrid> GridTitles;
   ostrel::Ref<ostrel::ui::UIGrid> GridSkills;
 
+  // The inventory page: its fade (forward shows), the hero cards (hero h's
+  // items on cards 3h to 3h + 2), the group cards, the upgrade choices and
+  // their marker, the upgrade dialog and the replacement effect.
+  static constexpr int kSlotsPerHero = 3;
+  static constexpr size_t kFilteredItemsCapacity = 32;
+  static constexpr const char* kUpgradeInstruction = "UI_UPGRADE_INSTRUCTION_FORMATTED";
+  static constexpr const char* kNoUpgrades = "No upgrades available for: ";
+  static inline const ostrel::Color kTabHighlightColor = ostrel::Color(1.0f, 0.75f, 0.2266f, 1.0f);
+  ostrel::Ref<ostrel::ui::TweenAlpha> InventoryTween;
+  std::vector<ostrel::Ref<ItemMiniView>> Items_HeroInventory;
+  std::vector<ostrel::Ref<ItemMiniView>> Items_GroupInventory;
+  std::vector<ostrel::Ref<ItemMiniView>> Items_UpgradeItems;
+  ostrel::Ref<ostrel::GameObject> UpgradeHighlight;
+  ostrel::Ref<UILocalizationPacket> LabelUpgradeConfirmation;
+  ostrel::Ref<ostrel::ui::UIButton> ButtonUpgradeConfirmation;
+  ostrel::Ref<ostrel::ui::TweenAlpha> PanelItemUpgrade;
+  ostrel::Ref<ostrel::ui::TweenAlpha> PanelReplaceFX;
+  ostrel::Ref<ostrel::ui::UIScrollView> GroupInventoryView;
+  ostrel::Ref<ostrel::ui::UIScrollView> UpgradeView;
+  ostrel::Ref<ItemMiniView> FXMiniview;
+  ostrel::Ref<ostrel::ParticleSystem> FXParticles;
+  ostrel::Ref<ostrel::GameObject> InventoryHighlight;
+  ostrel::Ref<ostrel::GameObject> Content_GroupItems;
+  ostrel::Ref<ostrel::GameObject> Content_HeroItems;
+  ostrel::Ref<ostrel::GameObject> TabHighlight;
+  ostrel::Ref<ostrel::ui::UIButton> ButtonHeroInventory;
+  ostrel::Ref<ostrel::ui::UIButton> ButtonGroupInventory;
+  ostrel::Ref<ostrel::ui::UILabel> LabelHeroInventory;
+  ostrel::Ref<ostrel::ui::UILabel> LabelGroupInventory;
+  ostrel::Ref<ostrel::GameObject> GONoItems;
+  // One heading per hero column of the hero tab.
+  std::vector<ostrel::Ref<ostrel::ui::UILabel>> HeroInventoryNames;
+
   static UIRestScene* Current() { return s_current; }
 
   // --- IUIRestScene ---
@@ -109,6 +151,36 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   RoleMiniView* CurrentSelectedRole() const { return _curSelectedRole.get(); }
   int CurrentAvailableXP() const { return _curAvailableXP; }
 
+  // The inventory page.
+  void OnInventoryClicked();
+  void OnInventoryClosed();
+  void OnHeroInventoryClicked(bool noSound);
+  void OnGroupInventoryClicked();
+  void OnInventoryItemSelected(MiniViewBase<>* view);
+  void OnUpgradeItemSelected(MiniViewBase<>* view);
+  void OnUpgradeItemConfirmed();
+  void HideItemUpgradeDialog();
+  // Some item could be exchanged for an upgrade now (the inventory indicator).
+  bool IsAnyItemUpgradable();
+  static bool HeroHasLevel4ItemEquipped(const std::vector<int>* itemIds);
+  // The upgrade dialog opens for a hero's item / for a group item.
+  static bool CanUpgradeHeroItem(const ItemModel* item, const std::vector<int>* heroItemIds);
+  static bool CanUpgradeGroupItem(const ItemModel* item);
+  // Both refill one shared list: the answer is valid until the next call.
+  const std::vector<ItemModel*>& GetGroupItems();
+  const std::vector<ItemModel*>& GetAllHeroItems();
+  bool IsHeroInventoryVisible() const;
+  void ShowInventoryPage(bool visible);
+  void ShowItemUpgradeDialog();
+  void SetInventoryHighlight(bool heroTab);
+  void LoadHeroInventoryItems();
+  void LoadGroupInventoryItems(const std::vector<ItemModel*>& items);
+  void LoadUpgradesForItem(ItemModel* item);
+  ItemModel* CurrentUpgradeItem() const { return _curUpgradeItem; }
+  bool IsUpgradeEffectPlaying() const { return _upgradeEffectPlaying; }
+  // Builds the page under the screen's root; the indicator goes on the Inventory button.
+  void BuildInventoryPage(ostrel::GameObject* root, ostrel::GameObject* inventoryButton);
+
   Hero* CurrentSelectedHero() const { return _curSelectedHero; }
   bool IsFirstVisit() const { return _firstVisit; }
   static bool IsInputBlocked() { return ScenarioServices::InputHolds() > 0; }
@@ -144,6 +216,7 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   ostrel::Routine CoroutineMoveRoleButtons(ostrel::Vector3 target);
   ostrel::Routine CoroutineHideRoleSelection();
   ostrel::Routine CoroutineEmbark();
+  ostrel::Routine CoroutineItemUpgradeFX(ItemModel* from, ItemModel* to);
 
   Hero* _curSelectedHero = nullptr;
   bool _firstVisit = false;
@@ -156,6 +229,18 @@ class UIRestScene : public ostrel::Behaviour, public IUIRestScene {
   std::vector<int> _tabHooks;
   ostrel::Ref<RoleMiniView> _curSelectedRole;
   int _curAvailableXP = 0;
+  ostrel::Ref<ItemMiniView> _curHeroInventoryItem;
+  ItemModel* _curGroupInventoryItem = nullptr;
+  ItemModel* _curUpgradeItem = nullptr;
+  std::unique_ptr<IA_LocalizationPacket> _messageUpgradeInstruction;
+  std::vector<ItemModel*> _filteredItems = [] {
+    std::vector<ItemModel*> v;
+    v.reserve(kFilteredItemsCapacity);
+    return v;
+  }();
+  std::vector<int> _inventoryHooks;
+  std::vector<int> _upgradeHooks;
+  bool _upgradeEffectPlaying = false;
   static inline UIRestScene* s_current = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include "frontend/frontend_ui.h"
 #include "frontend/interlude.h"
 #include "frontend/rest_views.h"
+#include "game_ui/item_mini_view.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/core/time.h"
@@ -28,6 +29,7 @@
 #include "platform/widgets/ui_sprite.h"
 #include "scenario/game_data.h"
 #include "scenario/level_loader.h"
+#include "scenario/services.h"
 #include "scenario/services_testing.h"
 
 namespace MOSK::VARN {
@@ -98,6 +100,7 @@ class RestSceneTest : public ::testing::Test {
       }
       db->Campaigns.push_back(ContentRef<CampaignModel>(c));
     }
+    AddContent(*product);
     Common::MOSKPlayerPrefs::SetBool(product->name(), true);
     UserCollectionManager::Initialize(db.get());
     Common::MOSKPlayerPrefs::SetBool(product->name(), true);
@@ -120,6 +123,9 @@ class RestSceneTest : public ::testing::Test {
     UserCollectionManager::Initialize(nullptr);
     LevelLoaderScenes::ResetState();
   }
+
+  // More of the catalogue, added before the collection is loaded.
+  virtual void AddContent(ProductModel& product) { (void)product; }
 
   template <class T>
   std::shared_ptr<T> Make(int id) {
@@ -571,6 +577,276 @@ TEST_F(SkillPageTest, TheTitlesTabListsTheHerosTitles) {
   EXPECT_EQ(screen->TitleViews[0]->Model()->Id(), 5);
   EXPECT_TRUE(screen->TitleViews[0]->gameObject()->activeSelf());
   EXPECT_FALSE(screen->TitleViews[1]->gameObject()->activeSelf());
+}
+
+// The inventory of a party of three. Items (id: level, cost, upgrades, copies owned):
+// 100 Sword I, cost 5, into 101 (one copy); 130 Bow III, cost 2, into 131;
+// 140 Axe IV, no upgrade; 150 Ring I, cost 2, into 151 (one copy);
+// 160 Horse (a Mount), cost 2, into 161; 170 Shield I, cost 2, into 171 (one copy) or 172.
+class InventoryTest : public RestSceneTest {
+ protected:
+  void AddContent(ProductModel& product) override {
+    struct Row {
+      int id;
+      ItemLevel level;
+      ItemType type;
+      int cost;
+      std::vector<int> upgrades;
+    };
+    const std::vector<Row> rows = {
+        {101, ItemLevel::Level_II, ItemType::Weapon, 0, {}},  {131, ItemLevel::Level_IV, ItemType::Weapon, 0, {}},
+        {151, ItemLevel::Level_II, ItemType::Item, 0, {}},    {161, ItemLevel::Level_II, ItemType::Mount, 0, {}},
+        {171, ItemLevel::Level_II, ItemType::Armor, 0, {}},   {172, ItemLevel::Level_II, ItemType::Armor, 0, {}},
+        {100, ItemLevel::Level_I, ItemType::Weapon, 5, {101}}, {130, ItemLevel::Level_III, ItemType::Weapon, 2, {131}},
+        {140, ItemLevel::Level_IV, ItemType::Weapon, 0, {}},  {150, ItemLevel::Level_I, ItemType::Item, 2, {151}},
+        {160, ItemLevel::Level_I, ItemType::Mount, 2, {161}}, {170, ItemLevel::Level_I, ItemType::Armor, 2, {171, 172}},
+    };
+    for (const Row& row : rows) {
+      auto item = Make<ItemModel>(row.id);
+      item->NameKey = "ITEM_" + std::to_string(row.id);
+      item->Level = row.level;
+      item->Type = row.type;
+      item->UpgradeCost = row.cost;
+      for (int u : row.upgrades) item->Upgrades.push_back(ContentRef<ItemModel>(items.at(u)));
+      items[row.id] = item.get();
+      const bool single = row.id == 101 || row.id == 151 || row.id == 171;
+      product.Items.push_back(ItemQuantity{ContentRef<ItemModel>(item.get()), single ? 1 : 2});
+    }
+  }
+  void SetUp() override {
+    RestSceneTest::SetUp();
+    ostrel::ui::Localization::LoadCSV(
+        "KEY,English\nITEM_100,Sword\nITEM_170,Shield\nUI_UPGRADE_INSTRUCTION_FORMATTED,Exchange {0} for:\n");
+    Bind(7, 3);
+  }
+  void SetLore(int lore) { GameData::GlobalVariables()->SetLore(lore); }
+  std::vector<int>& HeroItems(int h) { return record->HeroInfo[static_cast<size_t>(h)].HeroItemIds; }
+  void Open() {
+    record->CompletedAdventureIds = {71};
+    screen->ResetScene();
+    RunFor(1.0f);
+    screen->OnInventoryClicked();
+    RunFor(0.5f);
+  }
+  ItemMiniView* HeroCard(int k) const { return screen->Items_HeroInventory[static_cast<size_t>(k)].get(); }
+  ItemMiniView* GroupCard(int k) const { return screen->Items_GroupInventory[static_cast<size_t>(k)].get(); }
+  ItemMiniView* Choice(int k) const { return screen->Items_UpgradeItems[static_cast<size_t>(k)].get(); }
+  static bool Marked(const ItemMiniView* card) {
+    return card->gameObject()->activeSelf() && card->HighlightSprite->activeSelf();
+  }
+  bool DialogOpen() const { return screen->PanelItemUpgrade->gameObject()->activeSelf(); }
+  bool Indicator() const { return screen->InventoryHighlight->activeSelf(); }
+  int ChoiceId(int k) const {
+    return Choice(k)->gameObject()->activeSelf() && Choice(k)->Model() != nullptr ? Choice(k)->Model()->Id() : -1;
+  }
+
+  std::map<int, ItemModel*> items;
+};
+
+TEST_F(InventoryTest, UpgradeRulesDecideTheMarkerTheDialogAndTheIndicator) {
+  struct Case {
+    const char* what;
+    int lore;
+    std::vector<int> hero0, hero1, group;
+    bool groupTab;  // the first card of that tab is looked at
+    bool marked;    // its marker, and the dialog a click on it opens
+    bool indicator;
+  };
+  const std::vector<Case> cases = {
+      {"lore 4 against cost 5", 4, {100}, {}, {}, false, false, false},
+      {"lore 5 against cost 5", 5, {100}, {}, {}, false, true, true},
+      {"level III of a hero carrying level IV", 5, {130, 140}, {}, {}, false, false, false},
+      {"level III of a hero without level IV", 5, {130}, {}, {}, false, true, true},
+      {"level III in the group beside a hero's level IV", 5, {140}, {}, {130}, true, true, true},
+      {"a hero item whose upgrade is all in play", 5, {150}, {151}, {}, false, false, false},
+      {"a group item whose upgrade is all in play", 5, {}, {}, {150, 151}, true, false, false},
+      {"a group Mount", 5, {}, {}, {160}, true, true, false},
+      {"a group item below its cost", 1, {}, {}, {170}, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLore(c.lore);
+    HeroItems(0) = c.hero0;
+    HeroItems(1) = c.hero1;
+    record->ItemIds = c.group;
+    Open();
+    EXPECT_EQ(Indicator(), c.indicator);
+    EXPECT_EQ(screen->IsAnyItemUpgradable(), c.indicator);
+    if (c.groupTab) screen->OnGroupInventoryClicked();
+    ItemMiniView* card = c.groupTab ? GroupCard(0) : HeroCard(0);
+    ASSERT_TRUE(card->gameObject()->activeSelf());
+    EXPECT_EQ(Marked(card), c.marked);
+    card->OnMiniViewButtonClicked();
+    EXPECT_EQ(DialogOpen(), c.marked);
+    screen->OnInventoryClosed();
+    RunFor(0.5f);
+    EXPECT_FALSE(DialogOpen());
+    EXPECT_EQ(Indicator(), c.indicator);
+  }
+}
+
+TEST_F(InventoryTest, TheHeroTabShowsEachHerosSlotsInItsOwnColumn) {
+  HeroItems(0) = {100};
+  HeroItems(1) = {};
+  HeroItems(2) = {140, 100, 999};  // 999 names no item: its card stays hidden
+  Open();
+  EXPECT_TRUE(screen->IsHeroInventoryVisible());
+  EXPECT_FALSE(screen->Content_GroupItems->activeSelf());
+  std::vector<int> shown;
+  for (int k = 0; k < 15; ++k)
+    if (HeroCard(k)->gameObject()->activeSelf()) shown.push_back(k * 1000 + HeroCard(k)->Model()->Id());
+  EXPECT_EQ(shown, (std::vector<int>{100, 6140, 7100}));
+  EXPECT_EQ(screen->LabelHeroInventory->color(), UIRestScene::kTabHighlightColor);
+  // The group tab: no items, the notice; back to the heroes.
+  screen->OnGroupInventoryClicked();
+  EXPECT_FALSE(screen->IsHeroInventoryVisible());
+  EXPECT_TRUE(screen->GONoItems->activeSelf());
+  EXPECT_EQ(screen->LabelGroupInventory->color(), UIRestScene::kTabHighlightColor);
+  EXPECT_EQ(screen->LabelHeroInventory->color(), ostrel::Color(1, 1, 1, 1));
+  screen->OnHeroInventoryClicked(false);
+  EXPECT_TRUE(screen->IsHeroInventoryVisible());
+  EXPECT_TRUE(HeroCard(7)->gameObject()->activeSelf());
+}
+
+TEST_F(InventoryTest, ConfirmingAHeroUpgradeReplacesThatSlotOnlyAndHoldsInputDuringTheEffect) {
+  SetLore(5);
+  HeroItems(0) = {100};
+  HeroItems(2) = {140, 100, 130};
+  Open();
+  ASSERT_TRUE(Indicator());
+  ASSERT_TRUE(Marked(HeroCard(7)));
+  EXPECT_FALSE(Marked(HeroCard(8)));  // level III beside the Axe IV
+  HeroCard(7)->OnMiniViewButtonClicked();
+  ASSERT_TRUE(DialogOpen());
+  EXPECT_EQ(screen->LabelUpgradeConfirmation->gameObject()->GetComponent<ostrel::ui::UILabel>()->text(),
+            "Exchange Sword for:");
+  EXPECT_FALSE(screen->ButtonUpgradeConfirmation->isEnabled());
+  EXPECT_EQ(ChoiceId(0), 101);
+  EXPECT_EQ(ChoiceId(1), -1);
+  Choice(0)->OnMiniViewButtonClicked();
+  EXPECT_TRUE(screen->ButtonUpgradeConfirmation->isEnabled());
+  EXPECT_TRUE(screen->UpgradeHighlight->activeSelf());
+  EXPECT_EQ(screen->UpgradeHighlight->transform()->parent(), Choice(0)->HighlightPosition->transform());
+  screen->OnUpgradeItemConfirmed();
+  EXPECT_EQ(HeroItems(2), (std::vector<int>{140, 101, 130}));
+  EXPECT_EQ(HeroItems(0), std::vector<int>{100});
+  EXPECT_EQ(GameData::GlobalVariables()->Lore(), 5);
+  // The effect: the old card, then the new one, the input held throughout.
+  EXPECT_GT(ScenarioServices::InputHolds(), 0);
+  EXPECT_EQ(screen->FXMiniview->Model(), items[100]);
+  RunFor(0.5f);
+  // The effect panel is up over the page, its card drawn in full.
+  EXPECT_TRUE(screen->FXMiniview->gameObject()->activeInHierarchy());
+  EXPECT_GT(screen->FXMiniview->Widget->CalculateFinalAlpha(), 0.99f);
+  RunFor(0.7f);
+  EXPECT_TRUE(screen->FXParticles->gameObject()->activeInHierarchy());
+  EXPECT_EQ(screen->FXMiniview->Model(), items[101]);
+  EXPECT_GT(ScenarioServices::InputHolds(), 0);
+  RunFor(1.4f);
+  EXPECT_GT(ScenarioServices::InputHolds(), 0);
+  RunFor(0.4f);
+  EXPECT_EQ(ScenarioServices::InputHolds(), 0);
+  EXPECT_FALSE(DialogOpen());
+  EXPECT_FALSE(screen->PanelReplaceFX->gameObject()->activeSelf());
+  EXPECT_EQ(HeroCard(7)->Model(), items[101]);
+  EXPECT_FALSE(Marked(HeroCard(7)));
+  // The only copy of the Sword II is now carried: hero 0's Sword can no longer go up.
+  EXPECT_FALSE(Marked(HeroCard(0)));
+  EXPECT_FALSE(Indicator());
+  EXPECT_EQ(GameData::GlobalVariables()->Lore(), 5);
+}
+
+TEST_F(InventoryTest, AGroupUpgradeMovesTheNewItemToTheEndOfTheList) {
+  SetLore(5);
+  HeroItems(1) = {171};  // the only Shield of that kind is in play
+  record->ItemIds = {170, 100, 160, 170};
+  Open();
+  screen->OnGroupInventoryClicked();
+  EXPECT_FALSE(screen->GONoItems->activeSelf());
+  GroupCard(0)->OnMiniViewButtonClicked();
+  ASSERT_TRUE(DialogOpen());
+  EXPECT_EQ(ChoiceId(0), 172);
+  EXPECT_EQ(ChoiceId(1), -1);
+  // Confirm needs a chosen upgrade.
+  screen->OnUpgradeItemConfirmed();
+  EXPECT_EQ(record->ItemIds, (std::vector<int>{170, 100, 160, 170}));
+  Choice(0)->OnMiniViewButtonClicked();
+  screen->OnUpgradeItemConfirmed();
+  EXPECT_EQ(record->ItemIds, (std::vector<int>{100, 160, 170, 172}));
+  // A second confirm during the effect changes nothing more.
+  screen->OnUpgradeItemConfirmed();
+  EXPECT_EQ(record->ItemIds, (std::vector<int>{100, 160, 170, 172}));
+  RunFor(3.0f);
+  EXPECT_EQ(GameData::GlobalVariables()->Lore(), 5);
+  EXPECT_EQ(GroupCard(3)->Model(), items[172]);
+  EXPECT_TRUE(GroupCard(3)->gameObject()->activeSelf());
+  EXPECT_TRUE(Indicator());  // the Sword, and the Shield left in the list
+}
+
+TEST_F(InventoryTest, AFullGroupListShowsEveryItem) {
+  record->ItemIds.assign(UIRestScene::kFilteredItemsCapacity, 100);
+  Open();
+  screen->OnGroupInventoryClicked();
+  int shown = 0;
+  for (const auto& card : screen->Items_GroupInventory) shown += card->gameObject()->activeSelf() ? 1 : 0;
+  EXPECT_EQ(shown, static_cast<int>(UIRestScene::kFilteredItemsCapacity));
+  EXPECT_EQ(Logged("cards for"), 0);
+  // One more than the cards hold: the rest is reported, the shown cards stay as they are.
+  record->ItemIds.push_back(140);
+  screen->LoadGroupInventoryItems(screen->GetGroupItems());
+  EXPECT_EQ(Logged("cards for"), 1);
+  EXPECT_EQ(GroupCard(static_cast<int>(UIRestScene::kFilteredItemsCapacity) - 1)->Model(), items[100]);
+}
+
+TEST_F(InventoryTest, TheListsShareOneBufferAndAnItemWithoutUpgradesIsLogged) {
+  HeroItems(0) = {100, 140};
+  HeroItems(2) = {130};
+  record->ItemIds = {160, 999};
+  const std::vector<ItemModel*>* group = &screen->GetGroupItems();
+  EXPECT_EQ(*group, (std::vector<ItemModel*>{items[160], nullptr}));
+  const ItemModel* const* buffer = group->data();
+  const std::vector<ItemModel*>& heroes = screen->GetAllHeroItems();
+  EXPECT_EQ(&heroes, group);
+  EXPECT_EQ(heroes, (std::vector<ItemModel*>{items[100], items[140], items[130]}));
+  EXPECT_EQ(heroes.data(), buffer);
+  EXPECT_GE(heroes.capacity(), UIRestScene::kFilteredItemsCapacity);
+  screen->LoadUpgradesForItem(items[140]);
+  EXPECT_EQ(Logged(std::string(UIRestScene::kNoUpgrades) + "ITEM_140"), 1);
+  EXPECT_EQ(ChoiceId(0), -1);
+}
+
+TEST_F(InventoryTest, TheInventorySendsItsTutorialEvents) {
+  ostrel::GameObject* go = ostrel::GameObject::Create("Tutorial");
+  go->SetTag(UIRestScene::kTutorialTag);
+  auto fsm = std::make_unique<ostrel::graphs::Fsm>();
+  fsm->AddState("Idle");
+  fsm->SetStartState("Idle");
+  for (const char* e : {"TUTORIAL_INVENTORY", "TUTORIAL_HERO_INVENTORY", "TUTORIAL_GROUP_INVENTORY"}) {
+    fsm->AddState(e);
+    fsm->DeclareEvent(e, true);
+    fsm->AddGlobalTransition(e, e);
+  }
+  auto* graph = go->AddComponent<ostrel::graphs::FsmComponent>();
+  graph->SetFsm(std::move(fsm));
+  engine.Tick(0.02f);
+  Bind(8, 2);
+  Open();
+  // Opening sends the page's event last; the hero tab's came before it.
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "TUTORIAL_INVENTORY");
+  screen->OnGroupInventoryClicked();
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "TUTORIAL_GROUP_INVENTORY");
+  screen->OnHeroInventoryClicked(false);
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "TUTORIAL_HERO_INVENTORY");
+  // Outside a tutorial campaign nothing is sent.
+  screen->OnInventoryClosed();
+  RunFor(0.5f);
+  Bind(7, 2);
+  graph->fsm()->Stop();
+  graph->fsm()->Start();
+  Open();
+  screen->OnGroupInventoryClicked();
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "Idle");
+  ostrel::Object::DestroyImmediate(go);
 }
 
 }  // namespace
