@@ -916,11 +916,20 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
 
   GameObject* objective = Child(game, "Objective", Vector3(0, 320, 0));
   Sprite(objective, "Panel", 1, 560, 48);
+  // A press on the objective goes through the element gate: a tutorial may wait for it.
+  ui::UITools::AddWidgetCollider(objective);
+  auto* objectivePress = objective->AddComponent<Common::MOSK_UIButton>();
+  objectivePress->Id = UI_Element::Objective;
+  objectivePress->hover = ostrel::Color::white;
+  objectivePress->pressed = ostrel::Color(0.85f, 0.85f, 0.85f, 1.0f);
+  objectivePress->duration = 0.0f;
   ui::UILabel* objectiveLabel = Label(objective, "LabelObjective", 2, 540, 40, 22);
   hud->LabelObjective = objectiveLabel->gameObject()->AddComponent<UILocalizationPacket>();
 
-  GameObject* rules = Child(game, "TableAdventureRules", Vector3(-520, 250, 0));
+  // The rules stack downwards under the threat meter's track and count (one row would run them into each other).
+  GameObject* rules = Child(game, "TableAdventureRules", Vector3(-520, 185, 0));
   auto* table = rules->AddComponent<ui::UITable>();
+  table->columns = 1;
   hud->TableAdventureRules = table;
   for (int i = 0; i < 4; ++i) {
     ui::UILabel* rule = Label(rules, "Rule_" + std::to_string(i), 2, 220, 30, 18);
