@@ -36,6 +36,7 @@
 #include "sdk/ui/sso_manager.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
+#include "frontend/cloud_sync_dialogs.h"
 #include "frontend/frontend_ui.h"
 #include "frontend/map_room_visuals.h"
 #include "frontend/map_scene.h"
@@ -239,6 +240,7 @@ void BuildUI(ostrel::Scene& scene) {
   hud->gameObject()->AddComponent<FrontEndHost>();
   MOSK::VARN::UIOptionsPage* options = MOSK::VARN::FrontEndUI::BuildOptionsPage(hud->gameObject());
   MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get(), options);
+  MOSK::VARN::CloudSyncTemplate::Install(hud);
   if (hud->PanelMapScene) MOSK::VARN::FrontEndUI::BuildMapPanel(hud->PanelMapScene.get());
   if (hud->PanelRestScene) MOSK::VARN::FrontEndUI::BuildRestPanel(hud->PanelRestScene.get());
 }
