@@ -37,6 +37,7 @@
 #include "startup/services.h"
 #include "startup/start_scene.h"
 #include "frontend/cloud_sync_dialogs.h"
+#include "frontend/widget_sso_manager.h"
 #include "frontend/frontend_ui.h"
 #include "frontend/map_room_visuals.h"
 #include "frontend/map_scene.h"
@@ -241,6 +242,7 @@ void BuildUI(ostrel::Scene& scene) {
   MOSK::VARN::UIOptionsPage* options = MOSK::VARN::FrontEndUI::BuildOptionsPage(hud->gameObject());
   MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get(), options);
   MOSK::VARN::CloudSyncTemplate::Install(hud);
+  KelvaneNet::UserInterface::SSO::BuildWidgetSSOManager(hud->PanelTitlescreen.get());
   if (hud->PanelMapScene) MOSK::VARN::FrontEndUI::BuildMapPanel(hud->PanelMapScene.get());
   if (hud->PanelRestScene) MOSK::VARN::FrontEndUI::BuildRestPanel(hud->PanelRestScene.get());
 }
@@ -288,6 +290,7 @@ void RegisterScenes() {
   // The gate's e-mail prompt is the SDK's pop-up; its sign-in handler stays
   // the application's own dialog.
   KelvaneNet::UserInterface::SSO::InstallUpdateEmailPrompt();
+  varn::InstallOnlineGateServices();
   ostrel::Input::SetAxes(KelvaneNet::UserInterface::NavigationInputAxes());
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();

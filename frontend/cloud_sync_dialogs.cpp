@@ -7,6 +7,7 @@
 #include "foundation/mosktools.h"
 #include "frontend/frontend_audio.h"
 #include "frontend/widget_building.h"
+#include "frontend/widget_sso_manager.h"
 #include "game_ui/ui_game.h"
 #include "game_ui/varn_audio_extension.h"
 #include "platform/engine/core/debug.h"
@@ -220,6 +221,10 @@ void KelvConnectSyncUI::ShowConflict(int slotIndex, const std::string& partyName
                                      int64_t remoteTimestamp) {
   UISaveSlotConflict* dialog = SaveSlotConflictDialog.get();
   if (dialog == nullptr) return;
+  // The question goes above everything: an open sign-in dialog closes first.
+  using KelvaneNet::UserInterface::SSO::WidgetSSOManager;
+  if (WidgetSSOManager* signIn = WidgetSSOManager::Find(); signIn != nullptr && signIn->IsVisible())
+    signIn->OnCloseSSODialog();
   dialog->Reset();
   dialog->FillConflictUI(slotIndex, partyName, localTimestamp, remoteTimestamp);
   dialog->Show();
