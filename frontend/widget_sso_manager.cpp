@@ -468,8 +468,12 @@ ostrel::Routine WidgetSSOManager::CoroutineUpdateUserDetails() {
     if (gate != nullptr && LabelUsername) LabelUsername->SetText(gate->LatestLoginName());
     co_return;
   }
-  if (Foundation::CoreApplication::HasInstance() && SpriteAvatar) {
-    if (auto* avatars = dynamic_cast<Utils::AvatarManager*>(Foundation::CoreApplication::Instance()->AvatarManager())) {
+  Utils::AvatarManager* avatars = nullptr;
+  if (Foundation::CoreApplication::HasInstance())
+    avatars = dynamic_cast<Utils::AvatarManager*>(Foundation::CoreApplication::Instance()->AvatarManager());
+  if (avatars == nullptr) avatars = ostrel::FindObjectOfType<Utils::AvatarManager>();
+  if (SpriteAvatar) {
+    if (avatars != nullptr) {
       if (_avatarRetrievalHandle) _avatarRetrievalHandle->Abort();
       _avatarRetrievalHandle = avatars->LoadPlayerAvatar(user->UserId(), SpriteAvatar, [self](bool) {
         if (self) self->_avatarRetrievalHandle.reset();
