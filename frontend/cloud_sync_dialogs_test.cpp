@@ -1,6 +1,7 @@
 // The cloud sync's dialogs without a window: the conflict texts, the answer,
 // the panels' timing and the template's checks.
 #include "frontend/cloud_sync_dialogs.h"
+#include "frontend/widget_sso_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,34 @@ TEST_F(CloudSyncDialogsTest, TheSyncingPanelLocksTheTitleButtonsAndTheFailedPane
   ui->ShowUnableToSync("CLOUD_TOO_MANY_GAMES");
   EXPECT_TRUE(ui->UnableToSyncDialog->IsVisible());
   EXPECT_EQ(ui->UnableToSyncDialog->LabelReason->text(), "Too many games");
+}
+
+// The conflict question closes an open sign-in dialog first (aborting the
+// sign-in it waited for), and the dialog's account page without a connection
+// shows the no-connection dialog instead.
+TEST_F(CloudSyncDialogsTest, TheConflictClosesTheSignInDialogAndOfflineTheAccountPageShowsNoConnection) {
+  KelvConnectSyncUI* ui = InstallShipped();
+  ASSERT_NE(ui, nullptr);
+  hud->PanelTitlescreen->SetActive(true);
+  using KelvaneNet::UserInterface::SSO::WidgetSSOManager;
+  WidgetSSOManager* signIn = KelvaneNet::UserInterface::SSO::BuildWidgetSSOManager(hud->PanelTitlescreen.get());
+  Common::MOSKPlayerPrefs::SetBool(WidgetSSOManager::kLoginReminderPref, false);
+  int aborts = 0;
+  signIn->Init([](const std::string&, const std::string&, KelvaneNet::Network::OAuthCallback) {}, [] {},
+               [&] { ++aborts; }, std::nullopt);
+  Seconds(0.5f);
+  ASSERT_TRUE(signIn->IsVisible());
+  ui->ShowConflict(1, "P", kApril, kMarch);
+  EXPECT_EQ(aborts, 1);
+  Seconds(0.5f);
+  EXPECT_FALSE(signIn->IsVisible());
+  EXPECT_TRUE(ui->IsConflictVisible());
+
+  // No cloud save controller, so no connection known.
+  EXPECT_FALSE(ui->IsNoConnectionShown());
+  signIn->OnShowUserInfoDialog();
+  EXPECT_TRUE(ui->IsNoConnectionShown());
+  EXPECT_FALSE(signIn->IsVisible());
 }
 
 // A template that does not read builds nothing and registers nothing.
