@@ -19,6 +19,8 @@
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/io/file.h"
 #include "platform/engine/io/temp_files.h"
+#include "platform/engine/core/time.h"
+#include "platform/engine/world/input.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_button.h"
@@ -271,6 +273,41 @@ TEST_F(WidgetSSOManagerTest, DecliningTheAcknowledgementSignsOutAndAcceptingStar
     auto data = rest.routes().GameData(RestHarness::kUserId, "varn");
     return data && data->value("LOGIN_ACKNOWLEDGED", "") == "True";
   }, 5));
+}
+
+// The login page's keys: Tab or Enter moves to the password, whose old value
+// the next typed text replaces; Shift+Tab goes back; Enter in the password tries the login.
+TEST_F(WidgetSSOManagerTest, TheLoginPageKeysMoveBetweenTheFieldsAndTryTheLogin) {
+  auto source = std::make_shared<ostrel::ScriptedInputSource>();
+  ostrel::Input::SetSource(source);
+  struct Reset {
+    ~Reset() { ostrel::Input::ResetForTests(); }
+  } reset;
+  auto next = [] { return ostrel::Time::frameCount() + 1; };
+  auto frames = [&](int n) { rest.Pump([] { return false; }, 0.02 * n); };
+  Open();
+  Type("elena", "old-password");
+  for (ostrel::KeyCode key : {ostrel::KeyCode::Tab, ostrel::KeyCode::Return}) {
+    dialog->InputUsername->SetSelected(true);
+    source->KeyPress(next(), next() + 1, key);
+    frames(3);
+    EXPECT_TRUE(dialog->InputPassword->isSelected()) << static_cast<int>(key);
+    EXPECT_TRUE(dialog->InputPassword->selectAllTextOnFocus);
+  }
+  source->Type(next(), "nope");
+  frames(2);
+  EXPECT_EQ(dialog->InputPassword->value(), "nope");
+  source->AtFrame(next(), ostrel::InputEvent::KeyDownEvent(ostrel::KeyCode::LeftShift));
+  source->KeyPress(next() + 1, next() + 2, ostrel::KeyCode::Tab);
+  source->AtFrame(next() + 3, ostrel::InputEvent::KeyUpEvent(ostrel::KeyCode::LeftShift));
+  frames(5);
+  EXPECT_TRUE(dialog->InputUsername->isSelected());
+  EXPECT_EQ(rest.server().GrantCount("password"), 0);
+  dialog->InputPassword->SetSelected(true);
+  source->KeyPress(next(), next() + 1, ostrel::KeyCode::Return);
+  EXPECT_TRUE(rest.Pump([&] { return !Error().empty(); }, 5));
+  EXPECT_EQ(Error(), Text("SSO_BAD_LOGIN"));
+  EXPECT_EQ(SentLogin(), "elena");
 }
 
 TEST_F(WidgetSSOManagerTest, ClosingAnOpenSignInAbortsTheGatesWaiters) {
