@@ -310,6 +310,56 @@ TEST_F(WidgetSSOManagerTest, TheLoginPageKeysMoveBetweenTheFieldsAndTryTheLogin)
   EXPECT_EQ(SentLogin(), "elena");
 }
 
+// The forgotten password: the found user's reset is requested and the reset
+// page shows; its OK leads back to the login page.
+TEST_F(WidgetSSOManagerTest, AForgottenPasswordRequestsTheResetOfTheFoundUser) {
+  Open();
+  auto resets = [&] {
+    int n = 0;
+    for (const auto& request : rest.server().server().Requests())
+      if (request.path == "/main/v1/user/42/password" && request.method == "DELETE") ++n;
+    return n;
+  };
+  Type("", "");
+  dialog->OnForgotPasswordClicked();  // nothing typed: nothing asked
+  rest.Pump([] { return false; }, 0.3);
+  EXPECT_EQ(resets(), 0);
+  Type("elena", "");
+  dialog->OnForgotPasswordClicked();
+  ASSERT_TRUE(rest.Pump([&] { return PageShown(dialog->PanelResetPassword); }, 5));
+  EXPECT_EQ(resets(), 1);
+  rest.Pump([] { return false; }, 0.5);
+  EXPECT_FALSE(PageShown(dialog->PanelLogin));
+  dialog->OnResetInstructionsOKClicked();
+  rest.Pump([] { return false; }, 0.5);
+  EXPECT_TRUE(PageShown(dialog->PanelLogin));
+  EXPECT_FALSE(PageShown(dialog->PanelResetPassword));
+}
+
+// Log-out asks first; yes signs out, hides the indicator and closes the dialog
+// without aborting anything (the sign-in had ended).
+TEST_F(WidgetSSOManagerTest, LogOutAsksThenSignsOutAndCloses) {
+  Acknowledge(true);
+  Open();
+  Type("elena", RestHarness::kPassword);
+  dialog->OnCredentialsConfirmed();
+  ASSERT_TRUE(rest.Pump([&] { return PageShown(dialog->PanelUserInfo); }, 12));
+  dialog->OnLogoutClicked();
+  EXPECT_FALSE(dialog->ParentUserInfo->activeSelf());
+  EXPECT_TRUE(dialog->ParentLogoutConfirmation->activeSelf());
+  dialog->OnLogoutCancelled();
+  EXPECT_TRUE(dialog->ParentUserInfo->activeSelf());
+  EXPECT_TRUE(rest.gate().HasPrivateToken());
+  dialog->OnLogoutClicked();
+  dialog->OnLogoutConfirmed();
+  rest.Pump([] { return false; }, 0.5);
+  EXPECT_FALSE(rest.gate().HasPrivateToken());
+  EXPECT_FALSE(dialog->ConnectedIndicator->activeSelf());
+  EXPECT_FALSE(dialog->IsVisible());
+  EXPECT_FALSE(Settings::LoginAcknowledged);
+  EXPECT_EQ(aborts, 0);
+}
+
 TEST_F(WidgetSSOManagerTest, ClosingAnOpenSignInAbortsTheGatesWaiters) {
   Open();
   dialog->OnCloseSSODialog();
