@@ -632,7 +632,7 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
       {"a sign-in without an account server",
        "click Title/DialogCompanion/ButtonClose\nclick Title/DialogContentUpdate/ButtonClose\n"
        "click Title/DialogAccountIntro/ButtonClose\nsign_in login=elena password=secret-pw\nquit\n",
-       "line 4 (sign_in): the dialog says \""},
+       "line 4 (sign_in): the dialog says \"Unable to reach KelvConnect. Check your connection.\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
