@@ -192,9 +192,10 @@ void KelvConnectSyncUI::HideSyncingPanel() {
   if (!_syncingShown) return;
   _syncingShown = false;
   ostrel::Ref<GameObject> ref(panel);
-  FadeOut(panel->GetComponent<TweenAlpha>(), [this, ref] {
+  ostrel::Ref<KelvConnectSyncUI> self(this);
+  FadeOut(panel->GetComponent<TweenAlpha>(), [self, ref] {
     // Shown again meanwhile: stays.
-    if (ref && !_syncingShown) ref->SetActive(false);
+    if (ref && (!self || !self->_syncingShown)) ref->SetActive(false);
   });
 }
 

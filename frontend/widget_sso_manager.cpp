@@ -200,8 +200,12 @@ void WidgetSSOManager::OnUsernameInputSubmit() {
   const std::string trimmed = Trimmed(InputUsername->value());
   if (trimmed != InputUsername->value()) InputUsername->SetValue(trimmed);
   if ((ostrel::Input::GetKeyDown(ostrel::KeyCode::Return) || ostrel::Input::GetKeyDown(ostrel::KeyCode::KeypadEnter)) &&
-      InputPassword)
+      InputPassword) {
+    // As the Tab and Enter keys do: the old password goes with the next typed text.
+    InputPassword->selectAllTextOnFocus = true;
     InputPassword->SetSelected(true);
+    _passwordFocusFrame = ostrel::Time::frameCount();
+  }
 }
 
 void WidgetSSOManager::Update() {
@@ -214,9 +218,11 @@ void WidgetSSOManager::Update() {
     if ((enter || tab) && !shift) {
       OnUsernameInputSubmit();
       InputPassword->selectAllTextOnFocus = true;
+      InputPassword->SetSelected(false);
       InputPassword->SetSelected(true);
+      _passwordFocusFrame = ostrel::Time::frameCount();
     }
-  } else if (InputPassword->isSelected()) {
+  } else if (InputPassword->isSelected() && _passwordFocusFrame != ostrel::Time::frameCount()) {
     if (tab && shift) {
       InputUsername->SetSelected(true);
     } else if (tab || enter) {

@@ -143,6 +143,9 @@ class WidgetSSOManager : public ostrel::Behaviour, public Network::ISignInDialog
   Utils::AvatarManager::Handle _avatarRetrievalHandle;
   bool _signInOpen = false;
   int _authentication = 0;
+  // The frame the password field took the focus from the login field: that
+  // frame's Enter moved the focus and does not also try the login.
+  int _passwordFocusFrame = -1;
   ostrel::Coroutine _details;
 };
 
