@@ -17,6 +17,7 @@
 #include "game_ui/interface_scene.h"
 #include "game_ui/item_mini_view.h"
 #include "game_ui/message_popup.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/scriptable_object.h"
@@ -414,6 +415,41 @@ TEST(HeroMenuTest, OneLogPageHidesBothArrows) {
   EXPECT_FALSE(Rig::Active(rig.menu->ButtonAdventureRight));
   rig.menu->OnAdventureLeftButtonClicked();
   EXPECT_EQ(rig.menu->ChronicleAdventureIndex(), -1);
+}
+
+TEST(HeroMenuTest, EachCompletedAdventureKeepsItsOwnLogPage) {
+  Rig rig;
+  MasterMessageCache* cache = rig.f.data->MessageCache.get();
+  const std::string path = ostrel::Application::persistentDataPath() + "/LogA.txt";
+  ASSERT_TRUE(cache->OpenLogStream(path, false));
+  cache->AddMessage("FIRST_R1", kAdventureId, 1, 0);
+  cache->AddMessage("FIRST_R2", kAdventureId, 2, 0);
+  // The first adventure ends: its page ends with it, and the next adventure writes a new one.
+  rig.f.controller->ProceedToNextGame();
+  AdventureModel* second = rig.f.MakeAdventureModel();
+  second->_id = 8;
+  rig.f.MakeAdventure(second, nullptr);
+  rig.f.record->CurrentAdventureId = 8;
+  cache->AddMessage("SECOND_R1", 8, 1, 0);
+  ASSERT_TRUE(cache->FlushLogStream());
+  ASSERT_EQ(rig.f.record->CompletedAdventureIds, std::vector<int>{kAdventureId});
+  EXPECT_EQ(cache->PageCount(), 2);
+
+  // A hot load of the log continues the running adventure's page.
+  cache->Reload(path);
+  cache->AddMessage("SECOND_R1_AFTER_LOAD", 8, 1, 0);
+  EXPECT_EQ(cache->PageCount(), 2);
+  rig.f.vars->SetRound(1);
+  rig.Open();
+  rig.menu->OnChronicleButtonClicked();
+  rig.f.Frames(2, 0.05f);
+  EXPECT_EQ(rig.menu->MessageScrollList->dataList, (std::vector<std::string>{"SECOND_R1", "SECOND_R1_AFTER_LOAD"}));
+  rig.menu->OnAdventureLeftButtonClicked();
+  rig.f.Frames(2, 0.05f);
+  EXPECT_EQ(rig.menu->ChronicleAdventureIndex(), 0);
+  EXPECT_EQ(rig.menu->MessageScrollList->dataList, std::vector<std::string>{"FIRST_R1"});
+  EXPECT_EQ(rig.menu->RoundScrollList->dataList.size(), 2u);
+  cache->CloseLogStream(true);
 }
 
 TEST(HeroMenuTest, InventoryFillsThreeSlotsPerHeroAndTheSharedItems) {
