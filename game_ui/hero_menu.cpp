@@ -84,9 +84,12 @@ void UIHeroPortrait::Load(Hero* hero) {
   _heroIndex = hero != nullptr ? hero->Index() : -1;
   if (hero != nullptr && hero->Model() != nullptr) {
     HeroModel* model = hero->Model();
-    if (TextureHero)
-      TextureHero->SetMainTexture(model->Portrait.HasPath() ? std::static_pointer_cast<ostrel::Texture>(model->Portrait.Asset())
-                                                            : nullptr);
+    if (TextureHero) {
+      auto texture = model->Portrait.HasPath() ? std::static_pointer_cast<ostrel::Texture>(model->Portrait.Asset()) : nullptr;
+      TextureHero->SetMainTexture(texture);
+      // Without a picture the portrait shows its dark back, not an empty texture.
+      TextureHero->gameObject()->SetActive(texture != nullptr);
+    }
     if (LabelName) LabelName->UpdateLocalization(model->NameKey);
   }
   gameObject()->SetActive(hero != nullptr);
@@ -654,6 +657,10 @@ std::function<void()> On(UIHeroMenuDialog* dialog, F member) {
 // A clipped, vertically dragged list of rows of a width and height, rows from a template.
 InfiniteListPopulator* ScrollList(GameObject* parent, const std::string& name, const Vector3& at, int w, int h,
                                   int rowHeight, bool roundRows, int depth) {
+  // The list's ground, outside the scrolled panel: it stays put and drags the list.
+  GameObject* back = Child(parent, name + "Back", at);
+  Sprite(back, "Black", 2, w, h);
+  ui::UITools::AddWidgetCollider(back);
   GameObject* root = Child(parent, name, at);
   auto* panel = root->AddComponent<ui::UIPanel>();
   panel->SetDepth(depth);
@@ -662,12 +669,9 @@ InfiniteListPopulator* ScrollList(GameObject* parent, const std::string& name, c
   auto* scroll = root->AddComponent<ui::UIScrollView>();
   scroll->movement = ui::UIScrollView::Movement::Vertical;
   scroll->dragEffect = ui::UIScrollView::DragEffect::MomentumAndSpring;
-  // The empty part of the list drags it too.
-  GameObject* back = Child(root, "DragArea");
-  Sprite(back, "Panel", 0, w, h, ostrel::Color(0.16f, 0.13f, 0.10f, 1.0f));
-  ui::UITools::AddWidgetCollider(back);
   back->AddComponent<ui::UIDragScrollView>()->scrollView = ostrel::Ref<ui::UIScrollView>(scroll);
-  GameObject* tableGo = Child(root, "Table", Vector3(0, static_cast<float>(h) * 0.5f, 0));
+  // Rows hang from their top-left corner: the list steps a moved row by its full height.
+  GameObject* tableGo = Child(root, "Table", Vector3(4.0f - static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.5f - 4.0f, 0));
   auto* table = tableGo->AddComponent<ui::UITable>();
   table->columns = 1;
   auto* list = root->AddComponent<InfiniteListPopulator>();
@@ -679,15 +683,18 @@ InfiniteListPopulator* ScrollList(GameObject* parent, const std::string& name, c
     auto* item = go.AddComponent<InfiniteItemBehavior>();
     auto* back = go.AddComponent<ui::UISprite>();
     back->SetAtlas(InterfaceArt::Atlas());
-    back->SetSpriteName("Panel");
+    back->SetSpriteName("Frame");
     back->SetDepth(depth + 1);
+    back->SetPivot(ui::Pivot::TopLeft);
     back->SetDimensions(w - 8, rowHeight - 4);
-    back->SetColor(ostrel::Color(0.36f, 0.30f, 0.22f, 1.0f));
-    auto* label = ui::UITools::AddWidget<ui::UILabel>(&go, depth + 2, "Label");
+    back->SetColor(ostrel::Color(0.6f, 0.6f, 0.6f, 1.0f));
+    auto* label = ui::UITools::AddWidget<ui::UILabel>(&go, depth + 3, "Label");
     label->SetFontName("DejaVu Sans");
     label->SetFontSize(roundRows ? 24 : 18);
     label->SetOverflowMethod(ui::UILabel::Overflow::ShrinkContent);
     label->SetAlignment(roundRows ? ui::UILabel::Alignment::Center : ui::UILabel::Alignment::Left);
+    label->SetPivot(ui::Pivot::TopLeft);
+    label->transform()->SetLocalPosition(Vector3(8, -2, 0));
     label->SetDimensions(w - 24, rowHeight - 8);
     label->SetColor(kInk);
     item->label = label;
@@ -704,7 +711,7 @@ InfiniteListPopulator* ScrollList(GameObject* parent, const std::string& name, c
     }
   });
   GameObject* marker = Child(root, "Highlight", Vector3(10000, 0, 0));
-  Sprite(marker, "Frame", depth + 3, w - 4, rowHeight, Globals::GoldenHighlight);
+  Sprite(marker, "Highlight", depth + 2, w - 8, rowHeight - 4, Globals::GoldenHighlight)->SetPivot(ui::Pivot::TopLeft);
   list->itemHighlight = marker->transform();
   return list;
 }
@@ -713,8 +720,8 @@ InfiniteListPopulator* ScrollList(GameObject* parent, const std::string& name, c
 ItemMiniView* ItemSlot(GameObject* parent, const std::string& name, const Vector3& at, int depth) {
   GameObject* cardGo = Child(parent, name, at);
   auto* card = cardGo->AddComponent<ItemMiniView>();
-  card->Widget = ostrel::Ref<ui::UIWidget>(Sprite(cardGo, "Panel", depth, 170, 84, ostrel::Color(0.30f, 0.24f, 0.18f, 1)));
-  Sprite(cardGo, "Frame", depth + 1, 174, 88, ostrel::Color(0.62f, 0.50f, 0.33f, 1));
+  Sprite(cardGo, "Frame", depth, 174, 88);
+  card->Widget = ostrel::Ref<ui::UIWidget>(Sprite(cardGo, "Black", depth + 1, 170, 84));
   card->SpriteBackgroundIcon = ostrel::Ref<ui::UISprite>(Sprite(Child(cardGo, "TypeIcon", Vector3(-52, 4, 0)), "Circle", depth + 2,
                                                                56, 56, ostrel::Color(0.45f, 0.35f, 0.25f, 1)));
   card->Image = ostrel::Ref<GameObject>(Texture(cardGo, "Image", depth + 3, 48, 48, Vector3(-52, 4, 0))->gameObject());
@@ -730,8 +737,8 @@ ItemMiniView* ItemSlot(GameObject* parent, const std::string& name, const Vector
 UIHeroPortrait* Portrait(GameObject* parent, int index, UIHeroMenuDialog* dialog) {
   GameObject* go = Child(parent, "Portrait_" + std::to_string(index));
   auto* portrait = go->AddComponent<UIHeroPortrait>();
-  Sprite(go, "Frame", 3, 186, 246, ostrel::Color(0.62f, 0.50f, 0.33f, 1));
-  Sprite(Child(go, "Back", Vector3(0, 18, 0)), "Panel", 4, 170, 200, ostrel::Color(0.20f, 0.16f, 0.12f, 1));
+  Sprite(go, "Frame", 3, 186, 246);
+  Sprite(Child(go, "Back", Vector3(0, 18, 0)), "Black", 4, 170, 200);
   portrait->TextureHero = ostrel::Ref<ui::UITexture>(Texture(go, "TextureHero", 5, 170, 200, Vector3(0, 18, 0)));
   portrait->LabelName = ostrel::Ref<UILocalizationPacket>(Localize(Label(go, "LabelName", 6, 176, 30, 20, Vector3(0, -104, 0)), ""));
   GameObject* stand = Child(go, "LastStandDisplay", Vector3(-66, 96, 0));
@@ -768,14 +775,16 @@ UIHeroMenuDialog* BuildHeroMenuDialog(GameObject* parent, UI_Game* hud) {
   fade->SetEnabled(false);
   auto* d = go->AddComponent<UIHeroMenuDialog>();
   d->Tweener = fade;
+  // The frame is a rim behind the panel.
+  Sprite(Child(go, "Border"), "Frame", 0, 1168, 658);
   GameObject* bg = Child(go, "Background");
-  Sprite(bg, "Panel", 0, 1160, 650, ostrel::Color(0.24f, 0.19f, 0.14f, 1));
+  // Darker than the popups, so that the last-stand questions stand out over it.
+  Sprite(bg, "Panel", 1, 1160, 650, ostrel::Color(0.7f, 0.7f, 0.7f, 1));
   ui::UITools::AddWidgetCollider(bg);
-  Sprite(Child(go, "Border"), "Frame", 1, 1166, 656, ostrel::Color(0.62f, 0.50f, 0.33f, 1));
 
   // Tabs along the top, the marker behind the active one.
   GameObject* marker = Child(go, "TabHighlight", Vector3(-300, 272, 0));
-  Sprite(marker, "Frame", 2, 272, 60, Globals::GoldenHighlight);
+  Sprite(marker, "Highlight", 2, 272, 62, Globals::GoldenHighlight);
   d->TabHighlight = marker->transform();
   const auto tab = [&](const char* name, float x, const char* key, void (UIHeroMenuDialog::*member)(),
                        ostrel::Ref<ostrel::Transform>& tabRef, ostrel::Ref<ui::UILabel>& labelRef) {
@@ -830,7 +839,7 @@ UIHeroMenuDialog* BuildHeroMenuDialog(GameObject* parent, UI_Game* hud) {
   GameObject* inventory = Child(go, "ParentInventory");
   d->ParentInventory = inventory;
   GameObject* viewMarker = Child(inventory, "InventoryTabHighlight", Vector3(-150, 200, 0));
-  Sprite(viewMarker, "Frame", 2, 252, 52, Globals::GoldenHighlight);
+  Sprite(viewMarker, "Highlight", 2, 252, 54, Globals::GoldenHighlight);
   d->InventoryTabHighlight = viewMarker->transform();
   GameObject* heroButton = ClickArea(inventory, "ButtonHeroInventory", Vector3(-150, 200, 0), 3, 240, 44,
                                      On(d, &UIHeroMenuDialog::OnHeroInventoryClicked));
@@ -847,9 +856,9 @@ UIHeroMenuDialog* BuildHeroMenuDialog(GameObject* parent, UI_Game* hud) {
   d->Content_HeroInventory = heroView;
   for (int h = 0; h < IMessagePopup::kPlayerTextureCount; ++h) {
     const float y = 125.0f - 88.0f * static_cast<float>(h);
-    Sprite(Child(heroView, "IconBack_" + std::to_string(h), Vector3(-330, y, 0)), "Frame", 3, 70, 70,
-           ostrel::Color(0.62f, 0.50f, 0.33f, 1));
     ui::UITexture* icon = Texture(heroView, "HeroIcon_" + std::to_string(h), 4, 64, 64, Vector3(-330, y, 0));
+    // The rim goes with its icon: a seat without a hero shows nothing.
+    Sprite(Child(icon->gameObject(), "Rim"), "Frame", 3, 70, 70);
     icon->gameObject()->SetActive(false);
     d->HeroIcons.emplace_back(icon);
     for (int k = 0; k < UIHeroMenuDialog::kSlotsPerHero; ++k)
