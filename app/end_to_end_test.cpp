@@ -155,6 +155,10 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << trace << "dialogs:\n" << shown;
   EXPECT_EQ(driver.CommandsLeft(), 0) << trace;
   EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  // The hero menu's chronicle showed round 2 (the driver checked its rows against the log).
+  EXPECT_TRUE(std::any_of(driver.Shown().begin(), driver.Shown().end(),
+                          [](const std::string& s) { return s.rfind("Hero menu chronicle: round 2 of 1 2, rows:", 0) == 0; }))
+      << shown;
   // Every message and question was answered by a click, none within the half second its layout holds input back.
   EXPECT_FALSE(driver.Answers().empty()) << shown;
   for (const AnswerTiming& a : driver.Answers()) {
@@ -697,6 +701,8 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"pan dx=10 dy=far", "line 1: dx and dy must be -400 to 400 pixels"},
       {"pan dx=-401 dy=0", "line 1: dx and dy must be -400 to 400 pixels"},
       {"camera slot=-1", "line 1: slot must be 0 to 99"},
+      {"hero_menu", "line 1: hero_menu needs tab="},
+      {"hero_menu tab=log", "line 1: tab must be status, chronicle or inventory"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -140,6 +140,10 @@ class EndToEndDriver {
   // kind 0 moves the mouse there, 1 presses the left button, 2 releases it.
   void SendPointer(int kind, ostrel::Vector2 screen);
   Step Pan(const ScriptCommand& command, int phase);
+  // `hero_menu tab=`: opens the hero menu by the display's button, clicks the
+  // tab, records what the page shows (the chronicle: its rounds and rows, which
+  // must be the running round's messages) and closes the menu again.
+  Step HeroMenu(const ScriptCommand& command, int phase);
   // Clicks the continue button of a playing cutscene (once it can be clicked).
   void ContinueCutscene();
   void Fail(const std::string& why);
@@ -192,6 +196,9 @@ class EndToEndDriver {
   int panStill_ = 0;
   // The frame of the last click on a cutscene's continue button, -1 for none.
   int cutsceneClick_ = -1;
+  // A `hero_menu`: its stage (open, tab, record, close) and the frame of its last press.
+  int heroMenuStage_ = 0;
+  int heroMenuPress_ = -1;
 };
 
 // The click helper: why an object of the interface cannot take a click now
