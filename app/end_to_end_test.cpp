@@ -123,6 +123,8 @@ TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
   // The defeat cutscene played and its continue was clicked.
   EXPECT_NE(std::find(driver.Shown().begin(), driver.Shown().end(), "Cutscene: CUTSCENE_91_TEXT"), driver.Shown().end())
       << shown;
+  // Its narration ("narration/mini/en") played while it showed.
+  EXPECT_NE(std::find(driver.Shown().begin(), driver.Shown().end(), "Narration: defeat"), driver.Shown().end()) << shown;
   // The campaign's end writes nothing: the slot is the round's autosave.
   ASSERT_EQ(driver.Summaries().size(), 2u);
   EXPECT_EQ(driver.Summaries()[1], driver.Summaries()[0]);
@@ -241,6 +243,39 @@ CheckedRect Measure(const Capture& c, const nlohmann::json& check) {
 
 // The same script in a real window (under Xvfb in the test run): the screens
 // it captures show their controls.
+// The lost campaign in a window: its defeat cutscene is drawn with its picture.
+TEST(EndToEndTest, TheDefeatCutsceneInAWindowShowsItsPicture) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(data / "defeat_script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-defeat-window-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  EXPECT_EQ(RunMini(driver, home, true), 0);
+  ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
+  const auto png = ostrel::File::ReadAllBytes((home / "screens" / "cutscene_CUTSCENE_91_TEXT.png").string());
+  ASSERT_TRUE(png.has_value()) << "the cutscene was not captured";
+  ostrel::Texture2D image(1, 1);
+  ASSERT_TRUE(image.LoadImage(*png));
+  const int w = image.width(), h = image.height();
+  const std::vector<ostrel::Color32> px = image.GetPixels32();
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(h - 1 - y) * w + x]; };
+  // The picture's dusk sky between the borders, its dark hill below; the borders black.
+  const ostrel::Color32 sky = at(w / 2, h / 6), hill = at(w / 8, h * 4 / 5), border = at(w / 2, 4);
+  EXPECT_GT(sky.r + sky.g + sky.b, 60) << "sky " << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+  EXPECT_GT(sky.b, sky.g) << "a dusk blue-violet";
+  EXPECT_LT(std::abs(hill.r - 36) + std::abs(hill.g - 30) + std::abs(hill.b - 44), 30)
+      << "hill " << int(hill.r) << "," << int(hill.g) << "," << int(hill.b);
+  EXPECT_LT(border.r + border.g + border.b, 10);
+  if (!HasFailure()) std::filesystem::remove_all(home);
+  else std::cerr << "the run's home is kept in " << home << "\n";
+}
+
 TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
     GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";

@@ -37,6 +37,7 @@
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/ui_game.h"
+#include "platform/audio/audio_services.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
@@ -1010,6 +1011,12 @@ void EndToEndDriver::ContinueCutscene() {
   if (cutsceneClick_ < 0) {
     const MOSK::Common::CutsceneModel* model = cutscene->LoadedCutscene();
     shown_->push_back("Cutscene: " + (model != nullptr ? std::string(model->TextKey) : std::string("none")));
+    // Its narration reads while the players do.
+    const ostrel::audio::IAudioManager* audio = ostrel::audio::Audio::Manager();
+    if (audio != nullptr && audio->IsSoundGroupPlaying("Narration"))
+      shown_->push_back("Narration: " + (model != nullptr ? model->NarrationClip : std::string()));
+    // A windowed run keeps what the players saw.
+    if (windowed_ && model != nullptr) CaptureWithChecks("cutscene_" + std::string(model->TextKey), "");
   }
   PressAt(at);
   cutsceneClick_ = frame;
