@@ -110,9 +110,10 @@ void Victory(Canvas& c) {
   Sky(c, Color32(80, 140, 220, 255), Color32(200, 226, 246, 255));
   Disc(c, 110, 70, 30, Color32(255, 244, 190, 255), 40);
   Hills(c, 250, 40, 1.0f, 1.2f, Color32(92, 150, 86, 255));
-  Hills(c, 300, 18, 2.6f, 0.3f, Color32(62, 118, 62, 255));
-  Rect(c, 398, 120, 404, 236, Color32(70, 50, 36, 255));
+  Rect(c, 398, 120, 404, 290, Color32(70, 50, 36, 255));
   Triangle(c, 404, 124, 404, 170, 468, 147, Color32(200, 40, 46, 255));
+  // The near hill hides the foot of the pole.
+  Hills(c, 300, 18, 2.6f, 0.3f, Color32(62, 118, 62, 255));
 }
 
 // A lone sword in the ashes under a red sky.
