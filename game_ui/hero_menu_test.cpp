@@ -25,7 +25,10 @@
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_label.h"
+#include "platform/widgets/tweens.h"
 #include "platform/widgets/ui_panel.h"
+#include "platform/widgets/ui_tools.h"
+#include "content/ui_localization_packet.h"
 #include "platform/widgets/ui_sprite.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/master_message_cache.h"
@@ -169,6 +172,32 @@ TEST(HeroMenuTest, VirtueKeysClampToTheFiveGlyphs) {
                                                          {2, "GLYPH_SPIRIT"}, {3, "GLYPH_WISDOM"}, {4, "GLYPH_WIT"},
                                                          {9, "GLYPH_WIT"}};
   for (const auto& [index, key] : rows) EXPECT_EQ(UIHeroMenuDialog::GetVirtueKey(index), key) << index;
+}
+
+TEST(HeroMenuTest, TheLoreCardShowsTheNameAndGrowsUnderThePointer) {
+  Rig rig;
+  GameObject* go = GameObject::Create("Lore");
+  go->SetLayer(kInterfaceLayer);
+  auto* grow = go->AddComponent<ostrel::ui::TweenScale>();
+  grow->from = ostrel::Vector3(1, 1, 1);
+  grow->to = ostrel::Vector3(1.2f, 1.2f, 1);
+  grow->duration = 0.1f;
+  grow->SetEnabled(false);
+  auto* lore = go->AddComponent<UIHeroLore>();
+  auto* label = ostrel::ui::UITools::AddWidget<ostrel::ui::UILabel>(go, 1, "Name");
+  lore->LabelName = label->gameObject()->AddComponent<UILocalizationPacket>();
+  lore->Load(rig.f.data->GetHero(1), true);
+  EXPECT_EQ(lore->Model(), rig.f.data->GetHero(1));
+  EXPECT_EQ(label->text(), "HERO_2_NAME");
+  lore->OnHoverOver();
+  rig.f.Frames(3, 0.1f);
+  EXPECT_FLOAT_EQ(go->transform()->localScale().x, 1.2f);
+  lore->OnHoverOut();
+  rig.f.Frames(3, 0.1f);
+  EXPECT_FLOAT_EQ(go->transform()->localScale().x, 1.0f);
+  lore->Unload();
+  EXPECT_EQ(lore->Model(), nullptr);
+  ostrel::Object::DestroyImmediate(go);
 }
 
 TEST(HeroMenuTest, LastStandsRunToTheirResults) {
