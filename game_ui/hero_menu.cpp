@@ -496,9 +496,14 @@ void UIHeroMenuDialog::PerformLastStand(Hero* hero, DamageType type) {
   AskLastStandTest();
 }
 
-void UIHeroMenuDialog::AskLastStandTest() {
-  if (!PopupLastStand || !_messageLastStand) return;
+void UIHeroMenuDialog::AskLastStandTest() { StartCoroutine(CoroutineAskTest()); }
+
+ostrel::Routine UIHeroMenuDialog::CoroutineAskTest() {
+  // A popup busy with another question would refuse this one, and the stand
+  // would stay pending for good: the test waits for its turn instead.
   ostrel::Ref<UIHeroMenuDialog> self(this);
+  while (self && PopupShowing()) co_await ostrel::NextFrame{};
+  if (!self || !PopupLastStand || !_messageLastStand) co_return;
   PopupLastStand->ShowConfirmCancelMessage(Localized(*_messageLastStand),
                                            ui::Localization::Get(::LocalizationPacket::PassPacket.Key),
                                            ui::Localization::Get(::LocalizationPacket::FailPacket.Key), PopupOptions{},

@@ -167,6 +167,7 @@ class UIHeroMenuDialog : public Common::UITweenShowHide, public IHeroMenuDialog 
   void OnLastStandDamageTypeChosen(bool physical);
   void OnLastStandTestFinished(bool passed);
   void AskLastStandTest();
+  ostrel::Routine CoroutineAskTest();
   ostrel::Routine CoroutineAskKind();
   ostrel::Routine CoroutineStartTest(DamageType type);
   ostrel::Routine CoroutineLastStandResult(bool succeeded);

@@ -325,6 +325,21 @@ TEST(HeroMenuTest, APortraitTapStartsOneLastStandAtATime) {
   EXPECT_EQ(rig.menu->PendingLastStandHeroIndex(), 2);
 }
 
+TEST(HeroMenuTest, ATestAskedWhileThePopupIsBusyWaitsForItsTurn) {
+  Rig rig;
+  rig.Open();
+  ASSERT_TRUE(rig.Popup()->ShowNormalMessage("busy", PopupOptions{}, true, nullptr));
+  rig.f.Frames(2, 0.1f);
+  rig.menu->PerformLastStand(rig.f.data->GetHero(0), static_cast<int>(DamageType::Corruption));
+  rig.f.Frames(3, 0.1f);
+  EXPECT_EQ(rig.PopupText(), "busy");
+  rig.menu->HidePopup();
+  rig.f.Frames(5, 0.1f);
+  ASSERT_TRUE(rig.PopupShows());
+  EXPECT_EQ(rig.PopupText().rfind("TEST_30", 0), 0u) << rig.PopupText();
+  EXPECT_EQ(rig.menu->PendingLastStandHeroIndex(), 0);
+}
+
 TEST(HeroMenuTest, WithoutALastStandModelNothingStaysPending) {
   for (DamageType type : {DamageType::Physical, DamageType::Corruption}) {
     SCOPED_TRACE(static_cast<int>(type));
