@@ -123,6 +123,8 @@ TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
   // The defeat cutscene played and its continue was clicked.
   EXPECT_NE(std::find(driver.Shown().begin(), driver.Shown().end(), "Cutscene: CUTSCENE_91_TEXT"), driver.Shown().end())
       << shown;
+  // Its narration ("narration/mini/en") played while it showed.
+  EXPECT_NE(std::find(driver.Shown().begin(), driver.Shown().end(), "Narration: defeat"), driver.Shown().end()) << shown;
   // The campaign's end writes nothing: the slot is the round's autosave.
   ASSERT_EQ(driver.Summaries().size(), 2u);
   EXPECT_EQ(driver.Summaries()[1], driver.Summaries()[0]);
@@ -155,6 +157,10 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << trace << "dialogs:\n" << shown;
   EXPECT_EQ(driver.CommandsLeft(), 0) << trace;
   EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  // The hero menu's chronicle showed round 2 (the driver checked its rows against the log).
+  EXPECT_TRUE(std::any_of(driver.Shown().begin(), driver.Shown().end(),
+                          [](const std::string& s) { return s.rfind("Hero menu chronicle: round 2 of 1 2, rows:", 0) == 0; }))
+      << shown;
   // Every message and question was answered by a click, none within the half second its layout holds input back.
   EXPECT_FALSE(driver.Answers().empty()) << shown;
   for (const AnswerTiming& a : driver.Answers()) {
@@ -237,6 +243,39 @@ CheckedRect Measure(const Capture& c, const nlohmann::json& check) {
 
 // The same script in a real window (under Xvfb in the test run): the screens
 // it captures show their controls.
+// The lost campaign in a window: its defeat cutscene is drawn with its picture.
+TEST(EndToEndTest, TheDefeatCutsceneInAWindowShowsItsPicture) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path data = std::filesystem::path(SourceRoot()) / "app/testdata/mini_adventure";
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(data / "defeat_script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-defeat-window-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  EXPECT_EQ(RunMini(driver, home, true), 0);
+  ASSERT_FALSE(driver.Failed()) << driver.Failures().front();
+  const auto png = ostrel::File::ReadAllBytes((home / "screens" / "cutscene_CUTSCENE_91_TEXT.png").string());
+  ASSERT_TRUE(png.has_value()) << "the cutscene was not captured";
+  ostrel::Texture2D image(1, 1);
+  ASSERT_TRUE(image.LoadImage(*png));
+  const int w = image.width(), h = image.height();
+  const std::vector<ostrel::Color32> px = image.GetPixels32();
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(h - 1 - y) * w + x]; };
+  // The picture's dusk sky between the borders, its dark hill below; the borders black.
+  const ostrel::Color32 sky = at(w / 2, h / 6), hill = at(w / 8, h * 4 / 5), border = at(w / 2, 4);
+  EXPECT_GT(sky.r + sky.g + sky.b, 60) << "sky " << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+  EXPECT_GT(sky.b, sky.g) << "a dusk blue-violet";
+  EXPECT_LT(std::abs(hill.r - 36) + std::abs(hill.g - 30) + std::abs(hill.b - 44), 30)
+      << "hill " << int(hill.r) << "," << int(hill.g) << "," << int(hill.b);
+  EXPECT_LT(border.r + border.g + border.b, 10);
+  if (!HasFailure()) std::filesystem::remove_all(home);
+  else std::cerr << "the run's home is kept in " << home << "\n";
+}
+
 TEST(EndToEndTest, TheScriptInAWindowShowsTheTitleScreens) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
     GTEST_SKIP() << "No display: this run opens a real window (scripts/test runs it under xvfb-run)";
@@ -774,6 +813,8 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"camera slot=-1", "line 1: slot must be 0 to 99"},
       {"screenshot name=fx during=later", "line 1: during must be hold"},
       {"sign_in login=elena", "line 1: sign_in needs password="},
+      {"hero_menu", "line 1: hero_menu needs tab="},
+      {"hero_menu tab=log", "line 1: tab must be status, chronicle or inventory"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -30,6 +30,9 @@
 #include "game_ui/cutscene_controller.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
+#include "game_ui/hero_menu.h"
+#include "game_ui/infinite_list.h"
+#include "game_ui/item_mini_view.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/hud_widgets.h"
 #include "game_ui/sliding_element.h"
@@ -37,6 +40,7 @@
 #include "game_ui/message_button_controller.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/ui_game.h"
+#include "platform/audio/audio_services.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/io/file.h"
@@ -118,6 +122,7 @@ const std::vector<CommandShape>& CommandShapes() {
       {"wait", {"seconds"}},
       {"pan", {"dx", "dy"}},
       {"camera", {"slot"}},
+      {"hero_menu", {"tab"}},
       {"quit", {}},
       {"sign_in", {"login", "password"}},
   };
@@ -232,6 +237,9 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       auto dx = ParseInt(command.Get("dx")), dy = ParseInt(command.Get("dy"));
       if (!dx || !dy || std::abs(*dx) > 400 || std::abs(*dy) > 400) return fail("dx and dy must be -400 to 400 pixels");
     }
+    if (command.name == "hero_menu" && command.Get("tab") != "status" && command.Get("tab") != "chronicle" &&
+        command.Get("tab") != "inventory")
+      return fail("tab must be status, chronicle or inventory");
     if (command.name == "summary" || command.name == "camera") {
       auto slot = ParseInt(command.Get("slot"));
       if (!slot || *slot < 0 || *slot > 99) return fail("slot must be 0 to 99");
@@ -766,6 +774,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
 
   if (name == "pan") return Pan(command, phase);
 
+  if (name == "hero_menu") return HeroMenu(command, phase);
+
   if (name == "spawn_group") {
     auto* model = FindContent<EnemyModel>(command.Get("enemy"));
     if (model == nullptr) return Failed("unknown enemy " + command.Get("enemy"));
@@ -856,6 +866,96 @@ ostrel::Vector3 CentreOf(ostrel::GameObject* go) {
 
 }  // namespace
 
+EndToEndDriver::Step EndToEndDriver::HeroMenu(const ScriptCommand& command, int phase) {
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  UIHeroMenuDialog* menu = hud != nullptr ? hud->HeroMenu.get() : nullptr;
+  if (menu == nullptr || !hud->ButtonHeroMenu) return Failed("the display has no hero menu");
+  const int frame = ostrel::Time::frameCount();
+  if (phase == 0) {
+    heroMenuStage_ = 0;
+    heroMenuPress_ = -1;
+  }
+  if (phase > 1200) return Failed("the hero menu did not answer at stage " + std::to_string(heroMenuStage_));
+  // A press and its release take the next frames; a tween a few more.
+  if (heroMenuPress_ >= 0 && frame < heroMenuPress_ + 3) return Step::Wait;
+  const auto press = [&](ostrel::GameObject* go) {
+    ostrel::Vector2 at;
+    if (go == nullptr || !WhyNotClickable(go, &at).empty()) return Step::Wait;
+    PressAt(at);
+    heroMenuPress_ = frame;
+    return Step::Wait;
+  };
+  const std::string tab = command.Get("tab");
+  const int page = tab == "chronicle" ? 1 : tab == "inventory" ? 2 : 0;
+  switch (heroMenuStage_) {
+    case 0:
+      if (menu->IsVisible() && !menu->IsTransitioning()) {
+        heroMenuStage_ = 1;
+        heroMenuPress_ = -1;
+        return Step::Wait;
+      }
+      if (heroMenuPress_ >= 0 && frame < heroMenuPress_ + 30) return Step::Wait;
+      return press(hud->ButtonHeroMenu->gameObject());
+    case 1: {
+      InfiniteListPopulator* rounds = menu->RoundScrollList.get();
+      InfiniteListPopulator* rows = menu->MessageScrollList.get();
+      const bool loading = (rounds != nullptr && rounds->PendingLoads() > 0) || (rows != nullptr && rows->PendingLoads() > 0);
+      if (menu->PageIndex() == page && heroMenuPress_ >= 0 && !loading) {
+        heroMenuStage_ = 2;
+        return Step::Wait;
+      }
+      if (heroMenuPress_ >= 0 && menu->PageIndex() == page) return Step::Wait;
+      const ostrel::Ref<ostrel::Transform>& button = page == 1 ? menu->TabChronicle : page == 2 ? menu->TabInventory : menu->TabStatus;
+      return press(button ? button->gameObject() : nullptr);
+    }
+    case 2: {
+      KeysByText keys;
+      keys.Load(ostrel::Application::dataPath());
+      std::string line = "Hero menu " + tab + ":";
+      if (page == 1) {
+        const auto shown = [](InfiniteListPopulator* list) {
+          return list != nullptr && list->gameObject()->activeInHierarchy() ? list->dataList : std::vector<std::string>{};
+        };
+        const std::vector<std::string> rows = shown(menu->MessageScrollList.get());
+        const std::vector<std::string> rounds = shown(menu->RoundScrollList.get());
+        // The rows are the running round's messages, in order.
+        GameData* data = GameData::Current();
+        GameController* gc = GameController::Current();
+        Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;
+        const std::vector<std::string>* logged =
+            data != nullptr && data->MessageCache && adventure != nullptr
+                ? data->MessageCache->GetMessages(adventure->ModelId(), -1, menu->ChronicleRound())
+                : nullptr;
+        if (GameData::GlobalVariables() == nullptr || menu->ChronicleRound() != GameData::GlobalVariables()->Round())
+          return Failed("the chronicle does not open on the running round");
+        if (logged == nullptr || rows != *logged) return Failed("the chronicle's rows are not the running round's messages");
+        line += " round " + std::to_string(menu->ChronicleRound()) + " of";
+        for (const std::string& r : rounds) line += " " + r;
+        line += ", rows:";
+        for (const std::string& r : rows) line += " " + keys.KeyOf(r);
+      } else if (page == 2) {
+        int items = 0;
+        for (const auto& slot : menu->Items_HeroInventory) items += slot && slot->gameObject()->activeSelf() ? 1 : 0;
+        line += " " + std::to_string(items) + " hero items";
+      } else {
+        int portraits = 0;
+        for (const auto& p : menu->HeroPortraits) portraits += p && p->gameObject()->activeSelf() ? 1 : 0;
+        line += " " + std::to_string(portraits) + " portraits";
+      }
+      shown_->push_back(line);
+      ostrel::Debug::Log("End-to-end: " + line);
+      heroMenuStage_ = 3;
+      heroMenuPress_ = -1;
+      return Step::Wait;
+    }
+    default:
+      if (!menu->IsVisible() && !menu->IsTransitioning()) return Step::Done;
+      if (heroMenuPress_ >= 0 && frame < heroMenuPress_ + 30) return Step::Wait;
+      return press(menu->transform()->Find("ButtonClose") != nullptr ? menu->transform()->Find("ButtonClose")->gameObject()
+                                                                      : nullptr);
+  }
+}
+
 std::string EndToEndDriver::WhyNotClickable(ostrel::GameObject* go, ostrel::Vector2* screen, bool needsEnabled) const {
   if (go == nullptr) return "not found";
   if (!go->activeInHierarchy()) return "inactive";
@@ -925,6 +1025,12 @@ void EndToEndDriver::ContinueCutscene() {
   if (cutsceneClick_ < 0) {
     const MOSK::Common::CutsceneModel* model = cutscene->LoadedCutscene();
     shown_->push_back("Cutscene: " + (model != nullptr ? std::string(model->TextKey) : std::string("none")));
+    // Its narration reads while the players do.
+    const ostrel::audio::IAudioManager* audio = ostrel::audio::Audio::Manager();
+    if (audio != nullptr && audio->IsSoundGroupPlaying("Narration"))
+      shown_->push_back("Narration: " + (model != nullptr ? model->NarrationClip : std::string()));
+    // A windowed run keeps what the players saw.
+    if (windowed_ && model != nullptr) CaptureWithChecks("cutscene_" + std::string(model->TextKey), "");
   }
   PressAt(at);
   cutsceneClick_ = frame;

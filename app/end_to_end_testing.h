@@ -146,6 +146,10 @@ class EndToEndDriver {
   void SendPointer(int kind, ostrel::Vector2 screen);
   Step Pan(const ScriptCommand& command, int phase);
   Step SignIn(const ScriptCommand& command, int phase);
+  // `hero_menu tab=`: opens the hero menu by the display's button, clicks the
+  // tab, records what the page shows (the chronicle: its rounds and rows, which
+  // must be the running round's messages) and closes the menu again.
+  Step HeroMenu(const ScriptCommand& command, int phase);
   // Clicks the continue button of a playing cutscene (once it can be clicked).
   void ContinueCutscene();
   void Fail(const std::string& why);
@@ -204,6 +208,9 @@ class EndToEndDriver {
   size_t signInNext_ = 0;
   int signInPhase_ = 0;
   std::shared_ptr<int> signInOutcome_;
+  // A `hero_menu`: its stage (open, tab, record, close) and the frame of its last press.
+  int heroMenuStage_ = 0;
+  int heroMenuPress_ = -1;
 };
 
 // The click helper: why an object of the interface cannot take a click now

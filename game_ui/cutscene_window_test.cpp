@@ -3,6 +3,7 @@
 // continue button are drawn, and a click on continue ends the cutscene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,9 @@
 
 #include "content/models.h"
 #include "game_ui/cutscene_controller.h"
+#include "game_ui/hero_menu.h"
+#include "game_ui/infinite_list.h"
+#include "game_ui/message_popup.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/sliding_element.h"
@@ -25,9 +29,11 @@
 #include "platform/engine/world/screen.h"
 #include "platform/engine/world/texture.h"
 #include "platform/widgets/ui_camera.h"
+#include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_sprite.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/level_loader.h"
+#include "scenario/master_message_cache.h"
 #include "scenario/services.h"
 
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -161,6 +167,108 @@ TEST_F(CutsceneWindowTest, TheSlidesEndOnTheWholeScreenAndContinueEndsThePlay) {
   Frame(3);
   EXPECT_TRUE(play.isDone());
   EXPECT_FALSE(controller->IsPlaying);
+}
+
+// The hero menu over the game's display: the HUD's hero button opens it, its
+// tabs switch pages, a drag over the chronicle brings earlier rows back, and
+// a portrait click asks the last-stand question.
+TEST_F(CutsceneWindowTest, TheHeroMenuOpensSwitchesPagesScrollsItsChronicleAndAsksForALastStand) {
+  LevelLoaderScenes::SetCurrent(Scene::Game);
+  UI_Game* hud = UI_Game::Instance();
+  hud->ResetForScene(Scene::Game);
+  game->MakeAdventure(game->MakeAdventureModel(), nullptr);
+  game->record->CurrentAdventureId = 7;
+  game->vars->SetRound(1);
+  for (int i = 0; i < 25; ++i) game->data->MessageCache->AddMessage("CHRONICLE_LINE_" + std::to_string(i), 7, 1, 0);
+  Frame(3);
+  ASSERT_TRUE(hud->ButtonHeroMenu && hud->HeroMenu);
+  UIHeroMenuDialog* menu = hud->HeroMenu.get();
+  Click(Centre(hud->ButtonHeroMenu->gameObject()));
+  Frame(20);
+  ASSERT_TRUE(menu->IsVisible());
+  Capture("hero_menu_status");
+  EXPECT_EQ(menu->PageIndex(), 0);
+  int portraits = 0;
+  for (const auto& p : menu->HeroPortraits) portraits += p->gameObject()->activeInHierarchy() ? 1 : 0;
+  EXPECT_EQ(portraits, 2);
+  const Px marker = Centre(menu->TabHighlight->gameObject());
+  EXPECT_TRUE(Near(PixelAt({marker.x, marker.y - 29}), ostrel::Color32(255, 191, 58, 255), 6)) << "golden tab marker";
+
+  struct Tab {
+    ostrel::Transform* tab;
+    int page;
+    ostrel::GameObject* shown;
+  };
+  for (const Tab& t : {Tab{menu->TabChronicle.get(), 1, menu->ParentChronicle.get()},
+                       Tab{menu->TabInventory.get(), 2, menu->ParentInventory.get()},
+                       Tab{menu->TabStatus.get(), 0, menu->ParentHeroStatus.get()}}) {
+    SCOPED_TRACE(t.page);
+    Click(Centre(t.tab->gameObject()));
+    Frame(3);
+    EXPECT_EQ(menu->PageIndex(), t.page);
+    EXPECT_TRUE(t.shown->activeInHierarchy());
+    const Px m = Centre(menu->TabHighlight->gameObject());
+    const Px c = Centre(t.tab->gameObject());
+    EXPECT_EQ(m.x, c.x) << "the marker follows the tab";
+    Capture("hero_menu_page_" + std::to_string(t.page));
+  }
+
+  // The chronicle: the newest rows are bound; a drag down brings earlier ones back.
+  Click(Centre(menu->TabChronicle->gameObject()));
+  Frame(5);
+  InfiniteListPopulator* list = menu->MessageScrollList.get();
+  auto lowest = [&] {
+    int low = 1 << 30;
+    for (const auto& row : list->itemsPool)
+      if (row && row->gameObject()->activeSelf()) low = std::min(low, row->GetComponent<InfiniteItemBehavior>()->itemDataIndex);
+    return low;
+  };
+  EXPECT_EQ(lowest(), 15);
+  const Px from = Centre(list->gameObject());
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = from.x;
+  e.motion.y = from.y - 150;
+  Push(e);
+  Frame();
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = from.x;
+  e.button.y = from.y - 150;
+  Push(e);
+  Frame();
+  for (int step = 1; step <= 15; ++step) {
+    e = SDL_Event{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = from.x;
+    e.motion.y = from.y - 150 + 20 * step;
+    e.motion.yrel = 20;
+    e.motion.state = SDL_BUTTON_LMASK;
+    Push(e);
+    Frame();
+  }
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = from.x;
+  e.button.y = from.y + 150;
+  Push(e);
+  Frame(10);
+  Capture("hero_menu_chronicle_dragged");
+  EXPECT_LT(lowest(), 15) << "earlier messages came back into the pool's rows";
+  Frame(60);
+
+  // A portrait click on the status page asks whether the hero makes a last stand.
+  Click(Centre(menu->TabStatus->gameObject()));
+  Frame(3);
+  Click(Centre(menu->HeroPortraits[0]->gameObject()));
+  Frame(20);
+  ASSERT_TRUE(menu->PopupLastStand->IsShowingMessage());
+  EXPECT_EQ(menu->PendingLastStandHeroIndex(), 0);
+  Capture("hero_menu_confirmation");
+  const Px popup = Centre(menu->PopupLastStand->gameObject());
+  EXPECT_TRUE(Near(PixelAt({popup.x - 380, popup.y}), InterfaceArt::ColorOf("Panel"), 10)) << "the popup is drawn";
 }
 
 #else

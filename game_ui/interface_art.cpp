@@ -56,6 +56,8 @@ std::vector<InterfaceArt::Entry> MakeTable() {
   t.push_back({"ItemType_Armor", C(90, 130, 190, 255), true});
   t.push_back({"ItemType_Mount", C(120, 170, 90, 255), true});
   t.push_back({"ItemType_Trinket", C(200, 170, 60, 255), true});
+  // The markers of an active tab or row: white, tinted in use.
+  t.push_back({"Highlight", C(255, 255, 255, 255)});
   return t;
 }
 

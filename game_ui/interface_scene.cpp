@@ -13,6 +13,7 @@
 #include "game_ui/enemy_menu.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/game_view_highlight.h"
+#include "game_ui/hero_menu.h"
 #include "game_ui/hud_widgets.h"
 #include "game_ui/interface_art.h"
 #include "game_ui/menu_views.h"
@@ -888,7 +889,7 @@ void BuildHudWidgets(GameObject* root, GameObject* game, UI_Game* hud) {
   };
   auto of = [](auto& ref) -> GameObject* { return ref ? ref->gameObject() : nullptr; };
   arrows->PositionObjectiveLabel = anchor("Objective", of(hud->LabelObjective), Vector3(0, 320, 0));
-  arrows->PositionPartyManagementButton = anchor("PartyManagement", nullptr, Vector3(-560, 320, 0));
+  arrows->PositionPartyManagementButton = anchor("PartyManagement", of(hud->ButtonHeroMenu), Vector3(-560, 320, 0));
   arrows->PositionOptionsButton = anchor("Options", of(hud->ButtonMenu), Vector3(570, 320, 0));
   arrows->PositionThreatBar = anchor("ThreatBar", of(hud->ThreatMeterWidget), Vector3(-600, 250, 0));
   arrows->PositionEndRoundButton = anchor("EndRound", of(hud->ButtonEndRound), Vector3(520, -310, 0));
@@ -911,6 +912,8 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
                                   UI_Element::EndRoundButton, &UI_Game::OnEndRoundButtonClicked);
   hud->ButtonMenu = HudButton(game, "ButtonMenu", Vector3(570, 320, 0), 2, 120, 52, "UI_MENU",
                               UI_Element::OptionsButton, &UI_Game::OnMenuButtonClicked);
+  hud->ButtonHeroMenu = HudButton(game, "ButtonHeroMenu", Vector3(-560, 320, 0), 2, 140, 52, "UI_HEROES",
+                                  UI_Element::PartyManagementButton, &UI_Game::OnHeroMenuButtonClicked);
   hud->ButtonProvoke = HudButton(game, "ButtonProvoke", Vector3(300, -310, 0), 2, 200, 64, "UI_PROVOKE",
                                  UI_Element::ProvokeButton, &UI_Game::OnProvokeButtonClicked);
 
@@ -1092,6 +1095,7 @@ void BuildUIScene(ostrel::Scene&) {
   hud->PanelMapScene = Panel(shared, "PanelMapScene", 3);
   BuildGamePanel(shared, hud);
   BuildMenuPage(shared, hud);
+  BuildHeroMenuDialog(shared, hud);
   BuildHudWidgets(root, hud->PanelGame.get(), hud);
   GameObject* loading = Panel(root, "PanelLoadingScreen", 80);
   Sprite(Child(loading, "Background"), "Black", 0, 4096, 4096);

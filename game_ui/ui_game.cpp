@@ -9,10 +9,12 @@
 #include "foundation/widgets/ui_tween_show_hide.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
+#include "game_ui/hero_menu.h"
 #include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
 #include "game_ui/services.h"
+#include "game_ui/varn_audio_extension.h"
 #include "game_ui/ui_threat_meter.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/game_object.h"
@@ -310,6 +312,7 @@ ostrel::Routine UI_Game::PlaySceneTransition(bool forward, bool reset) {
 // --- Pages, rules and lore ----------------------------------------------------------------------
 
 void UI_Game::HideMenus(bool tween) {
+  if (HeroMenu) HeroMenu->Hide(false);
   if (MenuPage) MenuPage->Hide(tween);
   _currentPage = GamePageType::None;
 }
@@ -327,6 +330,20 @@ void UI_Game::SetMenuPageVisibility(bool visible) {
 INewRoundVisual* UI_Game::RoundVisual() {
   if (NewRoundBanner) return NewRoundBanner.get();
   return &_round;
+}
+
+IHeroMenuDialog* UI_Game::HeroMenuDialog() {
+  if (HeroMenu) return HeroMenu.get();
+  return &_heroMenu;
+}
+
+void UI_Game::OnHeroMenuButtonClicked() {
+  if (GameController::Current() == nullptr) return;
+  IHeroMenuDialog* menu = HeroMenuDialog();
+  menu->Load();
+  menu->Show(true);
+  if (Common::AudioController::IsInitialized())
+    VARN_AudioExtension::PlayHighlightSound(Common::AudioController::Instance());
 }
 
 ITileCallout* UI_Game::TileCallout() {

@@ -38,6 +38,7 @@ class UIZoomScrollBar;
 class InterfacePopups;
 class MessagePopup;
 class UIThreatMeter;
+class UIHeroMenuDialog;
 class UILocalizationPacket;
 
 using Common::UI_Element;
@@ -95,6 +96,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<UITileCallout> TileCalloutWidget;
   ostrel::Ref<UIMenuPageController> MenuPage;
   ostrel::Ref<UIZoomScrollBar> ZoomBar;
+  ostrel::Ref<UIHeroMenuDialog> HeroMenu;
   // Shown while provoke mode waits for the group to provoke.
   ostrel::Ref<ostrel::GameObject> ProvokeBanner;
   // The cloud sync's panels (each with an alpha tween, inactive until shown)
@@ -145,6 +147,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   // --- Buttons of the display
   void OnEndRoundButtonClicked();
   void OnMenuButtonClicked();
+  // Opens the hero menu (filled first) while a game runs.
+  void OnHeroMenuButtonClicked();
   void OnProvokeButtonClicked();
   void OnCameraControlsNotificationClicked();
   // The lore detail window's close button: it fades out, then goes with its text.
@@ -163,7 +167,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   IThreatMeter* ThreatMeter() override;
   INewRoundVisual* RoundVisual() override;
   ITileCallout* TileCallout() override;
-  IHeroMenuDialog* HeroMenuDialog() override { return &_heroMenu; }
+  IHeroMenuDialog* HeroMenuDialog() override;
   bool IsShowingMessage() const override;
   bool IsLocked() const override { return _gate.IsLocked(); }
   void SetIsLocked(bool locked) override { _gate.SetIsLocked(locked); }
@@ -223,6 +227,7 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   class HeldHeroMenu : public IHeroMenuDialog {
    public:
     void Load() override {}
+    void Show(bool) override {}
     void PerformLastStand(Hero*, int) override {}
   };
   // The map's view of the display.

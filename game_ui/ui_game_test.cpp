@@ -7,6 +7,7 @@
 
 #include "foundation/moskplayerprefs.h"
 #include "foundation/widgets/widget_variants.h"
+#include "game_ui/hero_menu.h"
 #include "game_ui/hud_widgets.h"
 #include "game_ui/interface_scene.h"
 #include "game_ui/message_popup.h"
@@ -374,6 +375,40 @@ TEST_F(UIGameTest, TheLoreDetailWindowOpensAfterANamedGainAndItsCloseButtonEmpti
   hud->AnimateLoreGain(1, "");
   game.Frames(20, 0.1f);
   EXPECT_FALSE(hud->LoreDetailWindow->activeSelf());
+}
+
+TEST_F(UIGameTest, TheHeroButtonOpensTheFilledHeroMenuAndASceneResetClosesIt) {
+  auto* button = dynamic_cast<Common::MOSK_UIButton*>(hud->ButtonHeroMenu.get());
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->Id, E::PartyManagementButton);
+  ASSERT_TRUE(hud->HeroMenu);
+  EXPECT_EQ(hud->HeroMenuDialog(), static_cast<IHeroMenuDialog*>(hud->HeroMenu.get()));
+  struct Case {
+    const char* name;
+    std::vector<E> forced;
+    bool opens;
+  } cases[] = {
+      {"forced EndRoundButton", {E::EndRoundButton}, false},
+      {"free", {}, true},
+  };
+  for (const Case& c : cases) {
+    hud->ResetForScene(Scene::Game);
+    game.engine.Tick(0.02f);
+    for (E e : c.forced) hud->AddForcedElement(e);
+    button->OnClick();
+    game.engine.TickFrames(15, 0.02f);
+    EXPECT_EQ(hud->HeroMenu->IsVisible(), c.opens) << c.name;
+    if (c.opens) {
+      EXPECT_EQ(hud->HeroMenu->PageIndex(), 0) << "Load opens the status page";
+      int portraits = 0;
+      for (const auto& p : hud->HeroMenu->HeroPortraits) portraits += p->gameObject()->activeSelf() ? 1 : 0;
+      EXPECT_EQ(portraits, game.data->PlayerCount());
+    }
+    hud->ClearForcedElements();
+  }
+  hud->ResetForScene(Scene::Game);
+  EXPECT_FALSE(hud->HeroMenu->IsVisible());
+  EXPECT_FALSE(hud->HeroMenu->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -178,6 +178,8 @@ void GameController::Update() {
       IUIGame* ui = UI();
       if (ui != nullptr && ui->HeroMenuDialog() != nullptr) {
         ui->HeroMenuDialog()->Load();
+        // The test's popup belongs to the menu: it shows only with it.
+        ui->HeroMenuDialog()->Show(true);
         ui->HeroMenuDialog()->PerformLastStand(data->GetHero(index), static_cast<int>(DamageType::Corruption));
       }
     }

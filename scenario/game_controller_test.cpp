@@ -287,7 +287,7 @@ TEST_F(GameControllerTest, LastStandsFromCorruption) {
   EXPECT_FALSE(Has(f.Calls(), "heroMenu.lastStand 30"));  // once, until done
   f.controller->LastStandDone();
   f.Frames(1);
-  EXPECT_EQ(f.Calls(), (std::vector<std::string>{"heroMenu.load", "heroMenu.lastStand 30"}));
+  EXPECT_EQ(f.Calls(), (std::vector<std::string>{"heroMenu.load", "heroMenu.show tween", "heroMenu.lastStand 30"}));
 }
 
 TEST_F(GameControllerTest, PerFrameChecksRunOnlyInTheGameScene) {

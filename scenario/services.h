@@ -211,6 +211,8 @@ class IHeroMenuDialog {
   virtual ~IHeroMenuDialog() = default;
   // Fills the menu for the current party.
   virtual void Load() = 0;
+  // Shows the menu (after Load), with its tween or at once.
+  virtual void Show(bool tween) = 0;
   // Shows a last-stand test of the damage type for the hero.
   virtual void PerformLastStand(Hero* hero, int testType) = 0;
 };

@@ -363,6 +363,7 @@ void FakeTileCallout::Load(const TileModel*, const ostrel::Vector3&) { Note("til
 void FakeTileCallout::Show() { Note("tileCallout.show"); }
 void FakeTileCallout::Hide() { Note("tileCallout.hide"); }
 void FakeHeroMenu::Load() { Note("heroMenu.load"); }
+void FakeHeroMenu::Show(bool tween) { Note(std::string("heroMenu.show ") + (tween ? "tween" : "now")); }
 void FakeHeroMenu::PerformLastStand(Hero*, int testType) { Note("heroMenu.lastStand " + std::to_string(testType)); }
 
 // --- Camera -----------------------------------------------------------------------------

@@ -128,6 +128,7 @@ class FakeTileCallout : public ITileCallout {
 class FakeHeroMenu : public IHeroMenuDialog {
  public:
   void Load() override;
+  void Show(bool tween) override;
   void PerformLastStand(Hero* hero, int testType) override;
 };
 
@@ -145,7 +146,7 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   IThreatMeter* ThreatMeter() override { return &threatMeter; }
   INewRoundVisual* RoundVisual() override { return &roundVisual; }
   ITileCallout* TileCallout() override { return &tileCallout; }
-  IHeroMenuDialog* HeroMenuDialog() override { return &heroMenu; }
+  IHeroMenuDialog* HeroMenuDialog() override { return heroMenuOverride != nullptr ? heroMenuOverride : &heroMenu; }
   bool IsShowingMessage() const override;
   bool IsLocked() const override { return gate.IsLocked(); }
   void SetIsLocked(bool locked) override;
@@ -187,6 +188,8 @@ class FakeUIGame : public ostrel::Behaviour, public IUIGame {
   FakeRoundVisual roundVisual;
   FakeTileCallout tileCallout;
   FakeHeroMenu heroMenu;
+  // A real menu to answer instead of the recording one.
+  IHeroMenuDialog* heroMenuOverride = nullptr;
   std::string fontSize;
   std::string objective;
   std::vector<std::string> rules;

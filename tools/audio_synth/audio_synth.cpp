@@ -5,6 +5,7 @@
 // and sound group the cues of VARN_AudioExtension name.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -343,6 +344,39 @@ Buffer Ambience(uint32_t seed, double cutoff, double drone, double seconds) {
   return Loopable(std::move(b), 0.5);
 }
 
+// A voice-like murmur for narration: syllables of a gliding low fundamental
+// whose harmonics follow two vowel formants, with short noise consonants and
+// pauses between phrases. Not speech; it stands in for a recorded reading.
+Buffer Narration(uint32_t seed, double seconds) {
+  ostrel::Xorshift128 rng(static_cast<int32_t>(seed));
+  Buffer b = Silence(seconds);
+  const double vowels[][2] = {{730, 1090}, {270, 2290}, {570, 840}, {300, 870}, {530, 1840}};
+  double at = 0.15;
+  int syllable = 0;
+  while (at < seconds - 0.4) {
+    const double length = 0.16 + 0.12 * rng.value();
+    const double* formant = vowels[static_cast<size_t>(rng.Range(0, 5))];
+    const double f0 = 118 + 30 * rng.value();
+    const size_t from = static_cast<size_t>(at * kRate);
+    const size_t n = static_cast<size_t>(length * kRate);
+    for (int k = 1; k <= 24; ++k) {
+      const double fk = f0 * k;
+      const double weight = std::exp(-std::pow((fk - formant[0]) / 160, 2)) + 0.6 * std::exp(-std::pow((fk - formant[1]) / 220, 2));
+      if (weight < 0.01) continue;
+      for (size_t i = 0; i < n && from + i < b.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        // The pitch falls a little through the syllable, as in speech.
+        const double f = fk * (1.0 - 0.08 * t / length);
+        b[from + i] += static_cast<float>(0.12 * weight * Envelope(t, length, 0.02, 0.05) * std::sin(2 * kPi * f * t));
+      }
+    }
+    if (rng.value() < 0.5 && at > 0.05) AddNoise(b, rng, at - 0.04, 0.05, 5000, 3000, 0.08, 20.0);
+    at += length + 0.03;
+    if (++syllable % 6 == 0) at += 0.35;
+  }
+  return b;
+}
+
 std::string FileStem(const std::string& name) {
   std::string out;
   for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
@@ -363,8 +397,15 @@ bool Write(const fs::path& file, const Buffer& samples, AudioFileFormat format) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // audio-synth --narration <file.mp3> <seed>: one narration clip (an adventure folder's own).
+  if (argc == 4 && std::string(argv[1]) == "--narration") {
+    const int seed = std::atoi(argv[3]);
+    Buffer samples = Narration(static_cast<uint32_t>(seed), 4.0);
+    Normalise(samples, 0.7f);
+    return Write(argv[2], samples, AudioFileFormat::Mp3) ? 0 : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: audio-synth <data folder>\n");
+    std::fprintf(stderr, "usage: audio-synth <data folder> | audio-synth --narration <file.mp3> <seed>\n");
     return 2;
   }
   const fs::path audio = fs::path(argv[1]) / "audio";
@@ -424,6 +465,12 @@ int main(int argc, char** argv) {
     if (!Write(file, samples, wav ? AudioFileFormat::Wav : AudioFileFormat::Ogg)) return 1;
     g["variations"] = nlohmann::ordered_json::array({{{"clip", "audio/fx/" + stem}, {"volume", 1.0}, {"pitch", 1.0}}});
     config["groups"].push_back(g);
+  }
+  // The demo campaign's one narration clip, read by the prologue ("narration/demo/en").
+  {
+    Buffer samples = Narration(21, 6.0);
+    Normalise(samples, 0.7f);
+    if (!Write(audio / "narration" / "demo" / "en" / "prologue.mp3", samples, AudioFileFormat::Mp3)) return 1;
   }
   std::ofstream out(audio / "audio_config.json");
   out << config.dump(2) << "\n";
