@@ -23,6 +23,12 @@
 //                                           captures the calculator before the confirmation
 //   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
 //   quit                                    (for scripts that stop away from the title)
+//   cloud_idle                              waits until the cloud save is idle (no sync, no
+//                                           transfer, no question of its own)
+//
+// A script with a cloud command is a cloud run: the network counts as
+// reachable and a frame lasts at least 20 ms of wall time. A running sync
+// counts as busy for every command.
 //
 // A path names objects below the interface root, each looked for among the
 // descendants of the one before ("Title/SavedGames/Slot_0/TabResume"). A
@@ -40,6 +46,7 @@
 // that does not fit its question, a control that never answers, or a
 // question left without an answer ends the run with a failure.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -123,6 +130,7 @@ class EndToEndDriver {
   void BeforeStart();
   void AfterFrame(int frame);
   bool Busy() const;
+  bool IsCloudRun() const;
   Step Run(const ScriptCommand& command, int phase);
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
@@ -146,6 +154,8 @@ class EndToEndDriver {
   Step Failed(const std::string& why);
 
   std::vector<ScriptCommand> commands_;
+  bool cloudRun_ = false;
+  std::chrono::steady_clock::time_point lastFrame_{};
   size_t next_ = 0;
   int phase_ = 0;
   int idleFrames_ = 0;
