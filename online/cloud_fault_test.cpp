@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -256,11 +257,11 @@ TEST_F(CloudFaultTest, FortySeededStepsLoseNoNewestSave) {
   std::shuffle(candidates.begin(), candidates.end(), random);
   const std::set<int> persistent(candidates.begin(), candidates.begin() + kPersistentSteps);
 
-  // The fault kinds, dealt evenly: ten of each.
-  std::vector<S3Fault> deck;
-  for (int copy = 0; copy < 10; ++copy)
-    for (const auto& [kind, label] : Kinds()) deck.push_back(kind);
-  std::shuffle(deck.begin(), deck.end(), random);
+  const auto labelOf = [](S3Fault kind) {
+    for (const auto& [k, label] : Kinds())
+      if (k == kind) return std::string(label);
+    return std::string("?");
+  };
 
   std::vector<std::string> violations;
   int failedSteps = 0, transientFailed = 0;
@@ -282,6 +283,7 @@ TEST_F(CloudFaultTest, FortySeededStepsLoseNoNewestSave) {
         for (const char* name : kNames) targets.push_back({"PUT", Key(guid, name)});
     }
     std::string otherGuid, ownGuid;
+    if (full && step > 0) other = true;  // a full sync has downloads to fault
     if (other) {
       auto it = newest.begin();
       std::advance(it, pick(static_cast<int>(newest.size())));
@@ -309,49 +311,55 @@ TEST_F(CloudFaultTest, FortySeededStepsLoseNoNewestSave) {
       for (const char* name : kNames) targets.push_back({"PUT", Key(ownGuid, name)});
     }
 
+    // One upload of a hard step fails on every attempt; no other fault touches its key.
+    std::string hardKey;
+    if (hard) {
+      hardKey = Key(ownGuid, kNames[pick(4)]);
+      targets.erase(std::remove_if(targets.begin(), targets.end(), [&](const Target& t) { return t.key == hardKey; }),
+                    targets.end());
+    }
     // 1-3 faults on requests the step makes, each on that request's next attempt.
     const int faults = 1 + pick(3);
     std::vector<std::string> injected;
     std::vector<S3Fault> dealt;
-    std::map<S3Fault, int> appliedBefore;
-    for (const auto& [kind, label] : Kinds()) appliedBefore[kind] = proxy.FaultsApplied(kind);
     for (int f = 0; f < faults && !targets.empty(); ++f) {
-      // The next kind of the deck that fits a request of the step (one fault per request).
+      // The kind applied least so far that fits a request of the step (one fault per request).
+      std::vector<std::pair<int, S3Fault>> order;
+      for (const auto& [kind, label] : Kinds())
+        order.emplace_back(proxy.FaultsApplied(kind) + static_cast<int>(std::count(dealt.begin(), dealt.end(), kind)),
+                           kind);
+      std::shuffle(order.begin(), order.end(), random);
+      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       std::vector<Target> fitting;
-      auto card = deck.rbegin();
-      for (; card != deck.rend(); ++card) {
+      std::optional<S3Fault> chosen;
+      for (const auto& [count, kind] : order) {
         fitting.clear();
         for (const Target& t : targets) {
-          if (*card == S3Fault::CutUpload && t.method != "PUT") continue;
-          if (*card == S3Fault::CutReply && t.method != "GET") continue;
+          if (kind == S3Fault::CutUpload && t.method != "PUT") continue;
+          if (kind == S3Fault::CutReply && t.method != "GET") continue;
           fitting.push_back(t);
         }
-        if (!fitting.empty()) break;
+        if (!fitting.empty()) {
+          chosen = kind;
+          break;
+        }
       }
-      if (card == deck.rend()) break;
-      const S3Fault kind = *card;
-      deck.erase(std::next(card).base());
+      if (!chosen) break;
+      const S3Fault kind = *chosen;
       dealt.push_back(kind);
       const Target t = fitting[pick(static_cast<int>(fitting.size()))];
       targets.erase(std::remove_if(targets.begin(), targets.end(),
                                    [&](const Target& o) { return o.method == t.method && o.key == t.key; }),
                     targets.end());
       proxy.AddRule({t.method, t.key, proxy.Attempts(t.method, t.key) + 1, kind});
-      injected.push_back(std::string(Kinds()[static_cast<std::size_t>(
-                                                  std::find_if(Kinds().begin(), Kinds().end(),
-                                                               [&](const auto& k) { return k.first == kind; }) -
-                                                  Kinds().begin())]
-                                         .second) +
-                         " on " + t.method + " " + t.key);
+      injected.push_back(labelOf(kind) + " on " + t.method + " " + t.key);
     }
-    std::string hardKey;
     if (hard) {
-      // One request of the uploads fails on every attempt.
-      const char* name = kNames[pick(4)];
-      hardKey = Key(ownGuid, name);
       const S3Fault kinds[] = {S3Fault::InternalError500, S3Fault::SlowDown503, S3Fault::DropBeforeForward,
                                S3Fault::Hold, S3Fault::CutUpload};
-      proxy.AddRule({"PUT", hardKey, 0, kinds[pick(5)]});
+      const S3Fault kind = kinds[pick(5)];
+      proxy.AddRule({"PUT", hardKey, 0, kind});
+      injected.push_back("every attempt: " + labelOf(kind) + " on PUT " + hardKey);
     }
 
     const std::size_t logBefore = device.harness().logs().entries().size();
@@ -367,12 +375,6 @@ TEST_F(CloudFaultTest, FortySeededStepsLoseNoNewestSave) {
     const bool failedPanel = device.dialogs.failedPanels > panelsBefore;
     proxy.ClearRules();
     proxy.server().ReleaseHeld();
-    // A fault whose request never came (a sync stopped earlier) goes back into the deck.
-    for (const auto& [kind, label] : Kinds()) {
-      int unfired = static_cast<int>(std::count(dealt.begin(), dealt.end(), kind)) -
-                    (proxy.FaultsApplied(kind) - appliedBefore[kind]);
-      for (; unfired > 0; --unfired) deck.insert(deck.begin(), kind);
-    }
     if (failedPanel) ++failedSteps;
     if (failedPanel && !hard) ++transientFailed;
     if (hard) {
@@ -385,7 +387,7 @@ TEST_F(CloudFaultTest, FortySeededStepsLoseNoNewestSave) {
                 ownGuid.c_str(), otherGuid.c_str());
     for (const auto& i : injected) std::printf(" %s;", i.c_str());
     std::printf(" ]%s\n", failedPanel ? " failed panel" : "");
-    if (failedPanel && !hard) {
+    if (failedPanel != hard) {
       const auto entries = device.harness().logs().entries();
       for (std::size_t e = logBefore; e < entries.size(); ++e)
         std::printf("    log: %s\n", entries[e].message.c_str());
