@@ -672,6 +672,52 @@ TEST_F(ScenesTest, TheFrontEndSyncsAndDeletesThroughTheStartScenesCloudSave) {
   fs::remove_all(home, ec);
 }
 
+// The start scene's cloud save asks the shell: the device's reachability
+// while no hub is launched, then the hub's cached flag; signed out, it never syncs.
+TEST_F(ScenesTest, TheCloudSaveReadsReachabilityFromTheShellAndStaysIdleSignedOut) {
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  {
+    ostrel::Engine engine;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    auto* controller = ostrel::FindObjectOfType<MOSK::VARN::CloudSave::VarnCloudSaveController>(true);
+    ASSERT_NE(controller, nullptr);
+    auto* launcher = dynamic_cast<KelvaneNet::UserInterface::CommunityHubLauncher*>(
+        KelvaneNet::Foundation::CoreApplication::Instance()->CommunityHubLauncher());
+    ASSERT_NE(launcher, nullptr);
+    struct Case {
+      bool hubLaunched;
+      ostrel::NetworkReachability device;
+      bool reachable;
+    } cases[] = {{false, ostrel::NetworkReachability::NotReachable, false},
+                 {false, ostrel::NetworkReachability::ReachableViaLocalAreaNetwork, true},
+                 {true, ostrel::NetworkReachability::ReachableViaLocalAreaNetwork, true},
+                 {true, ostrel::NetworkReachability::NotReachable, false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "hub " << c.hubLaunched << " reachable " << c.reachable);
+      ostrel::NetworkStatus::SetOverride(c.device);
+      if (c.hubLaunched && !launcher->IsCommunityHubLaunched()) launcher->LaunchCommunityHub();
+      engine.TickFrames(3, 0.02f);
+      EXPECT_EQ(controller->HasInternetConnection(), c.reachable);
+      EXPECT_FALSE(controller->HasInternetAndLoggedToKelvConnect());
+      EXPECT_FALSE(controller->CanSyncFiles());
+      EXPECT_FALSE(FrontEndOnline::HasInternetAndLoggedToKelvConnect());
+    }
+    engine.Shutdown();
+  }
+  ostrel::NetworkStatus::SetOverride(std::nullopt);
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
 TEST_F(ScenesTest, TheSdkEmailPopUpIsTheGatesPromptAndTheSignInStaysTheApplications) {
   EXPECT_EQ(KelvaneNet::Network::OnlineServicesRegistry::UpdateEmailPrompt(),
             &KelvaneNet::UserInterface::SSO::SSOUpdateEmailPrompt::Instance());
