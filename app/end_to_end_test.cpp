@@ -628,6 +628,11 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
        "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
       {"a party of one", toHeroes + "click Title/Wizard/Heroes/ButtonContinue\nquit\n",
        "line 10 (click): Title/Wizard/Heroes/ButtonContinue cannot be clicked: button disabled"},
+      // The sign-in dialog opens and is typed into; with no account server its login search fails.
+      {"a sign-in without an account server",
+       "click Title/DialogCompanion/ButtonClose\nclick Title/DialogContentUpdate/ButtonClose\n"
+       "click Title/DialogAccountIntro/ButtonClose\nsign_in login=elena password=secret-pw\nquit\n",
+       "line 4 (sign_in): the dialog says \""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -697,6 +702,7 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"pan dx=10 dy=far", "line 1: dx and dy must be -400 to 400 pixels"},
       {"pan dx=-401 dy=0", "line 1: dx and dy must be -400 to 400 pixels"},
       {"camera slot=-1", "line 1: slot must be 0 to 99"},
+      {"sign_in login=elena", "line 1: sign_in needs password="},
   };
   for (const Case& c : cases) {
     std::string error;

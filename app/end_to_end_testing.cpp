@@ -60,6 +60,10 @@
 #include "platform/engine/web/web_request.h"
 #include <chrono>
 #include <thread>
+#include "frontend/widget_sso_manager.h"
+#include "online/oauth_gate.h"
+#include "platform/widgets/tweens.h"
+#include "sdk/core/core_application.h"
 
 namespace varn::testing {
 
@@ -117,6 +121,7 @@ const std::vector<CommandShape>& CommandShapes() {
       {"camera", {"slot"}},
       {"quit", {}},
       {"cloud_idle", {}},
+      {"sign_in", {"login", "password"}},
   };
   return shapes;
 }
@@ -705,6 +710,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
 
   if (name == "screenshot") return Screenshot(command, phase);
 
+  if (name == "sign_in") return SignIn(command, phase);
+
   if (name == "wait") {
     // Game time, as the routines the script waits on count it.
     if (phase == 0) waitUntil_ = ostrel::Time::time() + *ParseSeconds(command.Get("seconds"));
@@ -1082,6 +1089,80 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
   clickSent_ = -1;
   typeFrames_ = 0;
   return Step::Done;
+}
+
+EndToEndDriver::Step EndToEndDriver::SignIn(const ScriptCommand& command, int phase) {
+  using KelvaneNet::UserInterface::SSO::WidgetSSOManager;
+  namespace F = KelvaneNet::Foundation;
+  auto* gate = F::CoreApplication::HasInstance()
+                   ? dynamic_cast<KelvaneNet::Network::OAuthGate*>(F::CoreApplication::Instance()->OAuthGate())
+                   : nullptr;
+  if (gate == nullptr) return Failed("the application has no OAuth gate");
+  auto step = [](std::string name, std::string path, std::string text = {}) {
+    ScriptCommand c;
+    c.name = std::move(name);
+    c.words = {std::move(path)};
+    if (!text.empty()) c.named["text"] = std::move(text);
+    return c;
+  };
+  const std::string dialog = "WidgetSSOManager/PanelSSOManager/";
+  if (phase == 0) {
+    signInSteps_ = {step("click", dialog + "PanelWelcomeDialog/ButtonSignIn"),
+                    step("type", dialog + "PanelLogin/InputUsername", command.Get("login")),
+                    step("type", dialog + "PanelLogin/InputPassword", command.Get("password")),
+                    step("click", dialog + "PanelLogin/ButtonSignIn")};
+    signInNext_ = 0;
+    signInPhase_ = -1;
+    signInOutcome_ = std::make_shared<int>(0);
+  }
+  // The start-up's own connect chain ends first.
+  if (signInPhase_ < 0) {
+    if (gate->IsRetrievingPrivateToken()) {
+      if (phase > 6000) return Failed("the connect chain did not end");
+      return Step::Wait;
+    }
+    if (gate->HasPrivateToken()) return Step::Done;
+    std::shared_ptr<int> outcome = signInOutcome_;
+    gate->GetPrivateAccessToken(false, [outcome](std::shared_ptr<KelvaneNet::Network::OAuthError> error) {
+      *outcome = error ? -1 : 1;
+    });
+    signInPhase_ = phase + 1;
+    return Step::Wait;
+  }
+  WidgetSSOManager* sso = WidgetSSOManager::Find();
+  if (sso == nullptr) return Failed("no sign-in dialog");
+  if (*signInOutcome_ < 0) return Failed("the gate's sign-in failed");
+  if (signInNext_ < signInSteps_.size()) {
+    const Step s = Click(signInSteps_[signInNext_], phase - signInPhase_);
+    if (s == Step::Done) {
+      ++signInNext_;
+      signInPhase_ = phase + 1;
+      return Step::Wait;
+    }
+    return s;
+  }
+  // After the sign-in button: the error label, the acknowledgement or the account page.
+  if (sso->LabelErrorMessage && sso->LabelErrorMessage->gameObject()->activeInHierarchy() &&
+      !sso->LabelErrorMessage->text().empty())
+    return Failed("the dialog says \"" + sso->LabelErrorMessage->text() + "\"");
+  auto pushedLast = [&](const std::string& path) { return signInSteps_.back().words[0] == dialog + path; };
+  if (sso->PanelLoginAcknowledgement && sso->PanelLoginAcknowledgement->gameObject()->activeSelf() &&
+      !sso->PanelUserInfo->gameObject()->activeSelf() && !pushedLast("PanelLoginAcknowledgement/ButtonAccept")) {
+    signInSteps_.push_back(step("click", dialog + "PanelLoginAcknowledgement/ButtonAccept"));
+    signInPhase_ = phase;
+    return Step::Wait;
+  }
+  if (*signInOutcome_ > 0 && sso->PanelUserInfo && sso->PanelUserInfo->gameObject()->activeSelf()) {
+    if (sso->IsVisible() && !pushedLast("ButtonClose")) {
+      signInSteps_.push_back(step("click", dialog + "ButtonClose"));
+      signInPhase_ = phase;
+      return Step::Wait;
+    }
+    if (!sso->IsVisible()) return Step::Done;
+  }
+  if (*signInOutcome_ > 0 && !sso->IsVisible()) return Step::Done;
+  if (phase - signInPhase_ > 3000) return Failed("the dialog never reached the account page");
+  return Step::Wait;
 }
 
 EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, int phase) {

@@ -22,6 +22,10 @@
 //                                           the abilities and both confirmations; [shot=<n>]
 //                                           captures the calculator before the confirmation
 //   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
+//   sign_in login=<l> password=<p>          once the start-up's connect chain has ended, asks the
+//                                           OAuth gate for a private token, which opens the sign-in
+//                                           dialog; clicks and types through it, accepts the
+//                                           acknowledgement when asked and closes the account page
 //   quit                                    (for scripts that stop away from the title)
 //   cloud_idle                              waits until the cloud save is idle (no sync, no
 //                                           transfer, no question of its own)
@@ -148,6 +152,7 @@ class EndToEndDriver {
   // kind 0 moves the mouse there, 1 presses the left button, 2 releases it.
   void SendPointer(int kind, ostrel::Vector2 screen);
   Step Pan(const ScriptCommand& command, int phase);
+  Step SignIn(const ScriptCommand& command, int phase);
   // Clicks the continue button of a playing cutscene (once it can be clicked).
   void ContinueCutscene();
   void Fail(const std::string& why);
@@ -202,6 +207,12 @@ class EndToEndDriver {
   int panStill_ = 0;
   // The frame of the last click on a cutscene's continue button, -1 for none.
   int cutsceneClick_ = -1;
+  // A `sign_in`: its clicks and typing, the one running, the phase it began at
+  // and the gate's answer (0 waiting, 1 signed in, -1 failed).
+  std::vector<ScriptCommand> signInSteps_;
+  size_t signInNext_ = 0;
+  int signInPhase_ = 0;
+  std::shared_ptr<int> signInOutcome_;
 };
 
 // The click helper: why an object of the interface cannot take a click now

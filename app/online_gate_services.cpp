@@ -3,6 +3,7 @@
 #include "sdk/core/core_application.h"
 #include "sdk/core/kelv_logger.h"
 #include "sdk/ui/community_hub.h"
+#include "sdk/ui/profile_jump.h"
 
 namespace varn {
 
@@ -28,6 +29,19 @@ void HubSdkServices::RequireOnlineStatus(std::function<void()> onSuccess, std::f
   }
   hub->RequireOnlineStatus<UserInterface::InternetConnectionWithPrivateScopeTokenRequiredStatus>(
       std::move(onSuccess), std::move(onFailure), silentFailure);
+}
+
+ProfileJumpOpener& ProfileJumpOpener::Instance() {
+  static ProfileJumpOpener opener;
+  return opener;
+}
+
+void ProfileJumpOpener::OpenMyKelvaneProfileInExternalBrowser() {
+  KelvaneNet::UserInterface::ProfileJump::OpenMyKelvaneProfileInExternalBrowser();
+}
+
+void InstallOnlineGateServices() {
+  KelvaneNet::Network::OnlineServicesRegistry::SetProfileOpener(&ProfileJumpOpener::Instance());
 }
 
 }  // namespace varn

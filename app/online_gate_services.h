@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "online/services.h"
 #include "startup/services.h"
 
 namespace varn {
@@ -16,5 +17,15 @@ class HubSdkServices : public MOSK::VARN::ISdkServices {
   void RequireOnlineStatus(std::function<void()> onSuccess, std::function<void()> onFailure,
                            bool silentFailure) override;
 };
+
+// The sign-in dialog's profile button: the account site's profile jump.
+class ProfileJumpOpener : public KelvaneNet::Network::IProfileOpener {
+ public:
+  static ProfileJumpOpener& Instance();
+  void OpenMyKelvaneProfileInExternalBrowser() override;
+};
+
+// Registers the application's online seams (the profile opener).
+void InstallOnlineGateServices();
 
 }  // namespace varn

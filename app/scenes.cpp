@@ -38,6 +38,8 @@
 #include "sdk/ui/sso_manager.h"
 #include "startup/services.h"
 #include "startup/start_scene.h"
+#include "frontend/cloud_sync_dialogs.h"
+#include "frontend/widget_sso_manager.h"
 #include "frontend/frontend_ui.h"
 #include "frontend/map_room_visuals.h"
 #include "frontend/map_scene.h"
@@ -249,6 +251,8 @@ void BuildUI(ostrel::Scene& scene) {
   hud->gameObject()->AddComponent<FrontEndHost>();
   MOSK::VARN::UIOptionsPage* options = MOSK::VARN::FrontEndUI::BuildOptionsPage(hud->gameObject());
   MOSK::VARN::FrontEndUI::BuildTitlescreenPanel(hud->PanelTitlescreen.get(), options);
+  MOSK::VARN::CloudSyncTemplate::Install(hud);
+  KelvaneNet::UserInterface::SSO::BuildWidgetSSOManager(hud->PanelTitlescreen.get());
   if (hud->PanelMapScene) MOSK::VARN::FrontEndUI::BuildMapPanel(hud->PanelMapScene.get());
   if (hud->PanelRestScene) MOSK::VARN::FrontEndUI::BuildRestPanel(hud->PanelRestScene.get());
 }
@@ -296,6 +300,7 @@ void RegisterScenes() {
   // The gate's e-mail prompt is the SDK's pop-up; its sign-in handler stays
   // the application's own dialog.
   KelvaneNet::UserInterface::SSO::InstallUpdateEmailPrompt();
+  varn::InstallOnlineGateServices();
   ostrel::Input::SetAxes(KelvaneNet::UserInterface::NavigationInputAxes());
   // Board templates (tiles, nodes, token pools) name the map's components.
   MOSK::VARN::RegisterMapComponents();

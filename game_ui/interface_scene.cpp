@@ -1000,6 +1000,26 @@ void InterfaceCameraFit::Fit() {
   if (auto* camera = GetComponent<ostrel::Camera>()) camera->SetOrthographicSize(ostrel::Screen::height() * 0.5f);
 }
 
+// The cloud sync's two panels fade (they start hidden); the dialog holders
+// stay active and their dialogs show and hide inside them.
+static void BuildCloudSyncHolders(GameObject* root, UI_Game* hud) {
+  for (auto [field, name, depth] : {std::tuple{&hud->PanelKelvConnectSyncing, "PanelKelvConnectSyncing", 70},
+                                    std::tuple{&hud->PanelKelvConnectSyncFailed, "PanelKelvConnectSyncFailed", 71}}) {
+    GameObject* panel = Panel(root, name, depth);
+    panel->GetComponent<ui::UIPanel>()->SetAlpha(0.0f);
+    auto* fade = panel->AddComponent<ui::TweenAlpha>();
+    fade->from = 0.0f;
+    fade->to = 1.0f;
+    fade->duration = 0.35f;
+    fade->ignoreTimeScale = false;
+    fade->SetEnabled(false);
+    *field = panel;
+  }
+  hud->SaveSlotConflictDialog = Panel(root, "SaveSlotConflictDialog", 74, true);
+  hud->UnableToSyncDialog = Panel(root, "UnableToSyncDialog", 75, true);
+  hud->KelvConnectNoConnection = Panel(root, "KelvConnectNoConnection", 76, true);
+}
+
 // --- Scenes -------------------------------------------------------------------------------------------
 
 void BuildUIScene(ostrel::Scene&) {
@@ -1050,6 +1070,7 @@ void BuildUIScene(ostrel::Scene&) {
   hud->PanelLoadingScreen = loading;
   hud->PanelCutscene = Panel(root, "PanelCutscene", 60);
   BuildCutsceneScreen(root, hud->PanelCutscene.get());
+  BuildCloudSyncHolders(root, hud);
   BuildCover(root, hud);
 }
 

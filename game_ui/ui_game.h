@@ -97,6 +97,13 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   ostrel::Ref<UIZoomScrollBar> ZoomBar;
   // Shown while provoke mode waits for the group to provoke.
   ostrel::Ref<ostrel::GameObject> ProvokeBanner;
+  // The cloud sync's panels (each with an alpha tween, inactive until shown)
+  // and the holders its dialogs are placed in; the sync template fills them.
+  ostrel::Ref<ostrel::GameObject> PanelKelvConnectSyncing;
+  ostrel::Ref<ostrel::GameObject> PanelKelvConnectSyncFailed;
+  ostrel::Ref<ostrel::GameObject> SaveSlotConflictDialog;
+  ostrel::Ref<ostrel::GameObject> UnableToSyncDialog;
+  ostrel::Ref<ostrel::GameObject> KelvConnectNoConnection;
   // True while the random spawn animates: IsShowingMessage answers true.
   bool IsSpawnRandomAnimating = false;
 

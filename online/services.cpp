@@ -11,6 +11,8 @@ std::atomic<IUpdateEmailPrompt*> gPrompt{nullptr};
 std::atomic<bool> gPromptReported{false};
 std::atomic<IStatusToaster*> gToaster{nullptr};
 std::atomic<bool> gToasterReported{false};
+std::atomic<IProfileOpener*> gProfileOpener{nullptr};
+std::atomic<bool> gProfileOpenerReported{false};
 }  // namespace
 
 IUpdateEmailPrompt* OnlineServicesRegistry::UpdateEmailPrompt() {
@@ -34,6 +36,18 @@ IStatusToaster* OnlineServicesRegistry::StatusToaster() {
 void OnlineServicesRegistry::SetStatusToaster(IStatusToaster* toaster) {
   gToaster = toaster;
   gToasterReported = false;
+}
+
+IProfileOpener* OnlineServicesRegistry::ProfileOpener() {
+  IProfileOpener* opener = gProfileOpener.load();
+  if (!opener && !gProfileOpenerReported.exchange(true))
+    Utils::KelvLogger::Warning(kModule, "No profile opener is installed: the profile does not open");
+  return opener;
+}
+
+void OnlineServicesRegistry::SetProfileOpener(IProfileOpener* opener) {
+  gProfileOpener = opener;
+  gProfileOpenerReported = false;
 }
 
 }  // namespace KelvaneNet::Network

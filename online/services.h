@@ -42,6 +42,13 @@ class ISignInDialog {
                               std::optional<std::string> connectPath) = 0;
 };
 
+// Opens the signed-in user's profile on the account web site in the browser.
+class IProfileOpener {
+ public:
+  virtual ~IProfileOpener() = default;
+  virtual void OpenMyKelvaneProfileInExternalBrowser() = 0;
+};
+
 class OnlineServicesRegistry {
  public:
   // Getters log one Error (once per installation state) when nothing is installed.
@@ -49,6 +56,9 @@ class OnlineServicesRegistry {
   static void SetUpdateEmailPrompt(IUpdateEmailPrompt* prompt);
   static IStatusToaster* StatusToaster();
   static void SetStatusToaster(IStatusToaster* toaster);
+  // Without an opener the profile does not open (one Warning per installation state).
+  static IProfileOpener* ProfileOpener();
+  static void SetProfileOpener(IProfileOpener* opener);
 };
 
 }  // namespace KelvaneNet::Network

@@ -441,19 +441,27 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
   const float scale = std::hypot(ux.x - o.x, ux.y - o.y);
   if (!(scale > 0.01f) || !projector.Visible(o)) return;
 
-  TextCommand cmd;
-  cmd.clip = clip;
   ui::FontInfo font;
   font.name = label.fontName();
   font.style = label.fontStyle();
   font.size = label.finalFontSize();
-  cmd.font = font;
-  cmd.font.size = std::max(1, static_cast<int>(std::lround(font.size * scale)));
+  // One run of glyphs per face ("[b]" and "[i]" pick the bold and italic faces).
+  ui::FontInfo faces[4];
+  TextCommand cmds[4];
+  for (int s = 0; s < 4; ++s) {
+    faces[s] = font;
+    faces[s].style = static_cast<ui::FontStyle>(s);
+    cmds[s].clip = clip;
+    cmds[s].font = faces[s];
+    cmds[s].font.size = std::max(1, static_cast<int>(std::lround(font.size * scale)));
+  }
 
   const ui::ITextMetrics& metrics = ui::UILabel::textMetrics();
   Color base = label.color();
   base.a = label.CalculateFinalAlpha();
   const std::vector<Color> colours = ui::UILabel::VisibleColors(label.text(), base, label.supportEncoding());
+  const std::vector<ui::FontStyle> styles =
+      ui::UILabel::VisibleStyles(label.text(), label.fontStyle(), label.supportEncoding());
   const std::u32string visible =
       Utf8ToUtf32(label.supportEncoding() ? ui::UILabel::StripSymbols(label.text()) : label.text());
   const Vector4 d = label.drawingDimensions();
@@ -465,14 +473,17 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
     float x = d.x + line.x;
     const float top = d.w + line.y;
     for (size_t i = 0; i < chars.size(); ++i) {
-      if (i > 0) x += label.spacingX() + metrics.Kerning(font, chars[i - 1], chars[i]);
       size_t at = cursor;
       while (at < visible.size() && visible[at] != chars[i]) ++at;
       Color c = base;
+      int face = static_cast<int>(font.style) & 3;
       if (at < visible.size()) {
         if (at < colours.size()) c = colours[at];
+        if (at < styles.size()) face = static_cast<int>(styles[at]) & 3;
         cursor = at + 1;
       }
+      const ui::FontInfo& f = faces[face];
+      if (i > 0) x += label.spacingX() + metrics.Kerning(f, chars[i - 1], chars[i]);
       if (const ui::UIFontSymbol* symbol = ui::UIFont::SymbolFor(font.name, chars[i])) {
         // A symbol is its atlas sprite, the line's height tall.
         const float advance = symbol->Advance(lineHeight);
@@ -491,11 +502,15 @@ void AddLabel(const ui::UILabel& label, const Projector& projector, const std::o
         continue;
       }
       const Vector3 p = projector.ToTarget(toWorld.MultiplyPoint3x4(Vector3(x, top, 0)));
-      if (chars[i] != U' ') cmd.glyphs.push_back({chars[i], p.x, p.y, Color32(c)});
-      x += metrics.Advance(font, chars[i]);
+      if (chars[i] != U' ') cmds[face].glyphs.push_back({chars[i], p.x, p.y, Color32(c)});
+      x += metrics.Advance(f, chars[i]);
     }
   }
-  if (!cmd.glyphs.empty()) out.commands.emplace_back(std::move(cmd));
+  // The label's own face first, so that a label without mark-up keeps one command.
+  const int own = static_cast<int>(font.style) & 3;
+  if (!cmds[own].glyphs.empty()) out.commands.emplace_back(std::move(cmds[own]));
+  for (int s = 0; s < 4; ++s)
+    if (s != own && !cmds[s].glyphs.empty()) out.commands.emplace_back(std::move(cmds[s]));
   for (GeometryCommand& quad : symbols) out.commands.emplace_back(std::move(quad));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "platform/canvas/canvas.h"
@@ -375,6 +376,38 @@ TEST_F(FrameBuilderTest, VisibleColoursFollowTheMarkUp) {
     for (const Color& col : ui::UILabel::VisibleColors(c.text, base)) got.push_back(Color32(col));
     EXPECT_EQ(got, c.colours) << c.text;
   }
+}
+
+// Bold and italic mark-up: the glyphs inside go to a run of their own face,
+// placed after the regular ones; the text itself is never drawn.
+TEST_F(FrameBuilderTest, BoldAndItalicMarkUpDrawInTheirOwnFaces) {
+  testing::TestScene s;
+  testing::Build(s);
+  s.label->SetOverflowMethod(ui::UILabel::Overflow::ResizeFreely);
+  s.label->SetFontSize(16);
+  s.label->SetText("a [b]bo[i]x[/i][/b] [i]y[/i]z");
+  const DrawList list = Frame();
+  std::map<ui::FontStyle, std::u32string> byFace;
+  float lastX = -1.0f;
+  std::vector<float> xs;
+  for (const TextCommand* t : All<TextCommand>(list))
+    for (const GlyphPlacement& g : t->glyphs) {
+      byFace[t->font.style].push_back(g.ch);
+      xs.push_back(g.x);
+    }
+  EXPECT_EQ(byFace[ui::FontStyle::Normal], U"az");
+  EXPECT_EQ(byFace[ui::FontStyle::Bold], U"bo");
+  EXPECT_EQ(byFace[ui::FontStyle::BoldAndItalic], U"x");
+  EXPECT_EQ(byFace[ui::FontStyle::Italic], U"y");
+  // Every glyph at its own place (headless: 8 pixels apart).
+  std::sort(xs.begin(), xs.end());
+  for (float x : xs) {
+    EXPECT_GE(x - lastX, 7.99f);
+    lastX = x;
+  }
+  const std::vector<ui::FontStyle> styles = ui::UILabel::VisibleStyles("[b]a[b]b[/b]c[/b]d[/b]e", ui::FontStyle::Italic);
+  using FS = ui::FontStyle;
+  EXPECT_EQ(styles, (std::vector<FS>{FS::BoldAndItalic, FS::BoldAndItalic, FS::BoldAndItalic, FS::Italic, FS::Italic}));
 }
 
 TEST_F(FrameBuilderTest, FullScreenQuadsCoverTheTargetWithTheLowestDepthOnTop) {

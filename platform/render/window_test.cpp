@@ -126,6 +126,40 @@ TEST_F(WindowTest, HanAndHangulDrawInsideTheirMeasuredRectangle) {
   ui::FontFallback::SetForced(false);
 }
 
+// "[b]" draws and measures with the bold face: the same word carries clearly
+// more ink and a wider box than its regular form.
+TEST_F(WindowTest, BoldMarkUpDrawsTheWordInTheBoldFace) {
+  scene.label->SetOverflowMethod(ui::UILabel::Overflow::ResizeFreely);
+  scene.label->SetFontSize(20);
+  auto inkOf = [&](const std::string& text, float* width) {
+    scene.label->SetText(text);
+    scene.label->ProcessText();
+    Frame(2);
+    *width = scene.label->printedSize().x;
+    auto frame = backend.ReadPixels();
+    if (!frame) return 0;
+    const std::vector<Color32> px = frame->GetPixels32();
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(kHeight - 1 - y) * kWidth + x]; };
+    const Color32 background = at(20, 160);
+    int ink = 0;
+    for (int y = 140; y <= 180; ++y)
+      for (int x = 40; x <= 280; ++x) {
+        const Color32 c = at(x, y);
+        ink += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 60;
+      }
+    const std::filesystem::path shots = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "captures";
+    std::filesystem::create_directories(shots);
+    backend.CaptureToPng((shots / (text.find("[b]") == 0 ? "label-bold.png" : "label-regular.png")).string());
+    return ink;
+  };
+  float regularWidth = 0.0f, boldWidth = 0.0f;
+  const int regular = inkOf("Reward", &regularWidth);
+  const int bold = inkOf("[b]Reward[/b]", &boldWidth);
+  ASSERT_GT(regular, 40);
+  EXPECT_GE(bold, regular * 1.15) << "regular " << regular << ", bold " << bold;
+  EXPECT_GT(boldWidth, regularWidth);
+}
+
 TEST_F(WindowTest, AScreenshotDecodesToTheWindowsSize) {
   Frame(2);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /

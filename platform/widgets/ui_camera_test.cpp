@@ -278,6 +278,48 @@ TEST_F(UICameraTest, TogglesFormGroupsAndInputsTakeTypedText) {
   EXPECT_EQ(input->value(), "123");
 }
 
+// Select-all on focus: the first typed text after gaining the focus replaces
+// the value, later text adds to it, and a field without the switch appends.
+TEST_F(UICameraTest, SelectAllOnFocusReplacesTheValueWithTheNextTypedText) {
+  struct Case {
+    const char* name;
+    bool selectAll;
+    const char* typed;      // typed once the field has the focus
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"replaced", true, "new", "new"},
+      {"then appended", true, "ab\bcd", "acd"},
+      {"backspace clears", true, "\bx", "x"},
+      {"submit keeps", true, "\n", "secret"},
+      {"plain field appends", false, "new", "secretnew"},
+  };
+  UIWidget* field = Widget("field", 0, 200, 40, 0, -200);
+  auto* input = field->gameObject()->AddComponent<UIInput>();
+  UIWidget* other = Widget("other", 0, 200, 40, 0, 200);
+  other->gameObject()->AddComponent<UIInput>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    input->selectAllTextOnFocus = c.selectAll;
+    input->SetValue("secret");
+    Click(Screen(0, 200));  // away, so the next click gives the focus again
+    EXPECT_FALSE(input->isSelected());
+    Click(Screen(0, -200));
+    ASSERT_TRUE(input->isSelected());
+    source->Type(frame(), c.typed);
+    engine.Tick(0.02f);
+    EXPECT_EQ(input->value(), c.expected);
+  }
+  // Focus given by code selects all too.
+  input->selectAllTextOnFocus = true;
+  input->SetValue("secret");
+  input->SetSelected(false);
+  input->SetSelected(true);
+  source->Type(frame(), "z");
+  engine.Tick(0.02f);
+  EXPECT_EQ(input->value(), "z");
+}
+
 TEST_F(UICameraTest, SlidersFollowThePointerAndTheArrowKeys) {
   UIWidget* track = Widget("track", 0, 200, 20, 0, 100);
   auto* slider = track->gameObject()->AddComponent<UISlider>();

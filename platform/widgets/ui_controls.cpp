@@ -164,7 +164,9 @@ void UIInput::SetSelected(bool selected) {
   if (selected) {
     UICamera::SetSelectedObject(gameObject());
     g_input_selection = this;
+    Focused();
   } else {
+    all_selected_ = false;
     g_input_selection.Reset();
     if (UICamera::selectedObject() == gameObject()) UICamera::SetSelectedObject(nullptr);
     if (!savedAs.empty()) PlayerPrefs::SetString(savedAs, value_);
@@ -172,10 +174,15 @@ void UIInput::SetSelected(bool selected) {
   UpdateLabel();
 }
 
+void UIInput::Focused() { all_selected_ = selectAllTextOnFocus && !value_.empty(); }
+
 void UIInput::OnSelect(bool selected) {
   if (selected) {
+    // The camera tells again when the selection is set from SetSelected.
+    if (!isSelected()) Focused();
     g_input_selection = this;
   } else if (isSelected()) {
+    all_selected_ = false;
     g_input_selection.Reset();
     if (!savedAs.empty()) PlayerPrefs::SetString(savedAs, value_);
   }
@@ -183,6 +190,7 @@ void UIInput::OnSelect(bool selected) {
 }
 
 void UIInput::OnDisable() {
+  all_selected_ = false;
   if (isSelected()) g_input_selection.Reset();
 }
 
@@ -190,6 +198,7 @@ void UIInput::SetValue(const std::string& v, bool notify) {
   std::u32string chars = Utf8ToUtf32(v);
   if (characterLimit > 0 && static_cast<int>(chars.size()) > characterLimit) chars.resize(characterLimit);
   std::string clipped = Utf32ToUtf8(chars);
+  all_selected_ = false;
   if (clipped == value_) return;
   value_ = std::move(clipped);
   UpdateLabel();
@@ -245,6 +254,13 @@ void UIInput::Insert(std::string_view text) {
   std::string result = value_;
   bool changed = false;
   for (char32_t ch : Utf8ToUtf32(text)) {
+    if (all_selected_ && (ch == U'\b' || ch >= 0x20)) {
+      // The selected value goes; a backspace only removes it.
+      all_selected_ = false;
+      changed = !result.empty();
+      result.clear();
+      if (ch == U'\b') continue;
+    }
     if (ch == U'\b') {
       std::u32string chars = Utf8ToUtf32(result);
       if (!chars.empty()) {

@@ -87,6 +87,9 @@ class UIInput : public Behaviour, public IUIEventHandler {
   std::string savedAs;
   // Shown while empty and not selected.
   std::string defaultText;
+  // On gaining the focus the whole value counts as selected: the next typed
+  // text (or a backspace) replaces it instead of adding to it.
+  bool selectAllTextOnFocus = false;
   EventDelegateList onSubmit;
   EventDelegateList onChange;
   // Custom validation: returns the character to insert or 0 to refuse it.
@@ -115,7 +118,9 @@ class UIInput : public Behaviour, public IUIEventHandler {
   char32_t Validate(const std::string& text, int pos, char32_t ch) const;
   void UpdateLabel();
   void Changed();
+  void Focused();
   std::string value_;
+  bool all_selected_ = false;
 };
 
 // Plays a sound through the toolkit's sound player on an event.

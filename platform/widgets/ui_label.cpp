@@ -89,28 +89,65 @@ void UILabel::SetTextMetrics(std::shared_ptr<ITextMetrics> metrics) {
 
 const ITextMetrics& UILabel::textMetrics() { return *Metrics(); }
 
+std::vector<FontStyle> UILabel::VisibleStyles(std::string_view text, FontStyle base, bool supportEncoding) {
+  std::vector<FontStyle> out;
+  int bold = 0, italic = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (supportEncoding && text[i] == '[') {
+      const size_t n = SymbolLength(text, i);
+      if (n > 0) {
+        const std::string_view body = text.substr(i + 1, n - 2);
+        if (body == "b") ++bold;
+        else if (body == "/b") bold = std::max(0, bold - 1);
+        else if (body == "i") ++italic;
+        else if (body == "/i") italic = std::max(0, italic - 1);
+        i += n;
+        continue;
+      }
+    }
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      int style = static_cast<int>(base);
+      if (bold > 0) style |= static_cast<int>(FontStyle::Bold);
+      if (italic > 0) style |= static_cast<int>(FontStyle::Italic);
+      out.push_back(static_cast<FontStyle>(style));
+    }
+    ++i;
+  }
+  return out;
+}
+
 UILabel::Layout UILabel::Measure(std::u32string_view visible, const FontInfo& font, int spacingX,
                                  int spacingY, float regionWidth, int maxLines) {
+  return Measure(visible, {}, font, spacingX, spacingY, regionWidth, maxLines);
+}
+
+UILabel::Layout UILabel::Measure(std::u32string_view visible, std::span<const FontStyle> styles,
+                                 const FontInfo& font, int spacingX, int spacingY, float regionWidth, int maxLines) {
   Layout layout;
   const ITextMetrics& m = textMetrics();
   const float sx = static_cast<float>(spacingX);
   const float lh = m.LineHeight(font);
+  FontInfo faces[4];
+  for (int s = 0; s < 4; ++s) {
+    faces[s] = font;
+    faces[s].style = static_cast<FontStyle>(s);
+  }
+  // The face of the code point at index k of visible.
+  auto faceAt = [&](size_t k) -> const FontInfo& {
+    return k < styles.size() ? faces[static_cast<int>(styles[k]) & 3] : font;
+  };
   // A symbol of the font is its sprite scaled to the line height.
-  auto advance = [&](char32_t ch) {
-    const UIFontSymbol* symbol = UIFont::SymbolFor(font.name, ch);
-    return symbol != nullptr ? symbol->Advance(lh) : m.Advance(font, ch);
+  auto advance = [&](size_t k) {
+    const UIFontSymbol* symbol = UIFont::SymbolFor(font.name, visible[k]);
+    return symbol != nullptr ? symbol->Advance(lh) : m.Advance(faceAt(k), visible[k]);
   };
-  auto widthOf = [&](std::u32string_view s) {
-    float w = 0.0f;
-    for (size_t i = 0; i < s.size(); ++i)
-      w += advance(s[i]) + (i > 0 ? sx + m.Kerning(font, s[i - 1], s[i]) : 0.0f);
-    return w;
-  };
-  auto push = [&](std::u32string_view s) {
-    while (!s.empty() && s.back() == U' ') s.remove_suffix(1);
+  auto gap = [&](size_t k) { return sx + m.Kerning(faceAt(k), visible[k - 1], visible[k]); };
+  // Characters [from, to) of visible as one line.
+  auto push = [&](size_t from, size_t to) {
+    while (to > from && visible[to - 1] == U' ') --to;
     PrintedLine line;
-    line.text = Utf32ToUtf8(s);
-    line.width = widthOf(s);
+    line.text = Utf32ToUtf8(visible.substr(from, to - from));
+    for (size_t k = from; k < to; ++k) line.width += advance(k) + (k > from ? gap(k) : 0.0f);
     layout.lines.push_back(std::move(line));
   };
   const float limit = regionWidth + 0.001f;
@@ -118,35 +155,35 @@ UILabel::Layout UILabel::Measure(std::u32string_view visible, const FontInfo& fo
   while (paraStart <= visible.size()) {
     size_t paraEnd = visible.find(U'\n', paraStart);
     if (paraEnd == std::u32string_view::npos) paraEnd = visible.size();
-    std::u32string_view p = visible.substr(paraStart, paraEnd - paraStart);
-    if (!p.empty() && p.back() == U'\r') p.remove_suffix(1);
-    if (p.empty()) {
-      push(p);
+    size_t end = paraEnd;
+    if (end > paraStart && visible[end - 1] == U'\r') --end;
+    if (end == paraStart) {
+      push(paraStart, paraStart);
     } else {
-      size_t start = 0;
-      while (start < p.size()) {
+      size_t start = paraStart;
+      while (start < end) {
         float w = 0.0f;
         size_t lastSpace = std::u32string_view::npos;
         size_t i = start;
-        for (; i < p.size(); ++i) {
-          const float add = advance(p[i]) + (i > start ? sx + m.Kerning(font, p[i - 1], p[i]) : 0.0f);
-          if (i > start && w + add > limit && p[i] != U' ') break;
+        for (; i < end; ++i) {
+          const float add = advance(i) + (i > start ? gap(i) : 0.0f);
+          if (i > start && w + add > limit && visible[i] != U' ') break;
           w += add;
-          if (p[i] == U' ') lastSpace = i;
+          if (visible[i] == U' ') lastSpace = i;
         }
-        if (i >= p.size()) {
-          push(p.substr(start));
+        if (i >= end) {
+          push(start, end);
           break;
         }
         if (lastSpace != std::u32string_view::npos && lastSpace > start) {
-          push(p.substr(start, lastSpace - start));
+          push(start, lastSpace);
           start = lastSpace + 1;
         } else {
-          push(p.substr(start, i - start));
+          push(start, i);
           layout.wordBroken = true;
           start = i;
         }
-        while (start < p.size() && p[start] == U' ') ++start;
+        while (start < end && visible[start] == U' ') ++start;
       }
     }
     if (paraEnd >= visible.size()) break;
@@ -253,6 +290,7 @@ void UILabel::ProcessText() {
   if (processing_) return;
   processing_ = true;
   const std::u32string visible = Utf8ToUtf32(support_encoding_ ? StripSymbols(text_) : text_);
+  const std::vector<FontStyle> styles = VisibleStyles(text_, font_style_, support_encoding_);
   int size = font_size_ > 0 ? font_size_ : (bitmap_font_ ? bitmap_font_->defaultSize : 16);
   const float inf = std::numeric_limits<float>::infinity();
   const float regionW = overflow_ == Overflow::ResizeFreely ? inf : static_cast<float>(width_);
@@ -262,14 +300,14 @@ void UILabel::ProcessText() {
   Layout layout;
   if (overflow_ == Overflow::ShrinkContent) {
     for (;; --size) {
-      layout = Measure(visible, FontAt(size), spacing_x_, spacing_y_, regionW, 0);
+      layout = Measure(visible, styles, FontAt(size), spacing_x_, spacing_y_, regionW, 0);
       const bool linesFit = max_line_count_ <= 0 || static_cast<int>(layout.lines.size()) <= max_line_count_;
       if (size <= 1 || (!layout.wordBroken && linesFit && layout.size.y <= regionH + 0.001f)) break;
     }
     if (max_line_count_ > 0 && static_cast<int>(layout.lines.size()) > max_line_count_)
-      layout = Measure(visible, FontAt(size), spacing_x_, spacing_y_, regionW, max_line_count_);
+      layout = Measure(visible, styles, FontAt(size), spacing_x_, spacing_y_, regionW, max_line_count_);
   } else {
-    layout = Measure(visible, FontAt(size), spacing_x_, spacing_y_, regionW, max_line_count_);
+    layout = Measure(visible, styles, FontAt(size), spacing_x_, spacing_y_, regionW, max_line_count_);
     if (overflow_ == Overflow::ClampContent) {
       const float lh = textMetrics().LineHeight(FontAt(size));
       size_t fit = 0;

@@ -3,9 +3,12 @@
 // laid out by the overflow method: shrunk to fit, clamped to the rectangle,
 // or the rectangle resized to the text (freely or only in height). Mark-up
 // ("[b]", "[i]", "[u]", "[s]", "[sub]", "[sup]", "[c]", "[-]", "[RRGGBB]",
-// "[RRGGBBAA]", "[url=...]" and their closing forms) is not measured.
+// "[RRGGBBAA]", "[url=...]" and their closing forms) is not measured; the
+// text inside "[b]...[/b]" and "[i]...[/i]" is measured (and drawn) in the
+// bold and italic faces.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +88,9 @@ class UILabel : public UIWidget {
   // The colour of each visible code point of text (in StripSymbols order):
   // base, or a "[RRGGBB]" / "[RRGGBBAA]" colour times base until its "[-]".
   static std::vector<Color> VisibleColors(std::string_view text, const Color& base, bool supportEncoding = true);
+  // The face of each visible code point (in StripSymbols order): base, made
+  // bold inside "[b]...[/b]" and italic inside "[i]...[/i]" (they nest).
+  static std::vector<FontStyle> VisibleStyles(std::string_view text, FontStyle base, bool supportEncoding = true);
 
   // Measures text in a region as a label would; lines beyond maxLines (0 no
   // limit) are dropped. Returns the printed size.
@@ -95,6 +101,9 @@ class UILabel : public UIWidget {
   };
   static Layout Measure(std::u32string_view visible, const FontInfo& font, int spacingX, int spacingY,
                         float regionWidth, int maxLines);
+  // The same with a face per visible code point (font.style where styles is short).
+  static Layout Measure(std::u32string_view visible, std::span<const FontStyle> styles, const FontInfo& font,
+                        int spacingX, int spacingY, float regionWidth, int maxLines);
 
   static void SetTextMetrics(std::shared_ptr<ITextMetrics> metrics);
   static const ITextMetrics& textMetrics();

@@ -110,6 +110,36 @@ TEST_F(UILabelTest, StripSymbolsRemovesOnlyKnownMarkup) {
   EXPECT_EQ(UILabel::StripSymbols("[ffcc0]short [zz] [b"), "[ffcc0]short [zz] [b");
 }
 
+// Bold text is measured with the bold face's advances, so a label sized to
+// its text holds the wider word.
+TEST_F(UILabelTest, BoldMarkUpIsMeasuredWithTheBoldFace) {
+  struct WideBold : HeadlessTextMetrics {
+    float Advance(const FontInfo& font, char32_t ch) const override {
+      return HeadlessTextMetrics::Advance(font, ch) * (font.style == FontStyle::Bold ? 2.0f : 1.0f);
+    }
+  };
+  UILabel::SetTextMetrics(std::make_shared<WideBold>());
+  struct Case {
+    const char* text;
+    float width;  // font size 10: 5 a regular character, 10 a bold one
+  } cases[] = {{"ab cd", 25}, {"ab [b]cd[/b]", 35}, {"[b]ab cd", 50}, {"[b]ab[/b]\ncd", 20}};
+  UILabel* label = MakeLabel();
+  label->SetOverflowMethod(Overflow::ResizeFreely);
+  label->SetFontSize(10);
+  for (const Case& c : cases) {
+    label->SetText(c.text);
+    EXPECT_FLOAT_EQ(label->printedSize().x, c.width) << c.text;
+  }
+  // Wrapping at a fixed width counts the bold advances too.
+  label->SetOverflowMethod(Overflow::ResizeHeight);
+  label->SetDimensions(30, 10);
+  label->SetText("ab [b]cd[/b]");
+  EXPECT_EQ(label->printedLines().size(), 2u);
+  label->SetText("ab cd");
+  EXPECT_EQ(label->printedLines().size(), 1u);
+  UILabel::SetTextMetrics(nullptr);
+}
+
 TEST_F(UILabelTest, EncodingCanBeSwitchedOff) {
   UILabel* label = MakeLabel();
   label->SetOverflowMethod(Overflow::ResizeFreely);
