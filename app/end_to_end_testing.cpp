@@ -538,7 +538,7 @@ RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames, bool wind
   hooks.beforeStart = [this](ostrel::Engine&) { BeforeStart(); };
   hooks.afterFrame = [this](ostrel::Engine&, int frame) { AfterFrame(frame); };
   hooks.beforeShutdown = [this](ostrel::Engine&) {
-    if (cloudRun_) ostrel::NetworkStatus::SetOverride(std::nullopt);
+    if (cloudRun_) ostrel::NetworkStatus::SetOverride(reachabilityBefore_);
     players_.reset();
     ostrel::Input::SetSource(nullptr);
   };
@@ -561,7 +561,10 @@ bool EndToEndDriver::IsCloudRun() const {
 void EndToEndDriver::BeforeStart() {
   cloudRun_ = IsCloudRun();
   // Against servers: the device counts as online whatever its interfaces say.
-  if (cloudRun_) ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::ReachableViaLocalAreaNetwork);
+  if (cloudRun_) {
+    reachabilityBefore_ = ostrel::NetworkStatus::Override();
+    ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::ReachableViaLocalAreaNetwork);
+  }
   if (!windowed_) {
     input_ = std::make_shared<ostrel::ScriptedInputSource>();
     ostrel::Input::SetSource(input_);

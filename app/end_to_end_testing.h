@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "platform/engine/web/web_request.h"
 #include "platform/engine/math/vector.h"
 #include "platform/engine/world/input.h"
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -160,6 +161,8 @@ class EndToEndDriver {
 
   std::vector<ScriptCommand> commands_;
   bool cloudRun_ = false;
+  // The reachability a cloud run pinned over, given back at its end.
+  std::optional<ostrel::NetworkReachability> reachabilityBefore_;
   std::chrono::steady_clock::time_point lastFrame_{};
   size_t next_ = 0;
   int phase_ = 0;

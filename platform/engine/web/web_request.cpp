@@ -910,6 +910,12 @@ void NetworkStatus::SetOverride(std::optional<NetworkReachability> value) {
   r.override = value;
 }
 
+std::optional<NetworkReachability> NetworkStatus::Override() {
+  ReachabilityState& r = Reach();
+  std::lock_guard lock(r.mutex);
+  return r.override;
+}
+
 NetworkReachability Application::internetReachability() { return NetworkStatus::Reachability(); }
 
 }  // namespace ostrel
