@@ -1,5 +1,6 @@
 #include "app/front_end_online.h"
 
+#include "frontend/cloud_sync_dialogs.h"
 #include "online/account_settings.h"
 #include "online/varn_cloud_save_controller.h"
 #include "platform/engine/core/log_once.h"
@@ -80,7 +81,16 @@ void FrontEndOnlineServices::RemoveProductFromAccount(int productId) {
 }
 
 void FrontEndOnlineServices::ShowNoConnectionDialog() {
+  if (MOSK::VARN::KelvConnectSyncUI* ui = MOSK::VARN::KelvConnectSyncUI::Current()) {
+    ui->ShowNoConnection();
+    return;
+  }
   g_noDialog.Warning("online", "No no-connection dialog is available; the title menu stays as it is");
+}
+
+bool FrontEndOnlineServices::IsNoConnectionDialogActive() {
+  MOSK::VARN::KelvConnectSyncUI* ui = MOSK::VARN::KelvConnectSyncUI::Current();
+  return ui != nullptr && ui->IsNoConnectionShown();
 }
 
 }  // namespace varn

@@ -25,9 +25,9 @@ class FrontEndOnlineServices : public MOSK::VARN::IFrontEndOnline {
   void SyncUserCollection() override;
   void AddProductToAccount(int productId) override;
   void RemoveProductFromAccount(int productId) override;
-  // No dialog of its own yet: logged once, never active.
+  // The interface's no-connection dialog (logged once when the interface has none).
   void ShowNoConnectionDialog() override;
-  bool IsNoConnectionDialogActive() override { return false; }
+  bool IsNoConnectionDialogActive() override;
 };
 
 }  // namespace varn

@@ -718,6 +718,33 @@ TEST_F(ScenesTest, TheCloudSaveReadsReachabilityFromTheShellAndStaysIdleSignedOu
   fs::remove_all(home, ec);
 }
 
+// Signed in but offline, the start-up menu's no-connection dialog is the interface's.
+TEST_F(ScenesTest, TheFrontEndsNoConnectionDialogIsTheInterfaces) {
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  {
+    ostrel::Engine engine;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    ASSERT_TRUE(Load(engine, "UI"));
+    engine.TickFrames(5, 0.02f);
+    EXPECT_FALSE(FrontEndOnline::IsNoConnectionDialogActive());
+    FrontEndOnline::ShowNoConnectionDialog();
+    engine.TickFrames(30, 0.02f);
+    EXPECT_TRUE(FrontEndOnline::IsNoConnectionDialogActive());
+    engine.Shutdown();
+  }
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
 TEST_F(ScenesTest, TheSdkEmailPopUpIsTheGatesPromptAndTheSignInStaysTheApplications) {
   EXPECT_EQ(KelvaneNet::Network::OnlineServicesRegistry::UpdateEmailPrompt(),
             &KelvaneNet::UserInterface::SSO::SSOUpdateEmailPrompt::Instance());
