@@ -63,6 +63,10 @@
 #include "scenario/save_records.h"
 #include "scenario/services.h"
 #include "startup/persistent_game_object.h"
+#include "online/cloud_save_controller.h"
+#include "platform/engine/web/web_request.h"
+#include <chrono>
+#include <thread>
 #include "frontend/widget_sso_manager.h"
 #include "online/oauth_gate.h"
 #include "platform/widgets/tweens.h"
@@ -124,6 +128,7 @@ const std::vector<CommandShape>& CommandShapes() {
       {"camera", {"slot"}},
       {"hero_menu", {"tab"}},
       {"quit", {}},
+      {"cloud_idle", {}},
       {"sign_in", {"login", "password"}},
   };
   return shapes;
@@ -546,13 +551,33 @@ RunHooks EndToEndDriver::Hooks(float fixedFrameSeconds, int maxFrames, bool wind
   hooks.beforeStart = [this](ostrel::Engine&) { BeforeStart(); };
   hooks.afterFrame = [this](ostrel::Engine&, int frame) { AfterFrame(frame); };
   hooks.beforeShutdown = [this](ostrel::Engine&) {
+    if (cloudRun_) ostrel::NetworkStatus::SetOverride(reachabilityBefore_);
     players_.reset();
     ostrel::Input::SetSource(nullptr);
   };
   return hooks;
 }
 
+namespace {
+// The live cloud save; never searches the scenes.
+MOSK::Core::CloudSave::CloudSaveController* CloudSave() {
+  using Singleton = MOSK::Common::SingletonBehaviour<MOSK::Core::CloudSave::CloudSaveController>;
+  return Singleton::IsInitialized() ? Singleton::Instance() : nullptr;
+}
+}  // namespace
+
+bool EndToEndDriver::IsCloudRun() const {
+  return std::any_of(commands_.begin(), commands_.end(),
+                     [](const ScriptCommand& c) { return c.name == "cloud_idle" || c.name == "sign_in"; });
+}
+
 void EndToEndDriver::BeforeStart() {
+  cloudRun_ = IsCloudRun();
+  // Against servers: the device counts as online whatever its interfaces say.
+  if (cloudRun_) {
+    reachabilityBefore_ = ostrel::NetworkStatus::Override();
+    ostrel::NetworkStatus::SetOverride(ostrel::NetworkReachability::ReachableViaLocalAreaNetwork);
+  }
   if (!windowed_) {
     input_ = std::make_shared<ostrel::ScriptedInputSource>();
     ostrel::Input::SetSource(input_);
@@ -580,6 +605,7 @@ bool EndToEndDriver::Busy() const {
   // A front-end transition holds the input blocker until the next screen is up.
   if (ScenarioServices::InputHolds() > 0) return true;
   if (GameData* data = GameData::Current(); data != nullptr && data->IsSaving()) return true;
+  if (auto* cloud = CloudSave(); cloud != nullptr && cloud->IsSyncing()) return true;
   if (GameController* gc = GameController::Current()) {
     if (gc->IsEndingRound()) return true;
     if (Adventure* adventure = gc->CurrentAdventure(); adventure != nullptr && adventure->IsRunningSetup()) return true;
@@ -588,6 +614,14 @@ bool EndToEndDriver::Busy() const {
 }
 
 void EndToEndDriver::AfterFrame(int frame) {
+  // Against servers a frame lasts at least 20 ms, so replies come within a
+  // few frames as they would in a played game.
+  if (cloudRun_) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto due = lastFrame_ + std::chrono::milliseconds(20);
+    if (now < due) std::this_thread::sleep_until(due);
+    lastFrame_ = std::chrono::steady_clock::now();
+  }
   // A window press (a command's or a popup answer's) is released on the next frame.
 #ifdef VARN_HAS_WINDOW_BACKEND
   if (pendingReleaseFrame_ >= 0 && ostrel::Time::frameCount() >= pendingReleaseFrame_) {
@@ -676,6 +710,13 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     const int32_t seed = *ParseInt(command.Get("value"));
     loader->SeedSource = [seed] { return seed; };
     return Step::Done;
+  }
+
+  if (name == "cloud_idle") {
+    // No sync, no transfer in flight and no question of the sync waiting.
+    auto* cloud = CloudSave();
+    if (cloud == nullptr) return Failed("no cloud save");
+    return cloud->IsSynced() && !cloud->WaitingForUserInput() ? Step::Done : Step::Wait;
   }
 
   if (name == "summary") {

@@ -27,6 +27,12 @@
 //                                           dialog; clicks and types through it, accepts the
 //                                           acknowledgement when asked and closes the account page
 //   quit                                    (for scripts that stop away from the title)
+//   cloud_idle                              waits until the cloud save is idle (no sync, no
+//                                           transfer, no question of its own)
+//
+// A script with a cloud command is a cloud run: the network counts as
+// reachable and a frame lasts at least 20 ms of wall time. A running sync
+// counts as busy for every command.
 //
 // A path names objects below the interface root, each looked for among the
 // descendants of the one before ("Title/SavedGames/Slot_0/TabResume"). A
@@ -44,6 +50,7 @@
 // that does not fit its question, a control that never answers, or a
 // question left without an answer ends the run with a failure.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -54,6 +61,7 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "platform/engine/web/web_request.h"
 #include "platform/engine/math/vector.h"
 #include "platform/engine/world/input.h"
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -127,6 +135,7 @@ class EndToEndDriver {
   void BeforeStart();
   void AfterFrame(int frame);
   bool Busy() const;
+  bool IsCloudRun() const;
   Step Run(const ScriptCommand& command, int phase);
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
@@ -156,6 +165,10 @@ class EndToEndDriver {
   Step Failed(const std::string& why);
 
   std::vector<ScriptCommand> commands_;
+  bool cloudRun_ = false;
+  // The reachability a cloud run pinned over, given back at its end.
+  std::optional<ostrel::NetworkReachability> reachabilityBefore_;
+  std::chrono::steady_clock::time_point lastFrame_{};
   size_t next_ = 0;
   int phase_ = 0;
   int idleFrames_ = 0;

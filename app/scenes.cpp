@@ -1,5 +1,6 @@
 #include "app/scenes.h"
 
+#include "app/front_end_online.h"
 #include "app/online_gate_services.h"
 
 #include "platform/engine/core/application.h"
@@ -29,6 +30,7 @@
 #include "online/avatar_manager.h"
 #include "online/network_parameters.h"
 #include "online/online_services.h"
+#include "online/varn_cloud_save_controller.h"
 #include "sdk/core/core_application.h"
 #include "sdk/ui/community_hub.h"
 #include "sdk/ui/interface_services.h"
@@ -114,6 +116,14 @@ void BuildStart(ostrel::Scene& scene) {
     ostrel::Object::DontDestroyOnLoad(session);
     session->AddComponent<MOSK::VARN::GameData>();
   }
+  // The cloud save, like the session, lives for the run: the save routine's
+  // per-slot sync and the front end's online calls reach it.
+  if (!MOSK::Common::SingletonBehaviour<MOSK::Core::CloudSave::CloudSaveController>::IsInitialized()) {
+    ostrel::GameObject* cloud = ostrel::GameObject::Create("CloudSaveController");
+    ostrel::Object::DontDestroyOnLoad(cloud);
+    cloud->AddComponent<MOSK::VARN::CloudSave::VarnCloudSaveController>();
+  }
+  MOSK::VARN::FrontEndOnline::Set(&varn::FrontEndOnlineServices::Instance());
   // The SDK's shell, once for the run as well, on the online services and
   // the shipped network settings (an empty REST host keeps it offline).
   if (!KelvaneNet::Foundation::CoreApplication::HasInstance()) {

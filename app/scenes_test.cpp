@@ -2,7 +2,9 @@
 #include "actions/registration.h"
 #include "frontend/map_room_visuals.h"
 #include "frontend/rest_views.h"
+#include "online/cloud_save_testing.h"
 #include "online/oauth_gate.h"
+#include "online/varn_cloud_save_controller.h"
 #include "online/services.h"
 #include "platform/engine/web/web_request.h"
 #include "platform/engine/world/animation.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@
 #include "platform/engine/world/input.h"
 #include "sdk/ui/navigation.h"
 #include "startup/persistent_game_object.h"
+#include "frontend/services.h"
+#include "scenario/services.h"
 
 namespace varn {
 namespace {
@@ -540,6 +545,10 @@ TEST_F(ScenesTest, ARetriedStartKeepsOneOfEachLongLivedObject) {
     EXPECT_EQ(ostrel::FindObjectsOfType<LevelLoader>(true).size(), 1u);
     EXPECT_EQ(ostrel::FindObjectsOfType<GameData>(true).size(), 1u);
     EXPECT_EQ(ostrel::FindObjectsOfType<GameController>(true).size(), 1u);
+    const auto clouds = ostrel::FindObjectsOfType<MOSK::VARN::CloudSave::VarnCloudSaveController>(true);
+    ASSERT_EQ(clouds.size(), 1u);
+    EXPECT_EQ(ScenarioServices::CloudSave(), clouds[0]);
+    EXPECT_EQ(clouds[0]->gameObject()->scene(), GameController::Instance()->gameObject()->scene());
     EXPECT_EQ(ostrel::FindObjectsOfType<Token3DPool>(true).size(), 2u);
     EXPECT_EQ(LevelLoader::Instance()->gameObject()->scene(), GameController::Instance()->gameObject()->scene());
     // The tile maps' board pieces find their pools.
@@ -611,6 +620,127 @@ TEST_F(ScenesTest, TheConnectorAsksTheHubsGateThroughTheShellsLauncher) {
     engine.Shutdown();
   }
   ostrel::NetworkStatus::SetOverride(std::nullopt);
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
+// The front end's online calls reach the start scene's cloud save: the full
+// sync uploads a local slot and marks it, and a delete removes both copies.
+TEST_F(ScenesTest, TheFrontEndSyncsAndDeletesThroughTheStartScenesCloudSave) {
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  fs::create_directories(home + "/downloads");
+  {
+    ostrel::Engine engine;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    auto* controller = ostrel::FindObjectOfType<MOSK::VARN::CloudSave::VarnCloudSaveController>(true);
+    ASSERT_NE(controller, nullptr);
+    MOSK::Core::CloudSave::testing::FakeCloud cloud(home + "/downloads");
+    controller->SetBackend(&cloud);
+    fs::create_directories(SaveLoadUtility::GetSlotIndexDir(0));
+    std::ofstream(SaveLoadUtility::GetSlotIndexDir(0) + "/SavedGameA")
+        << R"({"SlotGUID":"g0","PartyName":"Party","Timestamp":100})";
+    std::ofstream(SaveLoadUtility::GetSlotIndexDir(0) + "/LogA.txt") << "log";
+
+    EXPECT_TRUE(FrontEndOnline::HasInternetAndLoggedToKelvConnect());
+    EXPECT_FALSE(FrontEndOnline::IsSlotSynced(0));
+    FrontEndOnline::SyncLocalAndCloud();
+    engine.TickFrames(30, 0.1f);
+    EXPECT_TRUE(FrontEndOnline::IsSlotSynced(0));
+    EXPECT_EQ(cloud.objects.count("g0/SavedGameA"), 1u);
+    EXPECT_EQ(FrontEndOnline::AWSIdentityId(), cloud.IdentityId());
+
+    struct Deleter : ostrel::Behaviour {};
+    auto* host = ostrel::GameObject::Create("Deleter")->AddComponent<Deleter>();
+    host->StartCoroutine(FrontEndOnline::ManuallyDeleteCloudSlot(0));
+    engine.TickFrames(30, 0.1f);
+    EXPECT_FALSE(fs::exists(SaveLoadUtility::GetSlotIndexDir(0)));
+    EXPECT_EQ(cloud.objects.count("g0/SavedGameA"), 0u);
+    EXPECT_EQ(cloud.objects.count("DeletedGUIDs"), 1u);
+    controller->SetBackend(nullptr);
+    engine.Shutdown();
+  }
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
+// The start scene's cloud save asks the shell: the device's reachability
+// while no hub is launched, then the hub's cached flag; signed out, it never syncs.
+TEST_F(ScenesTest, TheCloudSaveReadsReachabilityFromTheShellAndStaysIdleSignedOut) {
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  {
+    ostrel::Engine engine;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    auto* controller = ostrel::FindObjectOfType<MOSK::VARN::CloudSave::VarnCloudSaveController>(true);
+    ASSERT_NE(controller, nullptr);
+    auto* launcher = dynamic_cast<KelvaneNet::UserInterface::CommunityHubLauncher*>(
+        KelvaneNet::Foundation::CoreApplication::Instance()->CommunityHubLauncher());
+    ASSERT_NE(launcher, nullptr);
+    struct Case {
+      bool hubLaunched;
+      ostrel::NetworkReachability device;
+      bool reachable;
+    } cases[] = {{false, ostrel::NetworkReachability::NotReachable, false},
+                 {false, ostrel::NetworkReachability::ReachableViaLocalAreaNetwork, true},
+                 {true, ostrel::NetworkReachability::ReachableViaLocalAreaNetwork, true},
+                 {true, ostrel::NetworkReachability::NotReachable, false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "hub " << c.hubLaunched << " reachable " << c.reachable);
+      ostrel::NetworkStatus::SetOverride(c.device);
+      if (c.hubLaunched && !launcher->IsCommunityHubLaunched()) launcher->LaunchCommunityHub();
+      engine.TickFrames(3, 0.02f);
+      EXPECT_EQ(controller->HasInternetConnection(), c.reachable);
+      EXPECT_FALSE(controller->HasInternetAndLoggedToKelvConnect());
+      EXPECT_FALSE(controller->CanSyncFiles());
+      EXPECT_FALSE(FrontEndOnline::HasInternetAndLoggedToKelvConnect());
+    }
+    engine.Shutdown();
+  }
+  ostrel::NetworkStatus::SetOverride(std::nullopt);
+  ostrel::PlayerPrefs::SetFile("");
+  ostrel::Application::SetTemporaryCachePath("");
+  ostrel::Application::SetPersistentDataPath("");
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
+// Signed in but offline, the start-up menu's no-connection dialog is the interface's.
+TEST_F(ScenesTest, TheFrontEndsNoConnectionDialogIsTheInterfaces) {
+  char dir[] = "/tmp/varn-scenes-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string home = dir;
+  ostrel::Application::SetPersistentDataPath(home);
+  ostrel::Application::SetTemporaryCachePath(home + "/cache");
+  ostrel::PlayerPrefs::SetFile(home + "/prefs.json");
+  {
+    ostrel::Engine engine;
+    ASSERT_TRUE(ostrel::SceneManager::LoadSceneAsync(kStartScene, ostrel::LoadSceneMode::Single));
+    engine.TickFrames(5, 0.02f);
+    ASSERT_TRUE(Load(engine, "UI"));
+    engine.TickFrames(5, 0.02f);
+    EXPECT_FALSE(FrontEndOnline::IsNoConnectionDialogActive());
+    FrontEndOnline::ShowNoConnectionDialog();
+    engine.TickFrames(30, 0.02f);
+    EXPECT_TRUE(FrontEndOnline::IsNoConnectionDialogActive());
+    engine.Shutdown();
+  }
   ostrel::PlayerPrefs::SetFile("");
   ostrel::Application::SetTemporaryCachePath("");
   ostrel::Application::SetPersistentDataPath("");

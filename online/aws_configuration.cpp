@@ -162,6 +162,7 @@ void AWSConfiguration::_RequestCredentials() {
     s3.endpoint = s3Endpoint;
     s3.caFile = caFile;
     s3.userAgent = Foundation::CoreApplication::GetUserAgent();
+    s3.limits = _s3Limits;
     auto client = std::make_unique<ostrel::cloud::S3Client>(std::move(s3));
     if (!client->valid()) {
       KelvLogger::Error(_debugModuleName, "The cloud bucket or region is not usable: no cloud storage for this session");

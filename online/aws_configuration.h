@@ -80,6 +80,9 @@ class AWSConfiguration : public Foundation::IAWSConfiguration {
   void Dispose() override;
 
   bool IsS3ClientInitialized() const { return static_cast<bool>(m_S3Client); }
+  // Transfer limits (timeouts, attempts, retry delays) of the storage client
+  // made from now on; the client's defaults otherwise.
+  void SetS3Limits(const ostrel::cloud::S3Limits& limits) { _s3Limits = limits; }
   bool IsDisposed() const;
   const std::string& IdentityId() const { return _identityId; }
   const std::string& CognitoToken() const { return _cognitoToken; }
@@ -121,6 +124,7 @@ class AWSConfiguration : public Foundation::IAWSConfiguration {
   std::shared_ptr<RestApi::AWSCognitoAuthEndpoint> m_AmazonAuthEndpoint;
   std::string _identityId, _cognitoToken, _identityPoolId, _s3BucketName, _s3BucketRegionName;
   std::string _tempDownloadDirectory;
+  ostrel::cloud::S3Limits _s3Limits;
   std::unique_ptr<ostrel::cloud::S3Client> m_S3Client;
 };
 

@@ -583,6 +583,8 @@ ostrel::Routine CloudSaveController::CoroutineManuallyDeleteCloudSlot(std::strin
   }
   const CloudSlotData* found = guid.empty() ? nullptr : FindCloudSlot(guid);
   if (found == nullptr) {
+    // No cloud copy (a slot saved since the last sync): the local delete goes ahead.
+    _lastDeleteSucceeded = true;
     _isSyncing = false;
     co_return;
   }

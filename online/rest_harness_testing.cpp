@@ -9,11 +9,13 @@ namespace KelvaneNet::Network::Testing {
 // The fakes of the SDK's seams, except for a real gate.
 class RestHarness::GateServices : public Foundation::Testing::FakeOnlineServices {
  public:
-  GateServices(Foundation::Testing::CallLog log, bool realCloudIdentity)
-      : FakeOnlineServices(std::move(log)), realCloudIdentity_(realCloudIdentity) {}
+  GateServices(Foundation::Testing::CallLog log, bool realCloudIdentity, std::optional<ostrel::cloud::S3Limits> limits)
+      : FakeOnlineServices(std::move(log)), realCloudIdentity_(realCloudIdentity), limits_(limits) {}
   std::unique_ptr<Foundation::IAWSConfiguration> CreateAWSConfiguration() override {
     if (!realCloudIdentity_) return FakeOnlineServices::CreateAWSConfiguration();
-    return std::make_unique<AWS::AWSConfiguration>();
+    auto config = std::make_unique<AWS::AWSConfiguration>();
+    if (limits_) config->SetS3Limits(*limits_);
+    return config;
   }
   std::unique_ptr<Foundation::IOAuthGate> CreateOAuthGate(
       const std::shared_ptr<Foundation::NetworkParameters>& parameters) override {
@@ -22,9 +24,10 @@ class RestHarness::GateServices : public Foundation::Testing::FakeOnlineServices
 
  private:
   bool realCloudIdentity_;
+  std::optional<ostrel::cloud::S3Limits> limits_;
 };
 
-RestHarness::RestHarness(bool realCloudIdentity) {
+RestHarness::RestHarness(bool realCloudIdentity, std::optional<ostrel::cloud::S3Limits> s3Limits) {
   Utils::KelvLogger::SetGlobalLogLevel(Utils::KelvLogger::Severity::Trace);
   Foundation::KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
   server_ = std::make_unique<KelvConnectTestServer>();
@@ -32,7 +35,7 @@ RestHarness::RestHarness(bool realCloudIdentity) {
   routes_ = KelvConnectRestRoutes::For(*server_);
   sdk_ = std::make_unique<Foundation::Testing::FakeSdk>();
   sdk_->networkParameters = server_->MakeNetworkParameters();
-  services_ = std::make_unique<GateServices>(sdk_->log, realCloudIdentity);
+  services_ = std::make_unique<GateServices>(sdk_->log, realCloudIdentity, s3Limits);
   Foundation::SdkServices::SetOnlineServices(services_.get());
   shell_ = Foundation::BuildCoreApplication(sdk_->Options());
   engine_.Tick(0.02f);

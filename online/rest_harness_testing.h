@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "online/oauth_gate.h"
 #include "online/online_testing.h"
 #include "online/rest_test_routes_testing.h"
+#include "platform/cloud/s3_client.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/io/player_prefs_testing.h"
@@ -26,7 +28,8 @@ class RestHarness {
   // Starts the server with the user "elena" (id 42) and builds the shell.
   // With realCloudIdentity a sign-in also fetches the cloud identity and
   // credentials from the server (else the shell's cloud session is a fake).
-  explicit RestHarness(bool realCloudIdentity = false);
+  // s3Limits: the transfer limits of that session's storage client.
+  explicit RestHarness(bool realCloudIdentity = false, std::optional<ostrel::cloud::S3Limits> s3Limits = std::nullopt);
   ~RestHarness();
   RestHarness(const RestHarness&) = delete;
   RestHarness& operator=(const RestHarness&) = delete;

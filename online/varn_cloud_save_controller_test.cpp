@@ -276,6 +276,17 @@ TEST_F(VarnCloudSaveTest, ManualDeleteRemovesTheLocalSlotOnlyAfterSuccess) {
   engine_.TickFrames(250, 0.1f);
   EXPECT_TRUE(std::filesystem::exists(Dir(1) + "/SavedGameA"));
   EXPECT_EQ(dialogs_.trace, V{"failed"});
+
+  // A slot saved since the last sync has no cloud copy: the local slot goes, nothing else.
+  cloud_->failing.clear();
+  controller_->Reset();
+  WriteLocal(2, "fresh", 100, "c");
+  cloud_->calls.clear();
+  controller_->ManuallyDeleteCloudSlot(2);
+  engine_.TickFrames(10, 0.1f);
+  EXPECT_FALSE(std::filesystem::exists(Dir(2)));
+  EXPECT_TRUE(Calls("delete").empty());
+  EXPECT_TRUE(std::filesystem::exists(Dir(1) + "/SavedGameA"));
 }
 
 TEST_F(VarnCloudSaveTest, DownloadedFilesAreChecked) {

@@ -262,6 +262,12 @@ int S3FaultProxy::FaultsApplied() const {
   return applied_;
 }
 
+int S3FaultProxy::FaultsApplied(S3Fault kind) const {
+  std::lock_guard lock(mutex_);
+  auto it = appliedByKind_.find(kind);
+  return it == appliedByKind_.end() ? 0 : it->second;
+}
+
 S3FaultProxy::Decision S3FaultProxy::Decide(const TestRequest& request) {
   const std::string key = KeyOf(request.path);
   std::lock_guard lock(mutex_);
@@ -271,6 +277,7 @@ S3FaultProxy::Decision S3FaultProxy::Decide(const TestRequest& request) {
     if (!rule.key.empty() && rule.key != key) continue;
     if (rule.attempt != 0 && rule.attempt != attempt) continue;
     ++applied_;
+    ++appliedByKind_[rule.fault];
     return {rule.fault};
   }
   return {};

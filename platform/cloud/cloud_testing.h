@@ -82,8 +82,9 @@ class S3FaultProxy {
   TestWebServer& server() { return *server_; }
   // Requests of this method and key seen so far.
   int Attempts(const std::string& method, const std::string& key) const;
-  // Faults applied so far.
+  // Faults applied so far, in all or of one kind.
   int FaultsApplied() const;
+  int FaultsApplied(S3Fault kind) const;
 
  private:
   struct Decision {
@@ -98,6 +99,7 @@ class S3FaultProxy {
   std::vector<S3FaultRule> rules_;
   std::map<std::string, int> attempts_;
   int applied_ = 0;
+  std::map<S3Fault, int> appliedByKind_;
 };
 
 // Polls the web layer and the frame hooks until `done` holds or the time is up.

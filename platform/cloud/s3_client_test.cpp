@@ -220,6 +220,7 @@ TEST_F(S3ClientTest, RetriesAndGivesUpAsTheFaultsDemand) {
       {"reply cut once", {{"GET", "", 1, S3Fault::CutReply}}, "GET", 200 * 1024, true, "", 2, 0},
       {"reply cut every time", {{"GET", "", 0, S3Fault::CutReply}}, "GET", 200 * 1024, false, "ConnectionError", 3, 0},
       {"upload cut once", {{"PUT", "", 1, S3Fault::CutUpload}}, "PUT", 300 * 1024, true, "", 2, -1},
+      {"PUT reply held once", {{"PUT", "", 1, S3Fault::Hold}}, "PUT", 1000, true, "", 2, -1},
   };
   S3Client direct(Config());
   int index = 0;

@@ -149,6 +149,10 @@ struct WebRequest::Transfer {
   std::string tempPath;
   std::string writeProblem;
   curl_off_t dlNow = 0, dlTotal = 0, ulNow = 0, ulTotal = 0;
+  // The stall limit: no byte moved either way for this long ends the transfer.
+  int stallSeconds = 0;
+  std::chrono::steady_clock::time_point lastMove = std::chrono::steady_clock::now();
+  bool stalled = false;
   // Verdict on the last leaf certificate checked, so that OpenSSL calling the
   // verify callback more than once for it asks the handler only once.
   std::vector<std::uint8_t> checkedLeaf;
@@ -220,6 +224,15 @@ struct WebRequest::Transfer {
   static int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
     WebRequest* request = From(user);
     Transfer& t = *request->transfer_;
+    const auto now = std::chrono::steady_clock::now();
+    if (dlNow != t.dlNow || ulNow != t.ulNow) {
+      t.lastMove = now;
+    } else if (t.stallSeconds > 0 && now - t.lastMove >= std::chrono::seconds(t.stallSeconds)) {
+      // curl's own low-speed check averages over several seconds, so a reply
+      // held after an upload would only time out seconds late.
+      t.stalled = true;
+      return 1;
+    }
     t.dlTotal = dlTotal;
     t.dlNow = dlNow;
     t.ulTotal = ulTotal;
@@ -484,8 +497,11 @@ void WebRequest::Start() {
   if (timeout > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeout));
   if (connectTimeout > 0)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(connectTimeout * 1000.0, 1.0)));
+  t.stallSeconds = std::max(stallTimeout, 0);
+  t.lastMove = std::chrono::steady_clock::now();
   if (stallTimeout > 0) {
-    // Below one byte per second for the whole period counts as stalled.
+    // Below one byte per second for the whole period counts as stalled (the
+    // progress callback also ends a transfer that moves no byte at all).
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallTimeout));
   }
@@ -602,7 +618,7 @@ void WebRequest::OnCurlDone(int curlCode) {
   Transfer& t = *transfer_;
   OnPollProgress();
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &responseCode_);
-  const auto code = static_cast<CURLcode>(curlCode);
+  auto code = static_cast<CURLcode>(curlCode);
   std::string detail = t.errorBuffer;
   auto withDetail = [&](std::string text) { return detail.empty() ? text : text + ": " + detail; };
 
@@ -627,6 +643,7 @@ void WebRequest::OnCurlDone(int curlCode) {
     error = "Unable to complete SSL connection: the server certificate was rejected";
   } else {
     result = Result::ConnectionError;
+    if (code == CURLE_ABORTED_BY_CALLBACK && t.stalled) code = CURLE_OPERATION_TIMEDOUT;
     switch (code) {
       case CURLE_COULDNT_RESOLVE_HOST: error = "Cannot resolve destination host"; break;
       case CURLE_COULDNT_RESOLVE_PROXY: error = "Cannot resolve proxy"; break;
@@ -891,6 +908,12 @@ void NetworkStatus::SetOverride(std::optional<NetworkReachability> value) {
   ReachabilityState& r = Reach();
   std::lock_guard lock(r.mutex);
   r.override = value;
+}
+
+std::optional<NetworkReachability> NetworkStatus::Override() {
+  ReachabilityState& r = Reach();
+  std::lock_guard lock(r.mutex);
+  return r.override;
 }
 
 NetworkReachability Application::internetReachability() { return NetworkStatus::Reachability(); }

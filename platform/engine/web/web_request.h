@@ -259,6 +259,7 @@ class NetworkStatus {
   static NetworkReachability Reachability();
   // Tests pin the answer; nullopt returns to the real state.
   static void SetOverride(std::optional<NetworkReachability> value);
+  static std::optional<NetworkReachability> Override();
 };
 
 }  // namespace ostrel

@@ -267,6 +267,20 @@ TEST(WebRequestTest, StalledTransfersTimeOutButSlowOnesGoOn) {
   }
 }
 
+// A reply held once the body is sent ends at the stall limit too, not when
+// an average of the upload's speed has decayed seconds later.
+TEST(WebRequestTest, AReplyHeldAfterAnUploadTimesOutAtTheStallLimit) {
+  TestWebServer server;
+  server.On("PUT", "/held", TestWebServer::Delayed(10.0, TestWebServer::Respond(200, "late")));
+  auto request = WebRequest::Put(server.baseUrl() + "/held", std::string(200 * 1024, 'u'), "application/octet-stream");
+  request->stallTimeout = 1;
+  ASSERT_TRUE(request->WaitBlocking(4));
+  EXPECT_TRUE(request->timedOut());
+  EXPECT_EQ(request->result(), Result::ConnectionError);
+  EXPECT_EQ(request->error(), "Request timeout");
+  server.Stop();
+}
+
 TEST(WebRequestTest, CutRepliesAndCutUploadsFailTheTransfer) {
   TestWebServer server;
   server.On("GET", "/cut", [](const TestRequest&, TestResponse& response) {
