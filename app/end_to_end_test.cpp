@@ -170,8 +170,9 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   // The slot after each quit to the title: round 2's save, then the rest
   // scene's, which resuming and quitting again leaves as it was.
   const std::string expected = ReadText(data / "expected.txt");
-  ASSERT_EQ(driver.Summaries().size(), 2u);
+  ASSERT_GE(driver.Summaries().size(), 1u);
   EXPECT_EQ(driver.Summaries()[0], ReadText(data / "expected_autosave.txt"));
+  ASSERT_EQ(driver.Summaries().size(), 2u);
   EXPECT_EQ(driver.Summaries()[1], expected);
 
   const std::string summary = SlotSummary(0);
@@ -615,14 +616,21 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
   };
   const std::vector<Case> cases = {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
-      {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n",
-       at(1, " (spawn_group): unknown enemy Enemy_Nope")},
+      {"an unknown tile", start + "tap explore=Tile_999Z\nquit\n",
+       at(1, " (tap): tap Tile_999Z: no visible explore node on tile Tile_999Z")},
+      // The mini adventure locks the provoke button for its whole length.
+      {"a gated click", start + "click PanelGame/ButtonProvoke\nquit\n",
+       at(1, " (click): the element PanelGame/ButtonProvoke is gated off")},
+      {"sum: on a question", start + "answer sum:2\nend_round\nquit\n",
+       "the answer sum:2 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
+      {"an embark away from the map", start + "embark\nquit\n",
+       at(1, " (embark): an embark starts from the campaign map or the rest scene")},
       {"an answer that does not fit", start + "answer choice:0\nend_round\nquit\n",
        "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
       {"a question without an answer", start + "end_round\nquit\n",
        "the question \"UI_CONFIRM_END_ROUND\" waits for an answer"},
       {"no quit", start, "the run took more than 1200 frames"},
-      {"an attack on a view the bar does not show", start + "spawn_group enemy=Enemy_MiniWolf size=1\nplayer_attack view=1 damage=1\n",
+      {"an attack on a view the bar does not show", start + "player_attack view=1 damage=1\n",
        "(player_attack): the enemy bar shows 1 views, not 2"},
       {"a button that never shows", "click Title/SavedGames/Slot_3/TabResume\nquit\n",
        "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
@@ -676,10 +684,20 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"fly away", "line 1: unknown command \"fly\""},
       {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: unknown command \"new_campaign\""},
       {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown command \"new_campaign\""},
-      {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N"},
-      {"answer", "line 1: answer needs one of confirm, cancel, choice:N"},
-      {"spawn_group enemy=E size=4", "line 1: size must be 1 to 3"},
-      {"end_adventure outcome=draw", "line 1: outcome must be victory or defeat"},
+      {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer sum:", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer sum:100", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer hero:-1", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer spot:x", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer summit:2", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      // The retired commands: the scenario graphs spawn and end now.
+      {"spawn_group enemy=E size=1", "line 1: unknown command \"spawn_group\""},
+      {"end_adventure outcome=victory", "line 1: unknown command \"end_adventure\""},
+      {"tap", "line 1: tap needs explore=<tile code> or encounter=<asset>"},
+      {"tap explore=Tile_100A encounter=Encounter_X", "line 1: tap needs explore=<tile code> or encounter=<asset>"},
+      {"tap node=3", "line 1: tap needs explore=<tile code> or encounter=<asset>"},
+      {"embark seed=soon", "line 1: seed is not a number"},
       {"summary slot=100", "line 1: slot must be 0 to 99"},
       {"summary slot=x", "line 1: slot must be 0 to 99"},
       {"seed value=many", "line 1: seed is not a number"},
@@ -704,13 +722,18 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
     EXPECT_EQ(error, c.error) << c.text;
   }
   std::string error;
-  auto ok =
-      ParseEndToEndScript("answer choice:2  # the second\n\nend_round\nspawn_group enemy=E size=1\nquit\n", &error);
+  auto ok = ParseEndToEndScript(
+      "answer choice:2  # the second\n\nend_round\ntap explore=Tile_101A\nquit\n"
+      "answer sum:99\nanswer hero:1\nanswer spot:0\nanswer skip\nembark\nembark adventure=Adventure_X seed=-7\n",
+      &error);
   ASSERT_TRUE(ok.has_value()) << error;
-  ASSERT_EQ(ok->size(), 4u);
+  ASSERT_EQ(ok->size(), 10u);
   EXPECT_EQ((*ok)[0].words, std::vector<std::string>{"choice:2"});
-  EXPECT_EQ((*ok)[2].Get("enemy"), "E");
+  EXPECT_EQ((*ok)[2].Get("explore"), "Tile_101A");
   EXPECT_EQ((*ok)[3].line, 5);
+  EXPECT_EQ((*ok)[4].words, std::vector<std::string>{"sum:99"});
+  EXPECT_EQ((*ok)[9].Get("adventure"), "Adventure_X");
+  EXPECT_EQ((*ok)[9].Get("seed"), "-7");
 }
 
 }  // namespace

@@ -6,22 +6,28 @@
 // A script is one command per line ('#' starts a comment). Arguments are
 // words or key=value pairs:
 //
-//   answer confirm | cancel | choice:N     queued at once for the next question
-//   seed value=<n>                          fixes the map builds' seed
-//   click <path>                            a real click on an interface object (below)
+//   answer confirm | cancel | choice:N     queued at once for the next question; for a challenge
+//          | sum:N | hero:N | spot:N | skip  sum:N (+ N times, then confirm), for a hero choice hero:N
+//                                           (portrait N, confirm), for a board-spot choice spot:N;
+//                                           skip (or cancel) passes on any of the three
+//   seed value=<n>                          fixes the map builds' seed and seeds the shared generator
+//   click <path>                            a real click on an interface object (below); a display
+//                                           button the tutorial gate refuses fails the run
 //   type <path> text=<t>                    clicks, erases the label's text, types
 //   screenshot name=<n> check=<a>,<b>       windowed runs: <home>/screens/<n>.png and .json
 //   summary slot=<n>                        records the slot's summary
 //   to_title                                saves and quits to the title screen (in a game:
 //                                           the menu button and the menu page's Save and quit)
-//   end_round [shot=<n>]                    the heads-up display's end-round button (windowed
-//                                           runs capture its question as <n>)
-//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message (the bar shows it)
+//   embark [adventure=<asset>] [seed=<n>]   from the campaign map or the rest scene into the next
+//                                           adventure or an alternative the campaign offers
+//   tap explore=<tile code>                 a tap on the tile's visible explore node, or on the
+//   tap encounter=<asset>                   encounter's node, once the input delay has run out
+//   end_round [shot=<n>]                    the heads-up display's end-round button (gated like
+//                                           click; windowed runs capture its question as <n>)
 //   player_attack view=<n> damage=<d> [abilities=pierce,smite,lethal,sunder,stun,cleave]
 //                                           clicks the enemy bar's view n, combat, + d times,
 //                                           the abilities and both confirmations; [shot=<n>]
 //                                           captures the calculator before the confirmation
-//   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
 //   quit                                    (for scripts that stop away from the title)
 //
 // A path names objects below the interface root, each looked for among the
@@ -36,9 +42,11 @@
 // popups are answered by clicks through its event system: a message by its
 // continue control, a question by the control the next queued answer names,
 // each once the control is drawn, opaque, enabled and not covered (a press
-// the input delay drops is repeated). A command that cannot run, an answer
-// that does not fit its question, a control that never answers, or a
-// question left without an answer ends the run with a failure.
+// the input delay drops is repeated). A message without a continue control
+// or a callback is left to the code that closes it and does not hold commands.
+// A command that cannot run, an answer that does not fit its question, a
+// control that never answers, or a question left without an answer ends the
+// run with a failure.
 
 #include <deque>
 #include <functional>
@@ -127,6 +135,12 @@ class EndToEndDriver {
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
   Step PlayerAttack(const ScriptCommand& command, int phase);
+  // The campaign map's embark: the next adventure or one of the alternatives offered.
+  Step Embark(const ScriptCommand& command, int phase);
+  // A tap on a visible explore or encounter node of the board.
+  Step Tap(const ScriptCommand& command, int phase);
+  // Why the display's gate refuses a click on the object now ("the element X is gated off"), or empty.
+  std::string GatedOff(ostrel::GameObject* go, const std::string& what) const;
   // The game scene's way to the title screen: the menu button, then Save and quit.
   Step QuitThroughMenu(int phase);
   // Captures the screen as <home>/screens/<name>.png with the rectangles of the listed objects.

@@ -865,7 +865,7 @@ void BuildHudWidgets(GameObject* root, GameObject* game, UI_Game* hud) {
   };
   auto of = [](auto& ref) -> GameObject* { return ref ? ref->gameObject() : nullptr; };
   arrows->PositionObjectiveLabel = anchor("Objective", of(hud->LabelObjective), Vector3(0, 320, 0));
-  arrows->PositionPartyManagementButton = anchor("PartyManagement", nullptr, Vector3(-560, 320, 0));
+  arrows->PositionPartyManagementButton = anchor("PartyManagement", of(hud->ButtonHeroMenu), Vector3(-560, 320, 0));
   arrows->PositionOptionsButton = anchor("Options", of(hud->ButtonMenu), Vector3(570, 320, 0));
   arrows->PositionThreatBar = anchor("ThreatBar", of(hud->ThreatMeterWidget), Vector3(-600, 250, 0));
   arrows->PositionEndRoundButton = anchor("EndRound", of(hud->ButtonEndRound), Vector3(520, -310, 0));
@@ -890,6 +890,9 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
                               UI_Element::OptionsButton, &UI_Game::OnMenuButtonClicked);
   hud->ButtonProvoke = HudButton(game, "ButtonProvoke", Vector3(300, -310, 0), 2, 200, 64, "UI_PROVOKE",
                                  UI_Element::ProvokeButton, &UI_Game::OnProvokeButtonClicked);
+  // The party-management button, where the tutorial arrow for it points.
+  hud->ButtonHeroMenu = HudButton(game, "ButtonHeroMenu", Vector3(-560, 320, 0), 2, 120, 52, "UI_HERO_MENU",
+                                  UI_Element::PartyManagementButton, &UI_Game::OnHeroMenuButtonClicked);
 
   GameObject* objective = Child(game, "Objective", Vector3(0, 320, 0));
   Sprite(objective, "Panel", 1, 560, 48);

@@ -416,6 +416,11 @@ void UI_Game::OnMenuButtonClicked() {
   SetMenuPageVisibility(!shown);
 }
 
+void UI_Game::OnHeroMenuButtonClicked() {
+  if (IsShowingMessage() || LevelLoaderScenes::IsLoading()) return;
+  if (IHeroMenuDialog* menu = HeroMenuDialog()) menu->Load();
+}
+
 void UI_Game::OnProvokeButtonClicked() {
   GameController* gc = GameController::Current();
   Adventure* adventure = gc != nullptr ? gc->CurrentAdventure() : nullptr;

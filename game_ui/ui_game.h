@@ -138,6 +138,8 @@ class UI_Game : public Common::SingletonBehaviour<UI_Game>, public IUIGame {
   // --- Buttons of the display
   void OnEndRoundButtonClicked();
   void OnMenuButtonClicked();
+  // Fills the hero menu for the party (the menu's own page shows it).
+  void OnHeroMenuButtonClicked();
   void OnProvokeButtonClicked();
   void OnCameraControlsNotificationClicked();
   // The lore detail window's close button: it fades out, then goes with its text.
