@@ -11,12 +11,16 @@
 #include "map/nodes.h"
 #include "map/section.h"
 #include "map/services_testing.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/io/object_template.h"
 #include "platform/engine/world/render.h"
+#include "platform/graphs/fsm_component.h"
+#include "platform/graphs/fsm_template.h"
 #include "platform/widgets/localization.h"
 #include "scenario/game_scene_testing.h"
+#include "varn/source_root.h"
 
 namespace MOSK::VARN::Actions {
 namespace {
@@ -174,6 +178,40 @@ TEST_F(ExplorationActionsTest, ExploringRunsTheAdventuresRoutineWithOrWithoutThe
     EXPECT_EQ(Count(calls, "message.normal"), r.messages) << r.skipIntro;
     EXPECT_EQ(Count(calls, "audio.revealTile"), r.cues) << r.skipIntro;
   }
+}
+
+// The generated tiles' explore nodes run the shipped graph: a click explores
+// the node's own tile (found through the node itself), and the node waits again.
+TEST_F(ExplorationActionsTest, AClickOnAGeneratedExploreNodeExploresItsTile) {
+  ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+  ostrel::graphs::FsmTemplate::RegisterResourceLoader();
+  BuildBoard();
+  explore->ExploreNode->Reveal(false, 0.0f);
+  f.Frames(2);
+  ostrel::graphs::FsmComponent* graph = explore->ExploreNode->Fsm();
+  ASSERT_NE(graph, nullptr);
+  ASSERT_NE(graph->fsm(), nullptr);
+  EXPECT_EQ(graph->gameObject(), explore->ExploreNode->gameObject()) << "the graph sits on the node's own object";
+  EXPECT_EQ(graph->fsm()->name(), "ExploreNode");
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "Idle");
+  EXPECT_FALSE(explore->IsExplored());
+
+  f.ui->main()->answers = {"continue", "continue"};
+  explore->ExploreNode->Click();
+  f.RunUntil([&] { return explore->IsExplored() && graph->fsm()->ActiveStateName() == "Idle"; }, 400);
+  EXPECT_TRUE(explore->IsExplored());
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "Idle");
+  const auto calls = f.Calls();
+  std::string all;
+  for (const auto& c : calls) all += c + "\n";
+  // The default exploration: its intro with the discard hint, then the outro.
+  EXPECT_EQ(Count(calls, "message.normal"), 2) << all;
+  EXPECT_EQ(Count(calls, std::string("message.normal (Localization Key) / ") + ExploreTile::kDiscardWithInspirationKey), 1)
+      << all;
+  EXPECT_EQ(Count(calls, "message.normal UI_JOURNEY_CONTINUES"), 1) << all;
+  EXPECT_EQ(Count(calls, "audio.revealTile"), 1) << all;
+  EXPECT_EQ(f.Logged("Invalid TileId"), 0);
+  ostrel::Application::SetDataPath("");
 }
 
 // ---------------------------------------------------------------- one tile

@@ -53,14 +53,14 @@ TEST(ActionsIntegrationTest, SpawnAndHealOnTheFixtureMap) {
   const std::vector<std::string> pinned = {
       "message.normal UI_JOURNEY_CONTINUES", "message.answer continue",  // the message
       "message.normal UI_JOURNEY_CONTINUES", "message.answer continue",  // the spawning's intro
-      "menu.create SpawnedGroup_Enemy_GoblinScout", "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
-      "menu.create SpawnedGroup_Enemy_GoblinScout", "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
-      "menu.create SpawnedGroup_Enemy_Wolf",        "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
+      "menu.create SpawnedGroup_Enemy_OrcRaider",       "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
+      "menu.create SpawnedGroup_Enemy_ReedlingSkulker", "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
+      "menu.create SpawnedGroup_Enemy_OrcRaider",       "message.normal UI_SPAWN_GROUP_FORMAT", "message.answer continue",
       // In the order they entered play: an elite takes an elite banner; a plain group of a kind
       // without another plain group in play shows none.
-      "group SpawnedGroup_Enemy_GoblinScout figures 1 banner 0 bonuses 1",
-      "group SpawnedGroup_Enemy_GoblinScout figures 2 banner -1 bonuses 0",
-      "group SpawnedGroup_Enemy_Wolf figures 2 banner -1 bonuses 0",
+      "group SpawnedGroup_Enemy_OrcRaider figures 1 banner 0 bonuses 1",
+      "group SpawnedGroup_Enemy_ReedlingSkulker figures 2 banner -1 bonuses 0",
+      "group SpawnedGroup_Enemy_OrcRaider figures 2 banner -1 bonuses 0",
   };
 
   EXPECT_EQ(trace, pinned);

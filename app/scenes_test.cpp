@@ -1,4 +1,5 @@
 #include "app/scenes.h"
+#include "actions/registration.h"
 #include "frontend/map_room_visuals.h"
 #include "frontend/rest_views.h"
 #include "online/oauth_gate.h"
@@ -129,6 +130,8 @@ class ScenesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ostrel::Application::SetDataPath(kData);
+    // The tiles' explore nodes carry graphs of the game's actions, as at the program's start.
+    MOSK::VARN::Actions::RegisterActions();
     RegisterScenes();
   }
   void TearDown() override {

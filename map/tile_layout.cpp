@@ -368,9 +368,12 @@ ostrel::Json TileTemplateJson(const TileLayout& t) {
         {"id", "explore"},
         {"name", "ExploreNode"},
         {"position", Vec(ostrel::Vector3(0, 0, kExploreZ))},
+        // The graph sits on the node's own object, so that its actions' Self is the node.
         {"components", Json::array({Json{{"type", "MOSK.VARN.GameNode"},
                                          {"fields", Json{{"Token3DType", static_cast<int32_t>(TokenTypes::Circle_Explore)},
-                                                         {"NodeType", static_cast<int32_t>(GameNodeTypes::Explore)}}}}})},
+                                                         {"NodeType", static_cast<int32_t>(GameNodeTypes::Explore)}}}},
+                                    Json{{"type", "ostrel.graphs.FsmComponent"},
+                                         {"fields", Json{{"fsmTemplate", kExploreNodeGraphPath}}}}})},
         {"children",
          Json::array({Json{{"name", "Token"},
                            {"layer", Node::kTapLayer},

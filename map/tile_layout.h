@@ -84,6 +84,8 @@ struct TileLayout {
 inline constexpr const char* kTileMaterialPath = "Materials/Tile";
 inline constexpr const char* kTokenMaterialPath = "Materials/Token";
 inline constexpr const char* kFallingNodeClipPath = "Animations/FallingNode";
+// The graph every explore node runs: a click explores the node's tile.
+inline constexpr const char* kExploreNodeGraphPath = "graphs/ExploreNode";
 // Limits on the text (it may come from a file).
 inline constexpr size_t kMaxLayoutHexes = 64;
 inline constexpr int kMaxLayoutCoordinate = 64;

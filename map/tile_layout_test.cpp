@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "map/registration.h"
+#include "map/nodes.h"
 #include "map/services_testing.h"
 #include "map/tile.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/transform.h"
+#include "platform/graphs/fsm_component.h"
 
 namespace MOSK::VARN {
 namespace {
@@ -110,7 +112,11 @@ TEST(TileLayoutTest, TemplateInstantiatesACompleteLinkedTile) {
     }
     EXPECT_EQ(tile->GetEdge(HexCube(0, 0), 0, false), nullptr);  // A to A
     EXPECT_EQ(tile->Spaces[1]->Hexes.size(), 2u);
-    EXPECT_TRUE(tile->ExploreNode);
+    ASSERT_TRUE(tile->ExploreNode);
+    // The node's graph is on the node's own object, so that its actions find the node.
+    auto* graph = tile->ExploreNode->gameObject()->GetComponent<ostrel::graphs::FsmComponent>();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->fsmTemplatePath(), kExploreNodeGraphPath);
     EXPECT_EQ(tile->GetHex(HexCube(-1, 1), false)->Space.get(), tile->Spaces[1].get());
     EXPECT_FALSE(tile->GetEdge(HexCube(-1, 1), 3, false)->IsPassageOpen);
     EXPECT_EQ(tile->GetOutsideEdges().size(), 14u);
