@@ -4,6 +4,7 @@
 
 #include "foundation/moskdebug.h"
 #include "foundation/mosktools.h"
+#include "platform/engine/io/component_registry.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/core/type_name.h"
 #include "platform/graphs/fsm.h"
@@ -146,6 +147,15 @@ void SerializerBase::PrintSaveError(std::string_view message, const GameObject* 
 }
 
 // --- FsmSerializer -----------------------------------------------------------------------
+
+namespace {
+// Adventure templates carry the serializer beside their mission graph, so that
+// a save point records the graph's state and variables.
+[[maybe_unused]] const bool g_fsmSerializerRegistered = [] {
+  ostrel::ComponentRegistry::Register<FsmSerializer>();
+  return true;
+}();
+}  // namespace
 
 void FsmSerializer::Initialize() {
   if (_initialized) return;

@@ -5,6 +5,7 @@
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/io/json_utility.h"
+#include "platform/engine/io/object_template.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/core/transform.h"
 #include "platform/graphs/fsm.h"
@@ -102,6 +103,35 @@ TEST_F(SceneCaptureTest, TwoGraphsOnOneObjectRoundTripThroughJson) {
   EXPECT_EQ(main->fsm()->variables().FindVector3("Spot")->Value(), (Vector3{4, 5, 6}));
   EXPECT_TRUE(timer->fsm()->variables().FindBool("Flag")->Value());
   EXPECT_EQ(timer->fsm()->ActiveStateName(), "Idle");
+  EXPECT_EQ(log.Count(LogType::Error), 0u);
+}
+
+// An authored template names the serializer after its graph: the copy's
+// serializer finds that graph, so a save records its state and variables.
+TEST_F(SceneCaptureTest, ATemplateSerializerCapturesTheGraphBesideIt) {
+  const char* text = R"({"name": "Quest", "components": [
+      {"type": "ostrel.graphs.FsmComponent", "fields": {"fsm": {"name": "FSM",
+         "variables": [{"name": "Crossed", "type": "bool", "value": false}],
+         "startState": "Idle", "states": [{"name": "Idle", "transitions": [{"event": "GO", "to": "Saved"}]},
+                                          {"name": "Saved"}], "events": [{"name": "GO"}]}}},
+      {"type": "MOSK.Common.FsmSerializer"}]})";
+  auto quest = ostrel::ObjectTemplate::FromJsonText("Quest", text, "templates/Quest.json");
+  GameObject* go = ostrel::Instantiate(quest, root->transform());
+  engine.Tick(0.02f);
+  FsmComponent* graph = go->GetComponent<FsmComponent>();
+  ASSERT_NE(graph, nullptr);
+  ASSERT_NE(go->GetComponent<FsmSerializer>(), nullptr);
+  graph->fsm()->Event("GO");
+  graph->fsm()->variables().FindBool("Crossed")->SetValue(true);
+
+  SceneSerializer scene;
+  scene.RegisterAll(go->transform());
+  const SerializedScene saved = scene.Save();
+  ASSERT_EQ(saved.FSMSaveData.size(), 1u);
+  EXPECT_EQ(saved.FSMSaveData[0].Name, "FSM");
+  EXPECT_EQ(saved.FSMSaveData[0].ActiveStateName, "Saved");
+  ASSERT_EQ(saved.FSMSaveData[0].BoolVars.size(), 1u);
+  EXPECT_TRUE(saved.FSMSaveData[0].BoolVars[0].Value);
   EXPECT_EQ(log.Count(LogType::Error), 0u);
 }
 
