@@ -42,6 +42,9 @@
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
 #define VARN_MINI_ADVENTURE_BUNDLES ""
 #endif
+#ifndef VARN_SHIPPED_BUNDLES
+#define VARN_SHIPPED_BUNDLES ""
+#endif
 
 namespace varn::testing {
 namespace {
@@ -100,6 +103,58 @@ int RunMini(EndToEndDriver& driver, const std::filesystem::path& home, bool wind
   const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, windowed));
   ostrel::Application::ResetQuit();
   return code;
+}
+
+// Runs the shipped data/ with the build's packed bundles, a first start in `home`.
+int RunDemo(EndToEndDriver& driver, const std::filesystem::path& home, int maxFrames = 40000) {
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  ApplicationOptions options;
+  options.headless = true;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "data").string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_SHIPPED_BUNDLES;
+  const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, false));
+  ostrel::Application::ResetQuit();
+  return code;
+}
+
+std::string Listed(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
+// The demo as a player meets it: the tutorial from the title menu, then the
+// Reedmoor campaign's first adventure with its save point resumed, its victory
+// and the rest-scene save resumed into the second adventure.
+TEST(EndToEndTest, DISABLED_TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
+  const std::filesystem::path run = std::filesystem::path(SourceRoot()) / "app/testdata/demo_run";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VARN_SHIPPED_BUNDLES) / "manifest.json"))
+      << "the shipped bundles are not packed: " << VARN_SHIPPED_BUNDLES;
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(run / "script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunDemo(driver, home);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << Listed(driver.Trace())
+                                << "dialogs:\n" << Listed(driver.Shown());
+  EXPECT_EQ(driver.CommandsLeft(), 0);
+  EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
+  const char* files[] = {"expected_tutorial.txt", "expected_save_point.txt", "expected.txt"};
+  ASSERT_EQ(driver.Summaries().size(), std::size(files)) << "dialogs:\n" << Listed(driver.Shown());
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(driver.Summaries()[i], ReadText(run / files[i])) << files[i];
+
+  if (!HasFailure())
+    std::filesystem::remove_all(home);
+  else
+    std::cerr << "the demo run's home is kept in " << home << "\n";
 }
 
 TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
@@ -617,7 +672,7 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
   const std::vector<Case> cases = {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
       {"an unknown tile", start + "tap explore=Tile_999Z\nquit\n",
-       at(1, " (tap): tap Tile_999Z: no visible explore node on tile Tile_999Z")},
+       at(1, " (tap): tap Tile_999Z: no visible explore node on tile Tile_999Z (the board shows")},
       // The mini adventure locks the provoke button for its whole length.
       {"a gated click", start + "click PanelGame/ButtonProvoke\nquit\n",
        at(1, " (click): the element PanelGame/ButtonProvoke is gated off")},

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
 #include "content/content_loader.h"
@@ -659,18 +660,24 @@ bool EndToEndDriver::Busy() const {
   // A front-end transition holds the input blocker until the next screen is up.
   if (ScenarioServices::InputHolds() > 0) return true;
   if (GameData* data = GameData::Current(); data != nullptr && data->IsSaving()) return true;
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  InterfacePopups* popups = InterfacePopups::Current();
+  const std::vector<MessagePopup*> shown =
+      popups != nullptr ? std::vector<MessagePopup*>{popups->MessageDialog.get(), popups->MessageDialogEnemyActivation.get(),
+                                                     popups->MessageDialogTutorialGameScene.get()}
+                        : std::vector<MessagePopup*>{};
+  // A message that waits for code to close it (a tutorial's "click there") waits for the script's
+  // click, even inside the game event that showed it.
+  for (MessagePopup* popup : shown)
+    if (popup != nullptr && popup->IsOpenMessage()) return false;
   if (GameController* gc = GameController::Current()) {
     if (gc->IsEndingRound()) return true;
     if (Adventure* adventure = gc->CurrentAdventure(); adventure != nullptr && adventure->IsRunningSetup()) return true;
   }
-  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
-  InterfacePopups* popups = InterfacePopups::Current();
   if (hud == nullptr || popups == nullptr) return ScenarioServices::IsShowingMessage();
   if (hud->IsSpawnRandomAnimating) return true;
-  // A message that waits for code to close it (a tutorial's "click there") lets the script's click run.
-  for (MessagePopup* popup : {popups->MessageDialog.get(), popups->MessageDialogEnemyActivation.get(),
-                              popups->MessageDialogTutorialGameScene.get()})
-    if (popup != nullptr && popup->IsShowingMessage() && !popup->IsOpenMessage()) return true;
+  for (MessagePopup* popup : shown)
+    if (popup != nullptr && popup->IsShowingMessage()) return true;
   return false;
 }
 
@@ -1177,22 +1184,31 @@ EndToEndDriver::Step EndToEndDriver::Tap(const ScriptCommand& command, int phase
     encounterId = model->Id();
   }
   GameNode* node = nullptr;
+  // What the board offers instead, for the failure's message.
+  std::set<std::string> offered;
   for (GameNode* n : ostrel::FindObjectsOfType<GameNode>()) {
     if (!n->IsVisible() || !n->gameObject()->activeInHierarchy()) continue;
     if (explore) {
       if (n->NodeType != GameNodeTypes::Explore) continue;
       Tile* tile = n->Space && n->Space->Tile ? n->Space->Tile.get() : n->gameObject()->GetComponentInParent<Tile>();
-      if (tile == nullptr || !tile->Model || tile->Model->Id() != what) continue;
-    } else if (n->NodeType != GameNodeTypes::Encounter || n->EncounterId != encounterId) {
-      continue;
+      if (tile == nullptr || !tile->Model) continue;
+      offered.insert(tile->Model->Id());
+      if (tile->Model->Id() != what) continue;
+    } else {
+      if (n->NodeType != GameNodeTypes::Encounter) continue;
+      offered.insert(std::to_string(n->EncounterId));
+      if (n->EncounterId != encounterId) continue;
     }
     node = n;
     break;
   }
   // A node the board is still revealing gets the click limit's time to show.
   std::string why;
-  if (node == nullptr)
-    why = "no visible " + std::string(explore ? "explore node on tile " : "encounter node of ") + what;
+  if (node == nullptr) {
+    why = "no visible " + std::string(explore ? "explore node on tile " : "encounter node of ") + what + " (the board shows";
+    for (const std::string& o : offered) why += " " + o;
+    why += offered.empty() ? " none)" : ")";
+  }
   else if (ScenarioServices::InputDelay() > 0.0f)
     why = "the input delay runs";
   else if (GameController* gc = GameController::Current(); gc != nullptr && gc->IsEndingRound())

@@ -896,6 +896,9 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
 
   GameObject* objective = Child(game, "Objective", Vector3(0, 320, 0));
   Sprite(objective, "Panel", 1, 560, 48);
+  // A press on the objective is a gated element the tutorials wait for.
+  ui::UITools::AddWidgetCollider(objective);
+  objective->AddComponent<Common::MOSK_UIButton>()->Id = UI_Element::Objective;
   ui::UILabel* objectiveLabel = Label(objective, "LabelObjective", 2, 540, 40, 22);
   hud->LabelObjective = objectiveLabel->gameObject()->AddComponent<UILocalizationPacket>();
 
