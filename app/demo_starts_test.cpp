@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +67,63 @@ const DemoStart kStarts[] = {
     {"the tutorial", 10, 10, "LANTERN/LANTERN_en.csv", "LANTERN_TUT_WELCOME"},
 };
 
-class DemoStartsTest : public ::testing::TestWithParam<DemoStart> {
+// The data folder's content with every product owned, its English tables, a
+// game scene fixture and the scene loader that builds the adventure in it.
+class DemoGame {
+ public:
+  MOSK::VARN::testing::GameSceneFixture f;
+
+  DemoGame() {
+    content_ = ContentSet::Load("content");
+    content_->MakeCurrent();
+    UserCollectionManager::Initialize(content_->database());
+    for (const auto& product : UserCollectionManager::GetProducts(false, true))
+      if (product) MOSK::Common::MOSKPlayerPrefs::SetBool(product->name(), true);
+    UserCollectionManager::LoadUserCollection();
+    RegisterScenes();  // the fixture's session took the save services; the start scene installs them
+    MapServices::SetSaves(&SaveGameMapServices::Instance());
+    loaderObject_ = ostrel::GameObject::Create("LevelLoader");
+    loader = loaderObject_->AddComponent<LevelLoader>();
+    loader->SeedSource = [] { return 7; };
+  }
+  ~DemoGame() {
+    ostrel::SceneManager::UnloadSceneAsync("Tiles");
+    ostrel::SceneManager::UnloadSceneAsync("Empty");
+    f.engine.TickFrames(3, 0.02f);
+    ostrel::Object::DestroyImmediate(loaderObject_);
+  }
+
+  // Starts building the start's adventure; `loaded` is set once the scene stands.
+  void Start(const DemoStart& start) {
+    ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization/Main/Main_en.csv"), false, false);
+    ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization" / start.table), true, false);
+    f.record->CampaignId = start.campaignId;
+    f.record->CurrentAdventureId = start.adventureId;
+    AdventureModel* adventure = UserCollectionManager::GetAdventure(start.adventureId, false);
+    loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
+      ostrel::Routine load = l->CoroutineLoadGameScene(r, m, l->NextSeed());
+      co_await std::move(load);
+      *d = true;
+    }(loader, f.record, adventure, &loaded));
+  }
+
+  // A popup holds a message that only the players can answer (the fakes
+  // answer nothing unless told).
+  bool Deciding() const {
+    for (MOSK::VARN::testing::FakeMessagePopup* popup : {f.ui->main(), f.ui->enemy(), f.ui->tutorial()})
+      if (popup != nullptr && popup->IsShowingMessage()) return true;
+    return false;
+  }
+
+  LevelLoader* loader = nullptr;
+  bool loaded = false;
+
+ private:
+  std::shared_ptr<ContentSet> content_;
+  ostrel::GameObject* loaderObject_ = nullptr;
+};
+
+class DemoDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ostrel::Application::SetDataPath(kData.string());
@@ -80,48 +137,19 @@ class DemoStartsTest : public ::testing::TestWithParam<DemoStart> {
   }
 };
 
+class DemoStartsTest : public DemoDataTest, public ::testing::WithParamInterface<DemoStart> {};
+
 TEST_P(DemoStartsTest, SetupRunsToTheFirstDecisionWithoutAnError) {
   const DemoStart& start = GetParam();
-  MOSK::VARN::testing::GameSceneFixture f;
-  std::shared_ptr<ContentSet> content = ContentSet::Load("content");
-  content->MakeCurrent();
-  UserCollectionManager::Initialize(content->database());
-  for (const auto& product : UserCollectionManager::GetProducts(false, true))
-    if (product) MOSK::Common::MOSKPlayerPrefs::SetBool(product->name(), true);
-  UserCollectionManager::LoadUserCollection();
-  ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization/Main/Main_en.csv"), false, false);
-  ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization" / start.table), true, false);
-  RegisterScenes();  // the fixture's session took the save services; the start scene installs them
-  MapServices::SetSaves(&SaveGameMapServices::Instance());
-
-  CampaignModel* campaign = UserCollectionManager::GetCampaign(start.campaignId, false);
-  AdventureModel* adventure = UserCollectionManager::GetAdventure(start.adventureId, false);
-  ASSERT_NE(campaign, nullptr) << start.name;
-  ASSERT_NE(adventure, nullptr) << start.name;
-  f.record->CampaignId = start.campaignId;
-  f.record->CurrentAdventureId = start.adventureId;
-
-  ostrel::GameObject* loaderObject = ostrel::GameObject::Create("LevelLoader");
-  auto* loader = loaderObject->AddComponent<LevelLoader>();
-  loader->SeedSource = [] { return 7; };
-  bool loaded = false;
-  loader->StartCoroutine([](LevelLoader* l, std::shared_ptr<SerializedGame> r, AdventureModel* m, bool* d) -> ostrel::Routine {
-    ostrel::Routine load = l->CoroutineLoadGameScene(r, m, l->NextSeed());
-    co_await std::move(load);
-    *d = true;
-  }(loader, f.record, adventure, &loaded));
-
-  // The first decision: a popup holds a message that only the players can
-  // answer (the fakes answer nothing unless told).
-  auto deciding = [&] {
-    for (MOSK::VARN::testing::FakeMessagePopup* popup : {f.ui->main(), f.ui->tutorial()})
-      if (popup != nullptr && popup->IsShowingMessage()) return true;
-    return false;
-  };
-  f.RunUntil([&] { return loaded && deciding(); }, 20000, 0.05f);
-  ASSERT_TRUE(loaded) << start.name;
-  ASSERT_FALSE(loader->LastLoadFailed()) << start.name << "\n" << ErrorText(f.log);
-  EXPECT_TRUE(deciding()) << start.name << ": setup ended without a decision";
+  DemoGame game;
+  ASSERT_NE(UserCollectionManager::GetCampaign(start.campaignId, false), nullptr) << start.name;
+  ASSERT_NE(UserCollectionManager::GetAdventure(start.adventureId, false), nullptr) << start.name;
+  game.Start(start);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  f.RunUntil([&] { return game.loaded && game.Deciding(); }, 20000, 0.05f);
+  ASSERT_TRUE(game.loaded) << start.name;
+  ASSERT_FALSE(game.loader->LastLoadFailed()) << start.name << "\n" << ErrorText(f.log);
+  EXPECT_TRUE(game.Deciding()) << start.name << ": setup ended without a decision";
   EXPECT_EQ(f.record->LastUsedSeed, 7);
   ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
   EXPECT_EQ(f.controller->CurrentAdventure()->ModelId(), start.adventureId);
@@ -134,11 +162,6 @@ TEST_P(DemoStartsTest, SetupRunsToTheFirstDecisionWithoutAnError) {
     if (line.find(text) != std::string::npos) shown = true;
   EXPECT_TRUE(shown) << start.name << ": \"" << text << "\" was not shown";
   EXPECT_EQ(ErrorText(f.log), "") << start.name;
-
-  ostrel::SceneManager::UnloadSceneAsync("Tiles");
-  ostrel::SceneManager::UnloadSceneAsync("Empty");
-  f.engine.TickFrames(3, 0.02f);
-  ostrel::Object::DestroyImmediate(loaderObject);
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoStartsTest, ::testing::ValuesIn(kStarts),
@@ -148,6 +171,87 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoStartsTest, ::testing::ValuesIn(kStarts),
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// The kind of the last message the popup showed ("normal", "confirm", "choice", ...).
+std::string LastShownKind(const MOSK::VARN::testing::FakeMessagePopup* popup) {
+  const auto& trace = MOSK::VARN::testing::Trace();
+  const std::string prefix = popup->label + ".";
+  for (auto it = trace.rbegin(); it != trace.rend(); ++it) {
+    if (it->rfind(prefix, 0) != 0) continue;
+    const std::string kind = it->substr(prefix.size(), it->find(' ') - prefix.size());
+    if (kind != "answer" && kind != "close" && kind != "visible" && kind != "refused") return kind;
+  }
+  return "";
+}
+
+// The players of the tutorial: they answer every message, press the element
+// a tutorial message waits for, and end the round when the graph forces the
+// button. The graphs alone must bring the hound, defeat it, win and end the
+// campaign.
+TEST_F(DemoDataTest, TheTutorialPlaysItsLessonsThroughToTheCampaignsEnd) {
+  using MOSK::Common::UI_Element;
+  DemoGame game;
+  game.Start(kStarts[0]);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  MOSK::VARN::testing::FakeUIGame* ui = f.ui;
+  std::vector<std::string> states;  // the mission graph's states, each once per visit
+  size_t mostGroups = 0;
+  int endRounds = 0;
+  bool optionsRefused = false;
+  auto forced = [&](UI_Element e) {
+    const auto& list = ui->gate.forced();
+    return std::find(list.begin(), list.end(), e) != list.end();
+  };
+  auto play = [&] {
+    Adventure* adventure = game.loaded ? f.controller->CurrentAdventure() : nullptr;
+    if (adventure == nullptr || adventure->GetFSM() == nullptr || adventure->GetFSM()->fsm() == nullptr) return false;
+    const std::string state = adventure->GetFSM()->fsm()->ActiveStateName();
+    if (states.empty() || states.back() != state) states.push_back(state);
+    if (state == "Victory_End" || state == "Failure_End") return true;
+    mostGroups = std::max(mostGroups, adventure->EnemiesInPlay.size());
+    for (MOSK::VARN::testing::FakeMessagePopup* popup : {ui->main(), ui->enemy(), ui->tutorial()}) {
+      if (!popup->IsShowingMessage() || !popup->answers.empty()) continue;
+      if (popup == ui->tutorial() && !popup->lastContinueOffered) {
+        // A message without a continue waits for its element.
+        for (UI_Element e : std::vector<UI_Element>(ui->gate.forced())) ui->OnElementClicked(e);
+        continue;
+      }
+      popup->answers.push_back(LastShownKind(popup) == "choice" ? "choice:0" : "confirm");
+    }
+    if (!game.Deciding() && !f.controller->IsEndingRound() && !adventure->IsRunningSetup() &&
+        forced(UI_Element::EndRoundButton)) {
+      ui->OnElementClicked(UI_Element::OptionsButton);
+      optionsRefused = ui->gate.LastTutorialClicked() != UI_Element::OptionsButton;
+      ui->OnElementClicked(UI_Element::EndRoundButton);
+      f.controller->EndRound();
+      ++endRounds;
+    }
+    return false;
+  };
+  f.RunUntil(play, 40000, 0.05f);
+
+  std::string visited;
+  for (const auto& s : states) visited += " " + s;
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states.back(), "Victory_End") << visited;
+  // The lessons in their order: each state that waits for the players or the
+  // game, visited after the one before (the others pass within a frame).
+  const std::vector<std::string> lessons = {
+      "Begin_Look",   "Begin_StartTile", "Begin_Objective", "Begin_Reminder", "Begin_Explore", "R1_Spawn",
+      "R1_Bar",       "R1_EndRound",     "R1_Press",        "R1_Checkpoint",  "End_First",     "Start_Second",
+      "R2_Activate",  "R2_Strike",       "R2_Praise",       "Victory",        "Victory_End"};
+  size_t at = 0;
+  for (const auto& s : states)
+    if (at < lessons.size() && s == lessons[at]) ++at;
+  EXPECT_EQ(at, lessons.size()) << "missing from " << (at < lessons.size() ? lessons[at] : "") << ":" << visited;
+  EXPECT_EQ(endRounds, 1) << "one round ended by the players; the second ends in victory";
+  EXPECT_TRUE(optionsRefused) << "only the forced end-round button answers while it is forced";
+  EXPECT_EQ(mostGroups, 1u) << "one hound";
+  ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
+  EXPECT_TRUE(f.controller->CurrentAdventure()->EnemiesInPlay.empty()) << "the hound is defeated";
+  EXPECT_TRUE(f.record->CurrentAdventureRules.empty()) << "the end of the adventure clears its rules";
+  EXPECT_EQ(ErrorText(f.log), "");
+}
 
 }  // namespace
 }  // namespace varn

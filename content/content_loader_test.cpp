@@ -35,8 +35,8 @@ TEST_F(ContentLoaderTest, FixtureLoadsCleanlyWithDefaults) {
   EXPECT_EQ(core->name(), "0_Core Set");
   EXPECT_EQ(core->Id(), 0);
   EXPECT_TRUE(core->IsLocked);
-  EXPECT_EQ(core->Heroes.size(), 4u);
-  EXPECT_EQ(core->Enemies.size(), 3u);
+  EXPECT_EQ(core->Heroes.size(), 6u);
+  EXPECT_EQ(core->Enemies.size(), 6u);
   EXPECT_EQ(core->Tiles.size(), 12u);
   EXPECT_EQ(core->TerrainPieces.size(), 4u);
 

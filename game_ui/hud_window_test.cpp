@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/registration.h"
+#include "foundation/widgets/widget_variants.h"
 #include "game_ui/enemy_info_dialog.h"
 #include "game_ui/enemy_menu.h"
 #include "game_ui/hud_widgets.h"
@@ -28,6 +30,8 @@
 #include "platform/engine/world/input.h"
 #include "platform/engine/world/screen.h"
 #include "platform/engine/world/texture.h"
+#include "platform/graphs/fsm_component.h"
+#include "platform/graphs/fsm_json.h"
 #include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_camera.h"
@@ -187,6 +191,44 @@ TEST_F(HudWindowTest, TheEndRoundButtonIsDrawnAndItsClickAsksTheQuestionUnlessGa
   Click(Centre(main->transform()->Find("Buttons/ButtonConfirm")->gameObject()));
   Frame(20);
   EXPECT_TRUE(game->controller->IsEndingRound());
+}
+
+// A tutorial message that waits for the objective: only the objective takes
+// the press, and the press closes the message and moves the graph on.
+TEST_F(HudWindowTest, APressOnTheObjectiveAnswersATutorialMessageWaitingForIt) {
+  Actions::RegisterActions();
+  auto fsm = ostrel::graphs::LoadFsmText(R"({"name": "FSM",
+    "states": [
+      {"name": "Ask", "actions": [{"type": "MOSK.VARN.Actions.DisplayTutorialMessage",
+         "fields": {"Message": {"Key": "UI_CONTINUE"}, "MessageLocation": 1, "WaitForUI": true, "UIToWaitFor": 1}}],
+       "transitions": [{"event": "FINISHED", "to": "Done"}]},
+      {"name": "Done"}]})", "objective press graph");
+  ostrel::GameObject* owner = ostrel::GameObject::Create("Graph");
+  auto* graph = owner->AddComponent<ostrel::graphs::FsmComponent>();
+  graph->SetFsm(std::move(fsm));
+  Frame(20);
+  MessagePopup* tutorial = InterfacePopups::Current()->MessageDialogTutorialGameScene.get();
+  ASSERT_NE(tutorial, nullptr);
+  ASSERT_TRUE(tutorial->IsShowingMessage());
+  Capture("hud_objective_press");
+  ostrel::Transform* objectiveAt = hud->PanelGame->transform()->Find("Objective");
+  ASSERT_NE(objectiveAt, nullptr);
+  ostrel::GameObject* objective = objectiveAt->gameObject();
+  ASSERT_NE(objective->GetComponent<MOSK::Common::MOSK_UIButton>(), nullptr);
+
+  // The menu button is gated off while the objective is the forced element.
+  Click(Centre(hud->ButtonMenu->gameObject()));
+  Frame(5);
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "Ask");
+  EXPECT_TRUE(tutorial->IsShowingMessage());
+
+  Click(Centre(objective));
+  Frame(20);
+  EXPECT_EQ(graph->fsm()->ActiveStateName(), "Done");
+  EXPECT_FALSE(tutorial->IsShowingMessage());
+  EXPECT_EQ(hud->LastTutorialClicked(), UI_Element::Invalid) << "the message took the press";
+  EXPECT_TRUE(hud->CanClickElement(UI_Element::OptionsButton)) << "the forced element went with the message";
+  ostrel::Object::DestroyImmediate(owner);
 }
 
 TEST_F(HudWindowTest, TheThreatFillAndAMarkerFollowTheThreat) {

@@ -896,9 +896,13 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
 
   GameObject* objective = Child(game, "Objective", Vector3(0, 320, 0));
   Sprite(objective, "Panel", 1, 560, 48);
-  // A press on the objective is a gated element the tutorials wait for.
+  // A press on the objective goes through the element gate: a tutorial may wait for it.
   ui::UITools::AddWidgetCollider(objective);
-  objective->AddComponent<Common::MOSK_UIButton>()->Id = UI_Element::Objective;
+  auto* objectivePress = objective->AddComponent<Common::MOSK_UIButton>();
+  objectivePress->Id = UI_Element::Objective;
+  objectivePress->hover = ostrel::Color::white;
+  objectivePress->pressed = ostrel::Color(0.85f, 0.85f, 0.85f, 1.0f);
+  objectivePress->duration = 0.0f;
   ui::UILabel* objectiveLabel = Label(objective, "LabelObjective", 2, 540, 40, 22);
   hud->LabelObjective = objectiveLabel->gameObject()->AddComponent<UILocalizationPacket>();
 
