@@ -18,12 +18,14 @@
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
 #include "map/services.h"
+#include "map/tokens.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/graphs/fsm.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/widgets/localization.h"
+#include "scenario/battleboard.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/level_loader.h"
 #include "startup/services.h"
@@ -65,6 +67,9 @@ void PrintTo(const DemoStart& start, std::ostream* os) { *os << start.name; }
 
 const DemoStart kStarts[] = {
     {"the tutorial", 10, 10, "LANTERN/LANTERN_en.csv", "LANTERN_TUT_WELCOME"},
+    {"the Gullscar ferry", 20, 21, "REEDMOOR/REEDMOOR_en.csv", "ADV21_INTRO"},
+    {"the sunken kiln", 20, 22, "REEDMOOR/REEDMOOR_en.csv", "ADV22_INTRO"},
+    {"the Thornwick beacon", 20, 23, "REEDMOOR/REEDMOOR_en.csv", "ADV23_INTRO"},
 };
 
 // The data folder's content with every product owned, its English tables, a
@@ -150,7 +155,9 @@ TEST_P(DemoStartsTest, SetupRunsToTheFirstDecisionWithoutAnError) {
   ASSERT_TRUE(game.loaded) << start.name;
   ASSERT_FALSE(game.loader->LastLoadFailed()) << start.name << "\n" << ErrorText(f.log);
   EXPECT_TRUE(game.Deciding()) << start.name << ": setup ended without a decision";
-  EXPECT_EQ(f.record->LastUsedSeed, 7);
+  // The seed builds tile maps; a battleboard adventure builds none.
+  if (UserCollectionManager::GetAdventure(start.adventureId, false)->Type == AdventureTypes::Normal)
+    EXPECT_EQ(f.record->LastUsedSeed, 7);
   ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
   EXPECT_EQ(f.controller->CurrentAdventure()->ModelId(), start.adventureId);
   EXPECT_TRUE(f.controller->CurrentAdventure()->IsRunningSetup()) << "the decision comes within the setup";
@@ -183,6 +190,43 @@ std::string LastShownKind(const MOSK::VARN::testing::FakeMessagePopup* popup) {
   }
   return "";
 }
+
+// The finale is fought on two battleboards: its two skins load their scenery
+// and join into one board, which the setup's graph then shows whole.
+TEST_F(DemoDataTest, TheThornwickBeaconJoinsItsTwoBoardsIntoOne) {
+  const DemoStart& beacon = kStarts[3];
+  ASSERT_EQ(beacon.adventureId, 23);
+  DemoGame game;
+  ostrel::GameObject* tokens = ostrel::GameObject::Create("Tokens3DManager");
+  game.f.controller->Tokens3DManager = tokens->AddComponent<Token3DManager>();
+  game.Start(beacon);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  f.RunUntil([&] { return game.loaded && game.Deciding(); }, 20000, 0.05f);
+  ASSERT_TRUE(game.loaded);
+  ASSERT_FALSE(game.loader->LastLoadFailed()) << ErrorText(f.log);
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Battleboard_Forest));  // the grass board
+  EXPECT_TRUE(LevelLoaderScenes::IsSceneLoaded(Scene::Battleboard_Rock));    // the quarry board
+  EXPECT_FALSE(LevelLoaderScenes::IsSceneLoaded(Scene::Tiles));
+  EXPECT_EQ(ostrel::GameObject::FindGameObjectsWithTag("Battleboard").size(), 1u);
+  ASSERT_TRUE(Battleboard::BBManager::IsInitialized());
+  Battleboard::BBManager* manager = Battleboard::BBManager::Instance();
+  ASSERT_NE(manager->Board1.get(), nullptr);
+  ASSERT_NE(manager->Board2.get(), nullptr);
+  EXPECT_NE(manager->Board1.get(), manager->Board2.get());
+
+  // Past the opening message the graph shows both boards and reveals the terrain.
+  f.ui->main()->answers.push_back("continue");
+  f.RunUntil([&] { return LastShownKind(f.ui->main()) == "normal" && f.ui->main()->IsShowingMessage() &&
+                          f.controller->CurrentAdventure()->GetFSM()->fsm()->ActiveStateName() != "Intro"; },
+             2000, 0.05f);
+  EXPECT_EQ(f.controller->CurrentAdventure()->GetFSM()->fsm()->ActiveStateName(), "Terrain");
+  EXPECT_TRUE(manager->Board2->gameObject()->activeInHierarchy());
+  EXPECT_EQ(ErrorText(f.log), "");
+  for (const char* name : {"BattleBoard_Forest", "BattleBoard_Rock"}) ostrel::SceneManager::UnloadSceneAsync(name);
+  f.engine.TickFrames(3, 0.02f);
+  ostrel::Object::DestroyImmediate(tokens);
+}
+
 
 // The players of the tutorial: they answer every message, press the element
 // a tutorial message waits for, and end the round when the graph forces the
