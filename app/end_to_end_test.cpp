@@ -34,6 +34,7 @@
 #include "platform/engine/io/player_prefs.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_tools.h"
@@ -103,58 +104,6 @@ int RunMini(EndToEndDriver& driver, const std::filesystem::path& home, bool wind
   const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, windowed));
   ostrel::Application::ResetQuit();
   return code;
-}
-
-// Runs the shipped data/ with the build's packed bundles, a first start in `home`.
-int RunDemo(EndToEndDriver& driver, const std::filesystem::path& home, int maxFrames = 40000) {
-  ostrel::Application::ResetQuit();
-  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
-  ApplicationOptions options;
-  options.headless = true;
-  options.dataDir = (std::filesystem::path(SourceRoot()) / "data").string();
-  options.homeDir = home.string();
-  options.bundlesDir = VARN_SHIPPED_BUNDLES;
-  const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, false));
-  ostrel::Application::ResetQuit();
-  return code;
-}
-
-std::string Listed(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += "  " + l + "\n";
-  return out;
-}
-
-// The demo as a player meets it: the tutorial from the title menu, then the
-// Reedmoor campaign's first adventure with its save point resumed, its victory
-// and the rest-scene save resumed into the second adventure.
-TEST(EndToEndTest, DISABLED_TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
-  const std::filesystem::path run = std::filesystem::path(SourceRoot()) / "app/testdata/demo_run";
-  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VARN_SHIPPED_BUNDLES) / "manifest.json"))
-      << "the shipped bundles are not packed: " << VARN_SHIPPED_BUNDLES;
-  std::string error;
-  auto script = ParseEndToEndScript(ReadText(run / "script.txt"), &error);
-  ASSERT_TRUE(script.has_value()) << error;
-  char pattern[] = "/tmp/varn-e2e-demo-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path home = pattern;
-  EndToEndDriver driver(std::move(*script));
-  const int code = RunDemo(driver, home);
-
-  EXPECT_EQ(code, 0);
-  EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << Listed(driver.Trace())
-                                << "dialogs:\n" << Listed(driver.Shown());
-  EXPECT_EQ(driver.CommandsLeft(), 0);
-  EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
-  for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
-  const char* files[] = {"expected_tutorial.txt", "expected_save_point.txt", "expected.txt"};
-  ASSERT_EQ(driver.Summaries().size(), std::size(files)) << "dialogs:\n" << Listed(driver.Shown());
-  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(driver.Summaries()[i], ReadText(run / files[i])) << files[i];
-
-  if (!HasFailure())
-    std::filesystem::remove_all(home);
-  else
-    std::cerr << "the demo run's home is kept in " << home << "\n";
 }
 
 TEST(EndToEndTest, ALostCampaignPlaysItsDefeatCutsceneAndEndsOnTheTitle) {
@@ -789,6 +738,90 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
   EXPECT_EQ((*ok)[4].words, std::vector<std::string>{"sum:99"});
   EXPECT_EQ((*ok)[9].Get("adventure"), "Adventure_X");
   EXPECT_EQ((*ok)[9].Get("seed"), "-7");
+}
+
+// Runs the shipped data/ with the build's packed bundles, a first start in `home`.
+int RunDemo(EndToEndDriver& driver, const std::filesystem::path& home, const std::string& language = {},
+            int maxFrames = 40000) {
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  // A player who chose a language on the options page before.
+  if (!language.empty()) ostrel::PlayerPrefs::SetString("PREF_LANGUAGE", language);
+  ApplicationOptions options;
+  options.headless = true;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "data").string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_SHIPPED_BUNDLES;
+  const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, false));
+  ostrel::Application::ResetQuit();
+  return code;
+}
+
+std::string Listed(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
+// The demo as a player meets it: the tutorial from the title menu, then the
+// Reedmoor campaign's first adventure with its save point resumed, its victory
+// and the rest-scene save resumed into the second adventure.
+TEST(EndToEndTest, DISABLED_TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
+  const std::filesystem::path run = std::filesystem::path(SourceRoot()) / "app/testdata/demo_run";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VARN_SHIPPED_BUNDLES) / "manifest.json"))
+      << "the shipped bundles are not packed: " << VARN_SHIPPED_BUNDLES;
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(run / "script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunDemo(driver, home);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << Listed(driver.Trace())
+                                << "dialogs:\n" << Listed(driver.Shown());
+  EXPECT_EQ(driver.CommandsLeft(), 0);
+  EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
+  const char* files[] = {"expected_tutorial.txt", "expected_save_point.txt", "expected.txt"};
+  ASSERT_EQ(driver.Summaries().size(), std::size(files)) << "dialogs:\n" << Listed(driver.Shown());
+  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(driver.Summaries()[i], ReadText(run / files[i])) << files[i];
+
+  if (!HasFailure())
+    std::filesystem::remove_all(home);
+  else
+    std::cerr << "the demo run's home is kept in " << home << "\n";
+}
+
+// The demo's start in French: the tutorial speaks its French table.
+TEST(EndToEndTest, TheDemoInFrenchShowsTheTutorialsFrenchText) {
+  const std::filesystem::path root = SourceRoot();
+  // The demo script up to the tutorial's first lesson.
+  const std::string demo = ReadText(root / "app/testdata/demo_run/script.txt");
+  const size_t lesson = demo.find("# The tutorial:");
+  ASSERT_NE(lesson, std::string::npos);
+  std::string error;
+  auto script = ParseEndToEndScript(demo.substr(0, lesson) + "quit\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  std::map<std::string, std::string> french;
+  for (const auto& row : ostrel::ui::Localization::ParseCSV(ReadText(root / "data/localization/LANTERN/LANTERN_fr.csv")))
+    if (row.size() >= 2) french[row[0]] = row[1];
+  ASSERT_FALSE(french["LANTERN_TUT_WELCOME"].empty());
+
+  char pattern[] = "/tmp/varn-e2e-demo-fr-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  EXPECT_EQ(RunDemo(driver, home, "fr"), 0);
+  EXPECT_FALSE(driver.Failed()) << driver.Failures().front();
+  ASSERT_FALSE(driver.Shown().empty());
+  // The popups' texts that no English table holds are shown as they are.
+  EXPECT_EQ(driver.Shown().front(), "MessageDialogTutorialGameScene message: " + french["LANTERN_TUT_WELCOME"])
+      << Listed(driver.Shown());
+  for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
+  if (!HasFailure()) std::filesystem::remove_all(home);
 }
 
 }  // namespace
