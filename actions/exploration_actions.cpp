@@ -153,13 +153,15 @@ std::shared_ptr<IA_LocalizationPacket> ExploreTile::BuildIntro(const Tile* tile)
 
 void ExploreTile::OnEnter() {
   const int id = TileId.IsNone() ? -1 : TileId.Value();
-  if (id < 0) {
+  Map* map = RunningMap();
+  // Tile ids are text hashes and often negative: a negative id is refused only
+  // when no tile of the map has it (-1, the unset id, never names a tile).
+  Tile* tile = map != nullptr && id != -1 ? map->GetTile(id) : nullptr;
+  if (id < 0 && tile == nullptr) {
     MOSKDebug::LogError("Invalid TileId: " + std::to_string(id), owner());
     Finish();
     return;
   }
-  Map* map = RunningMap();
-  Tile* tile = map != nullptr ? map->GetTile(id) : nullptr;
   Adventure* adventure = RunningAdventure();
   if (tile == nullptr || adventure == nullptr) {
     MOSKDebug::LogError("Unable to find tile with id " + std::to_string(id), owner());

@@ -103,6 +103,26 @@ TEST_F(ExplorationActionsTest, ABadTileIdIsReportedAndNothingIsExplored) {
   EXPECT_EQ(Count(f.Calls(), "message."), 0);
 }
 
+// Most tile ids are text hashes below zero: such a tile is explored like any
+// other, while a negative id that names no tile is still refused.
+TEST_F(ExplorationActionsTest, ATileWhoseHashIdIsNegativeIsExplored) {
+  BuildBoard();
+  Tile* hashed = map.MakeTile("tile 403A explore\nhex 0,0 A\nspace A Hall\n", -1154049564);
+  board->Sections[1]->Add(hashed);
+  ASSERT_EQ(board->GetTile(-1154049564), hashed);
+  ASSERT_NE(hashed->ExploreNode.get(), nullptr);
+  hashed->ExploreNode->Reveal(false, 0.0f);
+  ASSERT_FALSE(hashed->IsExplored());
+
+  Run<ExploreTile>([&](ExploreTile& a) { a.TileId = -1154049564; a.SkipOutro = true; a.SkipIntro = true; });
+  f.RunUntil([&] { return hashed->IsExplored(); }, 400);
+  EXPECT_TRUE(hashed->IsExplored());
+  EXPECT_EQ(f.Logged("Invalid TileId"), 0);
+
+  Run<ExploreTile>([&](ExploreTile& a) { a.TileId = -77; });
+  EXPECT_GE(f.Logged("Invalid TileId: -77"), 1);
+}
+
 TEST_F(ExplorationActionsTest, TheIntroNamesTheDiscardAndTheFlavour) {
   BuildBoard();
   testing::TestContent content;
