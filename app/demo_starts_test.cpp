@@ -72,6 +72,19 @@ const DemoStart kStarts[] = {
     {"the Thornwick beacon", 20, 23, "REEDMOOR/REEDMOOR_en.csv", "ADV23_INTRO"},
 };
 
+// "LANTERN/LANTERN_en.csv" -> "LANTERN/LANTERN_fr.csv".
+std::string FrenchTable(const DemoStart& start) {
+  std::string table = start.table;
+  return table.replace(table.size() - std::string("en.csv").size(), 2, "fr");
+}
+
+// The text of a key in a table file; empty when the file lacks it.
+std::string TextIn(const fs::path& table, const std::string& key) {
+  for (const auto& row : ostrel::ui::Localization::ParseCSV(ReadText(table)))
+    if (row.size() > 1 && row[0] == key) return row[1];
+  return "";
+}
+
 // The data folder's content with every product owned, its English tables, a
 // game scene fixture and the scene loader that builds the adventure in it.
 class DemoGame {
@@ -99,9 +112,15 @@ class DemoGame {
   }
 
   // Starts building the start's adventure; `loaded` is set once the scene stands.
-  void Start(const DemoStart& start) {
+  // With "fr" the French tables are merged over the English ones and French is chosen.
+  void Start(const DemoStart& start, const std::string& language = "en") {
     ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization/Main/Main_en.csv"), false, false);
     ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization" / start.table), true, false);
+    if (language == "fr") {
+      ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization/Main/Main_fr.csv"), true, false);
+      ostrel::ui::Localization::LoadCSV(ReadText(kData / "localization" / FrenchTable(start)), true, false);
+      ostrel::ui::Localization::SetLanguage("French");
+    }
     f.record->CampaignId = start.campaignId;
     f.record->CurrentAdventureId = start.adventureId;
     AdventureModel* adventure = UserCollectionManager::GetAdventure(start.adventureId, false);
@@ -139,6 +158,7 @@ class DemoDataTest : public ::testing::Test {
     ostrel::Application::SetDataPath("");
     FrontEndServices::ResetWarnings();
     UserCollectionManager::Clear();
+    ostrel::ui::Localization::Reset();
   }
 };
 
@@ -178,6 +198,24 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoStartsTest, ::testing::ValuesIn(kStarts),
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
                            return name;
                          });
+
+// A French start shows the first message in the French table's text.
+TEST_F(DemoDataTest, TheTutorialsFirstMessageShowsInFrench) {
+  const DemoStart& start = kStarts[0];
+  const std::string french = TextIn(kData / "localization" / FrenchTable(start), start.firstMessageKey);
+  ASSERT_FALSE(french.empty());
+  ASSERT_NE(french, TextIn(kData / "localization" / start.table, start.firstMessageKey));
+  DemoGame game;
+  game.Start(start, "fr");
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  f.RunUntil([&] { return game.loaded && game.Deciding(); }, 20000, 0.05f);
+  ASSERT_TRUE(game.Deciding());
+  bool shown = false;
+  for (const std::string& line : f.Calls())
+    if (line.find(french) != std::string::npos) shown = true;
+  EXPECT_TRUE(shown) << "\"" << french << "\" was not shown";
+  EXPECT_EQ(ErrorText(f.log), "");
+}
 
 // The kind of the last message the popup showed ("normal", "confirm", "choice", ...).
 std::string LastShownKind(const MOSK::VARN::testing::FakeMessagePopup* popup) {
