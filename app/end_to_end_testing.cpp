@@ -1174,7 +1174,32 @@ EndToEndDriver::Step EndToEndDriver::Embark(const ScriptCommand& command, int ph
   return Step::Done;
 }
 
+namespace {
+// A node's graph at rest: back in its start state, or in a state it never leaves.
+bool AtRest(const ostrel::graphs::Fsm& fsm) {
+  const ostrel::graphs::FsmState* state = fsm.activeState();
+  return state == nullptr || state->name() == fsm.startState() || state->transitions().empty();
+}
+}  // namespace
+
 EndToEndDriver::Step EndToEndDriver::Tap(const ScriptCommand& command, int phase) {
+  if (tapped_) {
+    // The tap's graph runs its messages and questions; the next command waits until it rests.
+    ostrel::graphs::Fsm* fsm = tapped_->Fsm() != nullptr ? tapped_->Fsm()->fsm() : nullptr;
+    if (fsm == nullptr) {
+      tapped_.Reset();
+      return Step::Done;
+    }
+    if (!AtRest(*fsm)) tapLeftRest_ = true;
+    const bool settled = (tapLeftRest_ || phase - tapPhase_ > 30) && AtRest(*fsm) && !Busy();
+    tapSettled_ = settled ? tapSettled_ + 1 : 0;
+    if (tapSettled_ >= kIdleFrames) {
+      tapped_.Reset();
+      return Step::Done;
+    }
+    if (phase - tapPhase_ > 3000) return Failed("the graph of " + tapped_->Name() + " did not come to rest after the tap");
+    return Step::Wait;
+  }
   const bool explore = command.named.count("explore") != 0;
   const std::string what = explore ? command.Get("explore") : command.Get("encounter");
   int encounterId = -1;
@@ -1192,8 +1217,10 @@ EndToEndDriver::Step EndToEndDriver::Tap(const ScriptCommand& command, int phase
       if (n->NodeType != GameNodeTypes::Explore) continue;
       Tile* tile = n->Space && n->Space->Tile ? n->Space->Tile.get() : n->gameObject()->GetComponentInParent<Tile>();
       if (tile == nullptr || !tile->Model) continue;
-      offered.insert(tile->Model->Id());
-      if (tile->Model->Id() != what) continue;
+      // The code the builders name tiles by: the model's asset ("Tile_101A").
+      const std::string code = tile->Model->name();
+      offered.insert(code);
+      if (code != what) continue;
     } else {
       if (n->NodeType != GameNodeTypes::Encounter) continue;
       offered.insert(std::to_string(n->EncounterId));
@@ -1221,7 +1248,11 @@ EndToEndDriver::Step EndToEndDriver::Tap(const ScriptCommand& command, int phase
   }
   ostrel::Debug::Log("End-to-end: tap " + node->Name());
   node->Click();
-  return Step::Done;
+  tapped_ = ostrel::Ref<GameNode>(node);
+  tapPhase_ = phase;
+  tapLeftRest_ = false;
+  tapSettled_ = 0;
+  return Step::Wait;
 }
 
 EndToEndDriver::Step EndToEndDriver::PlayerAttack(const ScriptCommand& command, int phase) {

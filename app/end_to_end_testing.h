@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "platform/engine/core/object.h"
 #include "platform/engine/math/vector.h"
 #include "platform/engine/world/input.h"
 #ifdef VARN_HAS_WINDOW_BACKEND
@@ -69,6 +70,9 @@ namespace ostrel {
 class GameObject;
 class ScriptedInputSource;
 }  // namespace ostrel
+namespace MOSK::VARN {
+class GameNode;
+}  // namespace MOSK::VARN
 
 namespace varn::testing {
 
@@ -204,6 +208,12 @@ class EndToEndDriver {
   ostrel::Vector3 panFrom_;
   ostrel::Vector3 panLast_;
   int panStill_ = 0;
+  // The node a `tap` clicked, while its graph runs; when the tap came, whether the graph has
+  // left its rest and for how many frames it has rested since.
+  ostrel::Ref<MOSK::VARN::GameNode> tapped_;
+  int tapPhase_ = 0;
+  bool tapLeftRest_ = false;
+  int tapSettled_ = 0;
   // The frame of the last click on a cutscene's continue button, -1 for none.
   int cutsceneClick_ = -1;
 };
