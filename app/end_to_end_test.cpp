@@ -766,7 +766,7 @@ std::string Listed(const std::vector<std::string>& lines) {
 // The demo as a player meets it: the tutorial from the title menu, then the
 // Reedmoor campaign's first adventure with its save point resumed, its victory
 // and the rest-scene save resumed into the second adventure.
-TEST(EndToEndTest, DISABLED_TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
+TEST(EndToEndTest, TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
   const std::filesystem::path run = std::filesystem::path(SourceRoot()) / "app/testdata/demo_run";
   ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VARN_SHIPPED_BUNDLES) / "manifest.json"))
       << "the shipped bundles are not packed: " << VARN_SHIPPED_BUNDLES;
@@ -786,13 +786,18 @@ TEST(EndToEndTest, DISABLED_TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
   EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
   for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
   const char* files[] = {"expected_tutorial.txt", "expected_save_point.txt", "expected.txt"};
-  ASSERT_EQ(driver.Summaries().size(), std::size(files)) << "dialogs:\n" << Listed(driver.Shown());
-  for (size_t i = 0; i < std::size(files); ++i) EXPECT_EQ(driver.Summaries()[i], ReadText(run / files[i])) << files[i];
+  EXPECT_EQ(driver.Summaries().size(), std::size(files)) << "dialogs:\n" << Listed(driver.Shown());
+  for (size_t i = 0; i < std::size(files) && i < driver.Summaries().size(); ++i)
+    EXPECT_EQ(driver.Summaries()[i], ReadText(run / files[i])) << files[i];
 
-  if (!HasFailure())
+  if (!HasFailure()) {
     std::filesystem::remove_all(home);
-  else
+  } else {
+    // The summaries beside the run's files, to compare with the expected ones.
+    for (size_t i = 0; i < driver.Summaries().size(); ++i)
+      std::ofstream(home / ("summary_" + std::to_string(i) + ".txt")) << driver.Summaries()[i];
     std::cerr << "the demo run's home is kept in " << home << "\n";
+  }
 }
 
 // The demo's start in French: the tutorial speaks its French table.

@@ -1516,9 +1516,14 @@ std::string SlotSummary(int slotIndex) {
     out << "ItemIds: " << Ints(g.ItemIds) << "\n";
     out << "UsedEncounterIds: " << Ints(g.UsedEncounterIds) << "\n";
     out << "UnlockedChainEncounterIds: " << Ints(g.UnlockedChainEncounterIds) << "\n";
-    // Both are string-table keys; the texts would change with the language.
-    out << "CurrentObjective: " << (g.CurrentObjective.empty() ? "none" : g.CurrentObjective) << "\n";
-    out << "RestTextOverride: " << (g.RestTextOverride.empty() ? "none" : g.RestTextOverride) << "\n";
+    // Both are stored as log lines or keys; their keys, since the texts change with the language.
+    const auto keyOf = [](const std::string& stored) -> std::string {
+      if (stored.empty()) return "none";
+      if (auto entry = MasterMessageCache::DecompressMessage(stored)) return entry->MessageKey;
+      return stored;
+    };
+    out << "CurrentObjective: " << keyOf(g.CurrentObjective) << "\n";
+    out << "RestTextOverride: " << keyOf(g.RestTextOverride) << "\n";
     out << "CurrentAdventureRules: " << g.CurrentAdventureRules.size() << "\n";
     for (const SerializedHero& h : g.HeroInfo) {
       out << "hero " << h.Id << ": status " << h.Status << ", role " << h.RoleId << ", skills " << Ints(h.EquippedSkillIds) << "\n";
