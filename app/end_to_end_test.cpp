@@ -829,5 +829,46 @@ TEST(EndToEndTest, TheDemoInFrenchShowsTheTutorialsFrenchText) {
   if (!HasFailure()) std::filesystem::remove_all(home);
 }
 
+// Scripts the shipped campaigns refuse: the tutorial's gate and the campaign map's offer.
+TEST(EndToEndTest, DemoScriptsTheCampaignsRefuseFailTheRun) {
+  const std::string demo = ReadText(std::filesystem::path(SourceRoot()) / "app/testdata/demo_run/script.txt");
+  const size_t lesson = demo.find("# The tutorial:");
+  ASSERT_NE(lesson, std::string::npos);
+  // The first start and the wizard's clicks, into the tutorial or (its tile swapped) into Reedmoor.
+  const std::string tutorial = demo.substr(0, lesson);
+  std::string reedmoor = tutorial;
+  const size_t tile = reedmoor.find("Title/Wizard/Campaign/Tile_10");
+  ASSERT_NE(tile, std::string::npos);
+  reedmoor.replace(tile, std::string("Title/Wizard/Campaign/Tile_10").size(), "Title/Wizard/Campaign/Tile_20");
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      // Until its lesson the tutorial keeps the end-round button locked.
+      {"an end of round before its lesson", tutorial + "click PanelGame/Objective\nanswer confirm\nend_round\nquit\n",
+       "(end_round): the element ButtonEndRound is gated off"},
+      // While the objective's lesson waits for its press, only the objective may be pressed.
+      {"a gated click", tutorial + "click PanelGame/ButtonMenu\nquit\n",
+       "(click): the element PanelGame/ButtonMenu is gated off"},
+      {"an embark not offered", reedmoor + "embark adventure=Adventure_SunkenKiln\nquit\n",
+       "(embark): the embark to Adventure_SunkenKiln is not offered (next 21, alternatives 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto script = ParseEndToEndScript(c.script, &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    char pattern[] = "/tmp/varn-e2e-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    EndToEndDriver driver(std::move(*script));
+    EXPECT_EQ(RunDemo(driver, pattern, {}, 6000), 3);
+    ASSERT_EQ(driver.Failures().size(), 1u) << Listed(driver.Trace());
+    EXPECT_NE(driver.Failures()[0].find(c.failure), std::string::npos) << driver.Failures()[0];
+    std::filesystem::remove_all(pattern);
+  }
+}
+
 }  // namespace
 }  // namespace varn::testing
