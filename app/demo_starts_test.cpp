@@ -17,7 +17,10 @@
 #include "content/content_loader.h"
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
+#include "map/nodes.h"
+#include "map/section.h"
 #include "map/services.h"
+#include "map/tile.h"
 #include "map/tokens.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
@@ -28,6 +31,7 @@
 #include "scenario/battleboard.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/level_loader.h"
+#include "scenario/save_load_utility.h"
 #include "startup/services.h"
 #include "varn/source_root.h"
 
@@ -176,8 +180,9 @@ TEST_P(DemoStartsTest, SetupRunsToTheFirstDecisionWithoutAnError) {
   ASSERT_FALSE(game.loader->LastLoadFailed()) << start.name << "\n" << ErrorText(f.log);
   EXPECT_TRUE(game.Deciding()) << start.name << ": setup ended without a decision";
   // The seed builds tile maps; a battleboard adventure builds none.
-  if (UserCollectionManager::GetAdventure(start.adventureId, false)->Type == AdventureTypes::Normal)
+  if (UserCollectionManager::GetAdventure(start.adventureId, false)->Type == AdventureTypes::Normal) {
     EXPECT_EQ(f.record->LastUsedSeed, 7);
+  }
   ASSERT_NE(f.controller->CurrentAdventure(), nullptr);
   EXPECT_EQ(f.controller->CurrentAdventure()->ModelId(), start.adventureId);
   EXPECT_TRUE(f.controller->CurrentAdventure()->IsRunningSetup()) << "the decision comes within the setup";
@@ -227,6 +232,147 @@ std::string LastShownKind(const MOSK::VARN::testing::FakeMessagePopup* popup) {
     if (kind != "answer" && kind != "close" && kind != "visible" && kind != "refused") return kind;
   }
   return "";
+}
+
+// The first Reedmoor adventure played by scripted players through its graphs:
+// the party explores into the reeds and crosses on the ferry (a choice, then a
+// challenge), the flood's threat event spawns at threat 6, and the round start
+// after both is the save point; the saved game is loaded again, goes on from
+// the save point, and the round after it wins and leads to the rest scene with
+// the campaign's course set.
+TEST_F(DemoDataTest, TheGullscarFerryIsCrossedSavedResumedAndWon) {
+  const DemoStart& ferry = kStarts[1];
+  ASSERT_EQ(ferry.adventureId, 21);
+  DemoGame game;
+  game.Start(ferry);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  MOSK::VARN::testing::FakeUIGame* ui = f.ui;
+  auto mission = [&]() -> std::string {
+    Adventure* adventure = game.loaded ? f.controller->CurrentAdventure() : nullptr;
+    if (adventure == nullptr || adventure->GetFSM() == nullptr || adventure->GetFSM()->fsm() == nullptr) return "";
+    return adventure->GetFSM()->fsm()->ActiveStateName();
+  };
+  // The players answer every popup: the first choice, a challenge sum of 3, the first hero or spot.
+  auto answer = [&] {
+    for (MOSK::VARN::testing::FakeMessagePopup* popup : {ui->main(), ui->enemy(), ui->tutorial()}) {
+      if (!popup->IsShowingMessage() || !popup->answers.empty()) continue;
+      const std::string kind = LastShownKind(popup);
+      if (kind == "choice") {
+        popup->answers.push_back("choice:0");
+      } else if (kind == "challenge") {
+        popup->answers = {"delta:+3", "confirm"};
+      } else if (kind == "heroes" || kind == "highlights") {
+        popup->answers = {"pick:0", "confirm"};
+      } else {
+        popup->answers.push_back("confirm");
+      }
+    }
+  };
+  // Nothing runs: no popup, no round end, no save, the graph idle, for a second of game time.
+  int quiet = 0;
+  auto settled = [&] {
+    Adventure* adventure = game.loaded ? f.controller->CurrentAdventure() : nullptr;
+    const std::string state = mission();
+    const bool still = adventure != nullptr && !adventure->IsRunningSetup() && !game.Deciding() &&
+                       !f.controller->IsEndingRound() && !LevelLoaderScenes::IsLoading() &&
+                       (GameData::Current() == nullptr || !GameData::Current()->IsSaving()) &&
+                       (state == "Idle" || state == "SavePoint");
+    quiet = still ? quiet + 1 : 0;
+    return quiet > 20;
+  };
+  auto runUntilSettled = [&](int limit) {
+    quiet = 0;
+    return f.RunUntil([&] { answer(); return settled(); }, limit, 0.05f) < limit;
+  };
+  // The objective label shows the key's text (or the key where the text is missing).
+  auto objectiveIs = [&](const char* key) { return ui->objective == key || ui->objective == ostrel::ui::Localization::Get(key); };
+  auto node = [](int encounterId) -> GameNode* {
+    for (GameNode* n : ostrel::FindObjectsOfType<GameNode>(true))
+      if (n->EncounterId == encounterId) return n;
+    return nullptr;
+  };
+  auto endRound = [&] {
+    f.controller->EndRound();
+    f.Frames(2, 0.05f);
+    return runUntilSettled(8000);
+  };
+
+  ASSERT_TRUE(runUntilSettled(20000)) << "setup: " << mission();
+  ASSERT_FALSE(game.loader->LastLoadFailed()) << ErrorText(f.log);
+  Adventure* adventure = f.controller->CurrentAdventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_TRUE(objectiveIs("ADV21_OBJECTIVE")) << ui->objective;
+
+  // Round 1: explore every tile that can be explored, then cross.
+  for (int pass = 0; pass < 4; ++pass) {
+    for (const auto& section : f.controller->GameMap->Sections) {
+      for (const auto& tile : section->Tiles) {
+        if (!tile || !tile->IsVisible() || tile->IsExplored() || !tile->ExploreNode) continue;
+        tile->ExploreNode->Fsm()->fsm()->SendEvent("NODE CLICKED");
+        f.Frames(2, 0.05f);
+        ASSERT_TRUE(runUntilSettled(8000)) << "exploring " << tile->Id();
+      }
+    }
+  }
+  GameNode* ferryNode = node(14);
+  ASSERT_NE(ferryNode, nullptr);
+  ASSERT_TRUE(ferryNode->IsVisible()) << "the reeds were revealed and the ferry's tile explored";
+  ferryNode->Fsm()->fsm()->SendEvent("NODE CLICKED");
+  f.Frames(2, 0.05f);
+  ASSERT_TRUE(runUntilSettled(8000));
+  EXPECT_EQ(ferryNode->Fsm()->fsm()->ActiveStateName(), "Spent");
+  EXPECT_FALSE(ferryNode->IsVisible());
+  EXPECT_TRUE(objectiveIs("ADV21_OBJECTIVE_CROSSED")) << ui->objective;
+  const SerializedGame* playing = GameData::Current()->Record();
+  EXPECT_NE(std::find(playing->UnlockedChainEncounterIds.begin(), playing->UnlockedChainEncounterIds.end(), 13),
+            playing->UnlockedChainEncounterIds.end());
+
+  // Threat reaches 6 within two round ends: the flood spawns on the explored shore.
+  const std::string floodText = ostrel::ui::Localization::Get("ADV21_THREAT_FLOOD");
+  auto shown = [&](const std::string& text) {
+    for (const std::string& line : MOSK::VARN::testing::Trace())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (int round = 0; round < 2 && mission() != "SavePoint"; ++round) {
+    ASSERT_TRUE(endRound()) << mission();
+    if (!shown(floodText)) {
+      EXPECT_NE(mission(), "SavePoint") << "no save point before the flood";
+    }
+  }
+  EXPECT_TRUE(shown(floodText)) << "the threat-6 event";
+  EXPECT_FALSE(adventure->EnemiesInPlay.empty()) << "the flood spawned enemies";
+
+  // The round start after both: the save point.
+  EXPECT_EQ(mission(), "SavePoint");
+  std::shared_ptr<SerializedGame> saved = SaveLoadUtility::LoadSaveGame(GameData::Current()->CurrentSaveIndex(), false);
+  ASSERT_NE(saved, nullptr);
+  const MOSK::Common::SavedFsm* graph = nullptr;
+  for (const auto& fsm : saved->AdventureData.SceneData.FSMSaveData)
+    if (fsm.Name == "FSM") graph = &fsm;
+  ASSERT_NE(graph, nullptr) << "the mission graph is saved";
+  EXPECT_EQ(graph->ActiveStateName, "SavePoint");
+
+  // The saved game again: it goes on from the save point, and the next round wins.
+  game.loader->Hotload(saved);
+  f.Frames(2, 0.05f);
+  ASSERT_TRUE(runUntilSettled(20000));
+  adventure = f.controller->CurrentAdventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_EQ(mission(), "Idle");
+  EXPECT_TRUE(adventure->GetFSM()->fsm()->variables().FindBool("ShoreHeld")->Value());
+  f.controller->EndRound();
+  f.RunUntil([&] {
+    answer();
+    const SerializedGame* r = GameData::Current() != nullptr ? GameData::Current()->Record() : nullptr;
+    return r != nullptr && !r->CompletedAdventureIds.empty() && !LevelLoaderScenes::IsLoading();
+  }, 20000, 0.05f);
+  const SerializedGame* rest = GameData::Current()->Record();
+  EXPECT_EQ(rest->CompletedAdventureIds, (std::vector<int32_t>{21}));
+  EXPECT_EQ(rest->CurrentAdventureId, 22);
+  EXPECT_EQ(rest->AlternativeAdventureIds, (std::vector<int32_t>{23}));
+  EXPECT_NE(rest->RestTextOverride.find("ADV21_EPILOGUE"), std::string::npos) << rest->RestTextOverride;
+  EXPECT_EQ(ErrorText(f.log), "");
 }
 
 // The finale is fought on two battleboards: its two skins load their scenery

@@ -231,6 +231,20 @@ TEST_F(HudWindowTest, APressOnTheObjectiveAnswersATutorialMessageWaitingForIt) {
   ostrel::Object::DestroyImmediate(owner);
 }
 
+// Two rules stand one under the other, both below the threat meter's track.
+TEST_F(HudWindowTest, TheAdventureRulesStackUnderTheThreatMeter) {
+  hud->AddAdventureRule("Lanterns: a hero who ends a turn beside a dark lantern may light it.");
+  hud->AddAdventureRule("The hound hunts: it cannot be defeated before the second round.");
+  Frame(3);
+  Capture("hud_rules");
+  const Px first = Centre(hud->LabelAdventureRules[0]->gameObject());
+  const Px second = Centre(hud->LabelAdventureRules[1]->gameObject());
+  const Px track = Centre(hud->ThreatMeterWidget->gameObject());
+  EXPECT_GE(second.y - first.y, 20) << "the second rule stands below the first";
+  EXPECT_LE(std::abs(second.x - first.x), 2) << "in the same column";
+  EXPECT_GE(first.y - track.y, 40) << "the rules start below the track and its count";
+}
+
 TEST_F(HudWindowTest, TheThreatFillAndAMarkerFollowTheThreat) {
   UIThreatMeter* meter = hud->ThreatMeterWidget.get();
   ASSERT_NE(meter, nullptr);

@@ -906,8 +906,10 @@ void BuildGamePanel(GameObject* shared, UI_Game* hud) {
   ui::UILabel* objectiveLabel = Label(objective, "LabelObjective", 2, 540, 40, 22);
   hud->LabelObjective = objectiveLabel->gameObject()->AddComponent<UILocalizationPacket>();
 
-  GameObject* rules = Child(game, "TableAdventureRules", Vector3(-520, 250, 0));
+  // The rules stack downwards under the threat meter's track and count (one row would run them into each other).
+  GameObject* rules = Child(game, "TableAdventureRules", Vector3(-520, 185, 0));
   auto* table = rules->AddComponent<ui::UITable>();
+  table->columns = 1;
   hud->TableAdventureRules = table;
   for (int i = 0; i < 4; ++i) {
     ui::UILabel* rule = Label(rules, "Rule_" + std::to_string(i), 2, 220, 30, 18);
