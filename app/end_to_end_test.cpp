@@ -34,6 +34,7 @@
 #include "platform/engine/io/player_prefs.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
+#include "platform/widgets/localization.h"
 #include "platform/widgets/ui_button.h"
 #include "platform/widgets/ui_panel.h"
 #include "platform/widgets/ui_tools.h"
@@ -41,6 +42,9 @@
 
 #ifndef VARN_MINI_ADVENTURE_BUNDLES
 #define VARN_MINI_ADVENTURE_BUNDLES ""
+#endif
+#ifndef VARN_SHIPPED_BUNDLES
+#define VARN_SHIPPED_BUNDLES ""
 #endif
 
 namespace varn::testing {
@@ -176,8 +180,9 @@ TEST(EndToEndTest, TheMiniAdventureFromANewCampaignToTheRestSave) {
   // The slot after each quit to the title: round 2's save, then the rest
   // scene's, which resuming and quitting again leaves as it was.
   const std::string expected = ReadText(data / "expected.txt");
-  ASSERT_EQ(driver.Summaries().size(), 2u);
+  ASSERT_GE(driver.Summaries().size(), 1u);
   EXPECT_EQ(driver.Summaries()[0], ReadText(data / "expected_autosave.txt"));
+  ASSERT_EQ(driver.Summaries().size(), 2u);
   EXPECT_EQ(driver.Summaries()[1], expected);
 
   const std::string summary = SlotSummary(0);
@@ -724,14 +729,21 @@ TEST(EndToEndTest, ScriptsTheGameCannotFollowFailTheRun) {
   };
   const std::vector<Case> cases = {
       {"no adventure yet", "end_round\nquit\n", "line 1 (end_round): no adventure is running"},
-      {"unknown enemy", start + "spawn_group enemy=Enemy_Nope size=1\n",
-       at(1, " (spawn_group): unknown enemy Enemy_Nope")},
+      {"an unknown tile", start + "tap explore=Tile_999Z\nquit\n",
+       at(1, " (tap): tap Tile_999Z: no visible explore node on tile Tile_999Z (the board shows")},
+      // The mini adventure locks the provoke button for its whole length.
+      {"a gated click", start + "click PanelGame/ButtonProvoke\nquit\n",
+       at(1, " (click): the element PanelGame/ButtonProvoke is gated off")},
+      {"sum: on a question", start + "answer sum:2\nend_round\nquit\n",
+       "the answer sum:2 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
+      {"an embark away from the map", start + "embark\nquit\n",
+       at(1, " (embark): an embark starts from the campaign map or the rest scene")},
       {"an answer that does not fit", start + "answer choice:0\nend_round\nquit\n",
        "the answer choice:0 does not fit \"UI_CONFIRM_END_ROUND\" on MessageDialog"},
       {"a question without an answer", start + "end_round\nquit\n",
        "the question \"UI_CONFIRM_END_ROUND\" waits for an answer"},
       {"no quit", start, "the run took more than 1200 frames"},
-      {"an attack on a view the bar does not show", start + "spawn_group enemy=Enemy_MiniWolf size=1\nplayer_attack view=1 damage=1\n",
+      {"an attack on a view the bar does not show", start + "player_attack view=1 damage=1\n",
        "(player_attack): the enemy bar shows 1 views, not 2"},
       {"a button that never shows", "click Title/SavedGames/Slot_3/TabResume\nquit\n",
        "line 1 (click): Title/SavedGames/Slot_3/TabResume cannot be clicked: not found"},
@@ -790,10 +802,20 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
       {"fly away", "line 1: unknown command \"fly\""},
       {"# comment\nnew_campaign campaign=X heroes=A party=P", "line 2: unknown command \"new_campaign\""},
       {"new_campaign campaign=X heroes=A party=P difficulty=Easy seed=1", "line 1: unknown command \"new_campaign\""},
-      {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N"},
-      {"answer", "line 1: answer needs one of confirm, cancel, choice:N"},
-      {"spawn_group enemy=E size=4", "line 1: size must be 1 to 3"},
-      {"end_adventure outcome=draw", "line 1: outcome must be victory or defeat"},
+      {"answer maybe", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer sum:", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer sum:100", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer hero:-1", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer spot:x", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      {"answer summit:2", "line 1: answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip"},
+      // The retired commands: the scenario graphs spawn and end now.
+      {"spawn_group enemy=E size=1", "line 1: unknown command \"spawn_group\""},
+      {"end_adventure outcome=victory", "line 1: unknown command \"end_adventure\""},
+      {"tap", "line 1: tap needs explore=<tile code> or encounter=<asset>"},
+      {"tap explore=Tile_100A encounter=Encounter_X", "line 1: tap needs explore=<tile code> or encounter=<asset>"},
+      {"tap node=3", "line 1: tap needs explore=<tile code> or encounter=<asset>"},
+      {"embark seed=soon", "line 1: seed is not a number"},
       {"summary slot=100", "line 1: slot must be 0 to 99"},
       {"summary slot=x", "line 1: slot must be 0 to 99"},
       {"seed value=many", "line 1: seed is not a number"},
@@ -822,13 +844,148 @@ TEST(EndToEndTest, ScriptsWithUnknownCommandsOrMissingArgumentsDoNotParse) {
     EXPECT_EQ(error, c.error) << c.text;
   }
   std::string error;
-  auto ok =
-      ParseEndToEndScript("answer choice:2  # the second\n\nend_round\nspawn_group enemy=E size=1\nquit\n", &error);
+  auto ok = ParseEndToEndScript(
+      "answer choice:2  # the second\n\nend_round\ntap explore=Tile_101A\nquit\n"
+      "answer sum:99\nanswer hero:1\nanswer spot:0\nanswer skip\nembark\nembark adventure=Adventure_X seed=-7\n",
+      &error);
   ASSERT_TRUE(ok.has_value()) << error;
-  ASSERT_EQ(ok->size(), 4u);
+  ASSERT_EQ(ok->size(), 10u);
   EXPECT_EQ((*ok)[0].words, std::vector<std::string>{"choice:2"});
-  EXPECT_EQ((*ok)[2].Get("enemy"), "E");
+  EXPECT_EQ((*ok)[2].Get("explore"), "Tile_101A");
   EXPECT_EQ((*ok)[3].line, 5);
+  EXPECT_EQ((*ok)[4].words, std::vector<std::string>{"sum:99"});
+  EXPECT_EQ((*ok)[9].Get("adventure"), "Adventure_X");
+  EXPECT_EQ((*ok)[9].Get("seed"), "-7");
+}
+
+// Runs the shipped data/ with the build's packed bundles, a first start in `home`.
+int RunDemo(EndToEndDriver& driver, const std::filesystem::path& home, const std::string& language = {},
+            int maxFrames = 40000) {
+  ostrel::Application::ResetQuit();
+  ostrel::PlayerPrefs::SetFile((home / "prefs.json").string());
+  // A player who chose a language on the options page before.
+  if (!language.empty()) ostrel::PlayerPrefs::SetString("PREF_LANGUAGE", language);
+  ApplicationOptions options;
+  options.headless = true;
+  options.dataDir = (std::filesystem::path(SourceRoot()) / "data").string();
+  options.homeDir = home.string();
+  options.bundlesDir = VARN_SHIPPED_BUNDLES;
+  const int code = RunApplication(options, driver.Hooks(0.1f, maxFrames, false));
+  ostrel::Application::ResetQuit();
+  return code;
+}
+
+std::string Listed(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += "  " + l + "\n";
+  return out;
+}
+
+// The demo as a player meets it: the tutorial from the title menu, then the
+// Reedmoor campaign's first adventure with its save point resumed, its victory
+// and the rest-scene save resumed into the second adventure.
+TEST(EndToEndTest, TheDemoPlaysTheTutorialAndReedmoorsFirstAdventure) {
+  const std::filesystem::path run = std::filesystem::path(SourceRoot()) / "app/testdata/demo_run";
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(VARN_SHIPPED_BUNDLES) / "manifest.json"))
+      << "the shipped bundles are not packed: " << VARN_SHIPPED_BUNDLES;
+  std::string error;
+  auto script = ParseEndToEndScript(ReadText(run / "script.txt"), &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  char pattern[] = "/tmp/varn-e2e-demo-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  const int code = RunDemo(driver, home);
+
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(driver.Failed()) << driver.Failures().front() << "\ncommands:\n" << Listed(driver.Trace())
+                                << "dialogs:\n" << Listed(driver.Shown());
+  EXPECT_EQ(driver.CommandsLeft(), 0);
+  EXPECT_TRUE(driver.AnswersLeft().empty()) << driver.AnswersLeft().size() << " answers were not used";
+  for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
+  const char* files[] = {"expected_tutorial.txt", "expected_save_point.txt", "expected.txt"};
+  EXPECT_EQ(driver.Summaries().size(), std::size(files)) << "dialogs:\n" << Listed(driver.Shown());
+  for (size_t i = 0; i < std::size(files) && i < driver.Summaries().size(); ++i)
+    EXPECT_EQ(driver.Summaries()[i], ReadText(run / files[i])) << files[i];
+
+  if (!HasFailure()) {
+    std::filesystem::remove_all(home);
+  } else {
+    // The summaries beside the run's files, to compare with the expected ones.
+    for (size_t i = 0; i < driver.Summaries().size(); ++i)
+      std::ofstream(home / ("summary_" + std::to_string(i) + ".txt")) << driver.Summaries()[i];
+    std::cerr << "the demo run's home is kept in " << home << "\n";
+  }
+}
+
+// The demo's start in French: the tutorial speaks its French table.
+TEST(EndToEndTest, TheDemoInFrenchShowsTheTutorialsFrenchText) {
+  const std::filesystem::path root = SourceRoot();
+  // The demo script up to the tutorial's first lesson.
+  const std::string demo = ReadText(root / "app/testdata/demo_run/script.txt");
+  const size_t lesson = demo.find("# The tutorial:");
+  ASSERT_NE(lesson, std::string::npos);
+  std::string error;
+  auto script = ParseEndToEndScript(demo.substr(0, lesson) + "quit\n", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  std::map<std::string, std::string> french;
+  for (const auto& row : ostrel::ui::Localization::ParseCSV(ReadText(root / "data/localization/LANTERN/LANTERN_fr.csv")))
+    if (row.size() >= 2) french[row[0]] = row[1];
+  ASSERT_FALSE(french["LANTERN_TUT_WELCOME"].empty());
+
+  char pattern[] = "/tmp/varn-e2e-demo-fr-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path home = pattern;
+  EndToEndDriver driver(std::move(*script));
+  EXPECT_EQ(RunDemo(driver, home, "fr"), 0);
+  EXPECT_FALSE(driver.Failed()) << driver.Failures().front();
+  ASSERT_FALSE(driver.Shown().empty());
+  // The popups' texts that no English table holds are shown as they are.
+  EXPECT_EQ(driver.Shown().front(), "MessageDialogTutorialGameScene message: " + french["LANTERN_TUT_WELCOME"])
+      << Listed(driver.Shown());
+  for (const auto& e : ErrorLines(ReadText(home / "Player.log"))) ADD_FAILURE() << "error in Player.log: " << e;
+  if (!HasFailure()) std::filesystem::remove_all(home);
+}
+
+// Scripts the shipped campaigns refuse: the tutorial's gate and the campaign map's offer.
+TEST(EndToEndTest, DemoScriptsTheCampaignsRefuseFailTheRun) {
+  const std::string demo = ReadText(std::filesystem::path(SourceRoot()) / "app/testdata/demo_run/script.txt");
+  const size_t lesson = demo.find("# The tutorial:");
+  ASSERT_NE(lesson, std::string::npos);
+  // The first start and the wizard's clicks, into the tutorial or (its tile swapped) into Reedmoor.
+  const std::string tutorial = demo.substr(0, lesson);
+  std::string reedmoor = tutorial;
+  const size_t tile = reedmoor.find("Title/Wizard/Campaign/Tile_10");
+  ASSERT_NE(tile, std::string::npos);
+  reedmoor.replace(tile, std::string("Title/Wizard/Campaign/Tile_10").size(), "Title/Wizard/Campaign/Tile_20");
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      // Until its lesson the tutorial keeps the end-round button locked.
+      {"an end of round before its lesson", tutorial + "click PanelGame/Objective\nanswer confirm\nend_round\nquit\n",
+       "(end_round): the element ButtonEndRound is gated off"},
+      // While the objective's lesson waits for its press, only the objective may be pressed.
+      {"a gated click", tutorial + "click PanelGame/ButtonMenu\nquit\n",
+       "(click): the element PanelGame/ButtonMenu is gated off"},
+      {"an embark not offered", reedmoor + "embark adventure=Adventure_SunkenKiln\nquit\n",
+       "(embark): the embark to Adventure_SunkenKiln is not offered (next 21, alternatives 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    auto script = ParseEndToEndScript(c.script, &error);
+    ASSERT_TRUE(script.has_value()) << error;
+    char pattern[] = "/tmp/varn-e2e-demo-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    EndToEndDriver driver(std::move(*script));
+    EXPECT_EQ(RunDemo(driver, pattern, {}, 6000), 3);
+    ASSERT_EQ(driver.Failures().size(), 1u) << Listed(driver.Trace());
+    EXPECT_NE(driver.Failures()[0].find(c.failure), std::string::npos) << driver.Failures()[0];
+    std::filesystem::remove_all(pattern);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/end_to_end_testing.h"
 
 #include "foundation/mosktools.h"
+#include "platform/engine/math/random.h"
 #include "platform/engine/world/input.h"
 #include "platform/engine/world/physics.h"
 #include "platform/engine/world/screen.h"
@@ -33,6 +34,7 @@
 #include "game_ui/hero_menu.h"
 #include "game_ui/infinite_list.h"
 #include "game_ui/item_mini_view.h"
+#include "game_ui/game_view_highlight.h"
 #include "game_ui/game_view_button.h"
 #include "game_ui/hud_widgets.h"
 #include "game_ui/sliding_element.h"
@@ -54,6 +56,9 @@
 #include "platform/widgets/ui_camera.h"
 #include "platform/widgets/ui_label.h"
 #include "platform/widgets/ui_widget.h"
+#include "foundation/widgets/widget_variants.h"
+#include "map/nodes.h"
+#include "map/tile.h"
 #include "scenario/adventure.h"
 #include "scenario/game_controller.h"
 #include "scenario/game_data.h"
@@ -114,9 +119,9 @@ const std::vector<CommandShape>& CommandShapes() {
   static const std::vector<CommandShape> shapes = {
       {"answer", {}},
       {"end_round", {}},
-      {"spawn_group", {"enemy", "size"}},
       {"player_attack", {"view", "damage"}},
-      {"end_adventure", {"outcome"}},
+      {"embark", {}},
+      {"tap", {}},
       {"click", {}},
       {"type", {"text"}},
       {"screenshot", {"name"}},
@@ -171,13 +176,20 @@ std::vector<std::string> SplitList(const std::string& text) {
   return out;
 }
 
+// The number after an answer's "<prefix>:", when the answer has that form and the number is in range.
+std::optional<int> AnswerNumber(const std::string& a, std::string_view prefix, int most) {
+  if (a.size() <= prefix.size() || a.compare(0, prefix.size(), prefix) != 0 || a[prefix.size()] != ':')
+    return std::nullopt;
+  auto n = ParseInt(std::string_view(a).substr(prefix.size() + 1));
+  if (!n || *n < 0 || *n > most) return std::nullopt;
+  return n;
+}
+
 bool ValidAnswer(const std::string& a) {
-  if (a == "confirm" || a == "cancel") return true;
-  if (a.rfind("choice:", 0) == 0) {
-    auto n = ParseInt(std::string_view(a).substr(7));
-    return n && *n >= 0;
-  }
-  return false;
+  if (a == "confirm" || a == "cancel" || a == "skip") return true;
+  // A challenge's counter stops at 99; the popups offer at most a few heroes and board spots.
+  return AnswerNumber(a, "choice", 99) || AnswerNumber(a, "sum", 99) || AnswerNumber(a, "hero", 7) ||
+         AnswerNumber(a, "spot", 31);
 }
 
 }  // namespace
@@ -214,7 +226,7 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
     for (const char* key : shape->required)
       if (command.named.find(key) == command.named.end()) return fail(command.name + " needs " + key + "=");
     if (command.name == "answer" && (command.words.size() != 1 || !ValidAnswer(command.words[0])))
-      return fail("answer needs one of confirm, cancel, choice:N");
+      return fail("answer needs one of confirm, cancel, choice:N, sum:N, hero:N, spot:N, skip");
     if (command.name == "seed" && !ParseInt(command.Get("value"))) return fail("seed is not a number");
     if (command.name == "screenshot" && command.named.count("during") != 0 && command.Get("during") != "hold")
       return fail("during must be hold");
@@ -224,10 +236,10 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
     }
     if ((command.name == "click" || command.name == "type") && command.words.size() != 1)
       return fail(command.name + " needs one object path");
-    if (command.name == "spawn_group") {
-      auto size = ParseInt(command.Get("size"));
-      if (!size || *size < 1 || *size > 3) return fail("size must be 1 to 3");
-    }
+    if (command.name == "embark" && command.named.count("seed") != 0 && !ParseInt(command.Get("seed")))
+      return fail("seed is not a number");
+    if (command.name == "tap" && command.named.count("explore") + command.named.count("encounter") != 1)
+      return fail("tap needs explore=<tile code> or encounter=<asset>");
     if (command.name == "player_attack") {
       auto view = ParseInt(command.Get("view"));
       auto damage = ParseInt(command.Get("damage"));
@@ -236,8 +248,6 @@ std::optional<std::vector<ScriptCommand>> ParseEndToEndScript(std::string_view t
       for (const std::string& a : SplitList(command.Get("abilities")))
         if (FindAbility(a) == nullptr) return fail("unknown ability " + a);
     }
-    if (command.name == "end_adventure" && command.Get("outcome") != "victory" && command.Get("outcome") != "defeat")
-      return fail("outcome must be victory or defeat");
     if (command.name == "pan") {
       auto dx = ParseInt(command.Get("dx")), dy = ParseInt(command.Get("dy"));
       if (!dx || !dy || std::abs(*dx) > 400 || std::abs(*dy) > 400) return fail("dx and dy must be -400 to 400 pixels");
@@ -367,6 +377,9 @@ class PopupPlayer {
   }
   // The layout the popup offers, named as the script's log names it.
   static std::string KindOf(MessagePopup& popup) {
+    if (On(popup, "Buttons/ButtonIncrease")) return "challenge";
+    if (On(popup, "Buttons/PlayerChoice")) return "hero choice";
+    if (On(popup, "Buttons/HighlightChoice")) return "spot choice";
     if (On(popup, "Buttons/ButtonConfirmAdditionalInfo")) return "information";
     if (On(popup, "Buttons/ButtonConfirm")) return "question";
     if (MessageButtonController* c = popup._buttonController.get()) {
@@ -391,9 +404,52 @@ class PopupPlayer {
     answers_->pop_front();
     ostrel::Debug::Log("End-to-end: " + name_ + " answers \"" + text_ + "\" with " + answer);
     std::string path;
+    presses_.clear();
+    MessageButtonController* c = popup._buttonController.get();
+    const auto number = [&](std::string_view prefix) { return AnswerNumber(answer, prefix, 99); };
     if (kind_ == "question") {
       if (answer == "confirm") path = "Buttons/ButtonConfirm";
       if (answer == "cancel") path = "Buttons/ButtonCancel";
+    } else if (kind_ == "challenge") {
+      // The counter starts at 0: one + a point, then the counter's confirm.
+      if (auto sum = number("sum"); sum && c != nullptr) {
+        for (int v = c->Sum() + 1; v <= *sum; ++v)
+          presses_.push_back({"Buttons/ButtonIncrease", [c, v] { return c->Sum() == v; }, nullptr});
+        path = "Buttons/CounterFrame/ButtonConfirmChallenge";
+      } else if (answer == "skip" || answer == "cancel") {
+        path = "Buttons/CounterFrame/GridConfirmCancelChallenge/ButtonCancelChallenge";
+      }
+    } else if (kind_ == "hero choice") {
+      if (auto hero = number("hero"); hero && c != nullptr) {
+        const std::string portrait = "Buttons/PlayerChoice/GridPlayerChoice/Portrait_" + std::to_string(*hero);
+        if (!On(popup, portrait)) return Problem("the answer " + answer + " does not fit \"" + text_ + "\" on " + name_);
+        ostrel::Ref<ostrel::GameObject> marker = c->_highlightPlayerChoice;
+        ostrel::Transform* at = popup.transform()->Find(portrait);
+        // The marker moves onto the picked portrait.
+        presses_.push_back({portrait, [marker, at] {
+                              return marker && marker->activeSelf() &&
+                                     (marker->transform()->position() - at->position()).magnitude() < 0.5f;
+                            },
+                            nullptr});
+        path = "Buttons/PlayerChoice/GridPlayerChoiceConfirmation/ButtonConfirmPlayerChoice";
+      } else if (answer == "skip") {
+        path = "Buttons/PlayerChoice/GridPlayerChoiceConfirmation/ButtonSkipPlayerChoice";
+      }
+    } else if (kind_ == "spot choice") {
+      if (auto spot = number("spot"); spot && c != nullptr) {
+        const size_t index = static_cast<size_t>(*spot);
+        if (index >= c->_selectableHighlightsChoice.size() || !c->_selectableHighlightsChoice[index])
+          return Problem("the answer " + answer + " does not fit \"" + text_ + "\" on " + name_ + " (" +
+                         std::to_string(c->_selectableHighlightsChoice.size()) + " spots)");
+        // The spots are board highlights: the tap on one reaches it as the board's tap does.
+        ostrel::Ref<GameViewHighlight> highlight = c->_selectableHighlightsChoice[index];
+        presses_.push_back({"", nullptr, [highlight] {
+                              if (highlight) highlight->OnHighlightClicked();
+                            }});
+        path = "Buttons/HighlightChoice/ButtonConfirmHighlightChoice";
+      } else if (answer == "skip") {
+        path = "Buttons/HighlightChoice/ButtonSkipHighlightChoice";
+      }
     } else if (answer == "cancel") {
       path = "Buttons/GridMultipleChoice/ButtonCancelMultipleChoice";
     } else if (answer.rfind("choice:", 0) == 0) {
@@ -419,6 +475,7 @@ class PopupPlayer {
 
   void Click(MessagePopup& popup, int frame) {
     MessageButtonController* controller = popup._buttonController.get();
+    if (!presses_.empty()) return Press(popup, frame);
     if (clickedFrame_ >= 0) {
       if (frame < clickedFrame_ + 3) return;  // the press and the release are still to come
       if (controller == nullptr || !controller->IsHooked()) {
@@ -442,6 +499,40 @@ class PopupPlayer {
     clickedFrame_ = frame;
   }
 
+  // The answer's clicks before its last (the counter's +, a portrait, a board spot), each checked by its effect.
+  void Press(MessagePopup& popup, int frame) {
+    PopupPress& press = presses_.front();
+    if (press.direct) {
+      // As the popup's own controls: not while the input delay runs or another popup is on top.
+      if (ScenarioServices::InputDelay() > 0.0f || !MessagePopup::IsPopupOnTop(&popup)) return;
+      press.direct();
+      presses_.pop_front();
+      return;
+    }
+    if (clickedFrame_ >= 0) {
+      if (frame < clickedFrame_ + 3) return;
+      clickedFrame_ = -1;
+      if (press.took()) {
+        presses_.pop_front();
+        attempts_ = 0;
+        readyFrames_ = 0;
+        return;
+      }
+      // Dropped by the input delay: press again.
+      if (++attempts_ >= kRetries) return Problem("the button " + press.path + " of " + name_ + " did not answer");
+    }
+    ostrel::Transform* t = popup.transform()->Find(press.path);
+    if (t == nullptr) return Problem("the popup " + name_ + " has no " + press.path);
+    ostrel::Vector2 at;
+    const std::string why = WhyNotClickable(t->gameObject(), &at);
+    if (!why.empty()) {
+      if (++readyFrames_ > kReadyFrames) Problem("the button " + press.path + " of " + name_ + " cannot be clicked: " + why);
+      return;
+    }
+    press_(at);
+    clickedFrame_ = frame;
+  }
+
   void Problem(const std::string& why) {
     problems_->push_back(why);
     state_ = State::Answered;
@@ -456,6 +547,12 @@ class PopupPlayer {
   std::shared_ptr<std::vector<AnswerTiming>> timings_;
   // A click at a screen point, through the run's input (scripted or the window's).
   std::function<void(ostrel::Vector2)> press_;
+  struct PopupPress {
+    std::string path;
+    std::function<bool()> took;
+    std::function<void()> direct;  // a press that is no interface click
+  };
+  std::deque<PopupPress> presses_;
   State state_ = State::Idle;
   int seenShows_ = 0;
   std::string text_;
@@ -606,11 +703,25 @@ bool EndToEndDriver::Busy() const {
   if (ScenarioServices::InputHolds() > 0) return true;
   if (GameData* data = GameData::Current(); data != nullptr && data->IsSaving()) return true;
   if (auto* cloud = CloudSave(); cloud != nullptr && cloud->IsSyncing()) return true;
+  UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
+  InterfacePopups* popups = InterfacePopups::Current();
+  const std::vector<MessagePopup*> shown =
+      popups != nullptr ? std::vector<MessagePopup*>{popups->MessageDialog.get(), popups->MessageDialogEnemyActivation.get(),
+                                                     popups->MessageDialogTutorialGameScene.get()}
+                        : std::vector<MessagePopup*>{};
+  // A message that waits for code to close it (a tutorial's "click there") waits for the script's
+  // click, even inside the game event that showed it.
+  for (MessagePopup* popup : shown)
+    if (popup != nullptr && popup->IsOpenMessage()) return false;
   if (GameController* gc = GameController::Current()) {
     if (gc->IsEndingRound()) return true;
     if (Adventure* adventure = gc->CurrentAdventure(); adventure != nullptr && adventure->IsRunningSetup()) return true;
   }
-  return ScenarioServices::IsShowingMessage();
+  if (hud == nullptr || popups == nullptr) return ScenarioServices::IsShowingMessage();
+  if (hud->IsSpawnRandomAnimating) return true;
+  for (MessagePopup* popup : shown)
+    if (popup != nullptr && popup->IsShowingMessage()) return true;
+  return false;
 }
 
 void EndToEndDriver::AfterFrame(int frame) {
@@ -709,6 +820,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     if (loader == nullptr) return Failed("no scene loader");
     const int32_t seed = *ParseInt(command.Get("value"));
     loader->SeedSource = [seed] { return seed; };
+    // Spawns and dealt encounters draw on the shared generator: the run repeats them too.
+    ostrel::Random::InitState(seed);
     return Step::Done;
   }
 
@@ -761,6 +874,8 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     return Step::Done;
   }
 
+  if (name == "embark") return Embark(command, phase);
+
   if (name == "to_title") {
     if (loader == nullptr) return Failed("no scene loader");
     const Scene scene = LevelLoaderScenes::CurrentScene();
@@ -803,6 +918,7 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
     UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
     ostrel::GameObject* button = hud != nullptr && hud->ButtonEndRound ? hud->ButtonEndRound->gameObject() : nullptr;
     if (button == nullptr) return Failed("the display has no end-round button");
+    if (const std::string gated = GatedOff(button, button->name()); !gated.empty()) return Failed(gated);
     ostrel::Vector2 at;
     if (const std::string why = WhyNotClickable(button, &at); !why.empty()) {
       if (phase > 300) return Failed("the end-round button cannot be clicked: " + why);
@@ -817,44 +933,9 @@ EndToEndDriver::Step EndToEndDriver::Run(const ScriptCommand& command, int phase
 
   if (name == "hero_menu") return HeroMenu(command, phase);
 
-  if (name == "spawn_group") {
-    auto* model = FindContent<EnemyModel>(command.Get("enemy"));
-    if (model == nullptr) return Failed("unknown enemy " + command.Get("enemy"));
-    if (!adventure->IsEnemyEligibleForSpawn(model, 1000)) return Failed("the enemy may not spawn now");
-    EnemyGroup* group = adventure->SpawnGroup(model, *ParseInt(command.Get("size")));
-    if (group == nullptr) return Failed("no group was spawned");
-    group->SetUniqueTokenId(adventure->GetUniqueId(model, group->IsElite()));
-    adventure->EnemiesInPlay.push_back(ostrel::Ref<EnemyGroup>(group));
-    // As a spawn action does: the group joins the enemy bar.
-    group->AddToTracker(false, false);
-    UI_Game* hud = UI_Game::IsInitialized() ? UI_Game::Instance() : nullptr;
-    if (hud == nullptr || !hud->EnemyBar || !hud->EnemyBar->ContainsViewFor(group))
-      return Failed("the enemy bar does not show the new group");
-    return Step::Done;
-  }
-
   if (name == "player_attack") return PlayerAttack(command, phase);
 
-  if (name == "end_adventure") {
-    const bool victory = command.Get("outcome") == "victory";
-    if (phase == 0) {
-      gc->SignalEndGame(victory, false);
-      return Step::Wait;
-    }
-    // The scenario graph handles the ending event, then its action moves on.
-    if (ostrel::graphs::FsmComponent* graph = adventure->GetFSM()) {
-      auto* yieldable = graph->gameObject()->GetComponent<MOSK::Common::IYieldableComponent>();
-      if (yieldable != nullptr && yieldable->IsProcessing()) return Step::Wait;
-    }
-    if (ScenarioServices::IsShowingMessage()) return Step::Wait;
-    if (victory)
-      gc->ProceedToNextGame();
-    else
-      gc->EndCampaign(false);
-    // After an adventure the rest scene opens on the campaign map; a lost campaign ends on the title screen.
-    expectedScene_ = victory ? Scene::MapRoom : Scene::Titlescreen;
-    return Step::Done;
-  }
+  if (name == "tap") return Tap(command, phase);
 
   return Failed("unknown command");
 }
@@ -1156,6 +1237,9 @@ EndToEndDriver::Step EndToEndDriver::Click(const ScriptCommand& command, int pha
   if (root == nullptr) return Failed("no interface root");
   ostrel::GameObject* go = FindUnder(root->transform(), command.words[0]);
   if (clickSent_ < 0) {
+    // A shown display button the gate refuses: the player was not meant to press it now.
+    if (go != nullptr && go->activeInHierarchy())
+      if (const std::string gated = GatedOff(go, command.words[0]); !gated.empty()) return Failed(gated);
     ostrel::Vector2 screen;
     const std::string why = WhyNotClickable(go, &screen);
     if (!why.empty()) {
@@ -1278,6 +1362,130 @@ EndToEndDriver::Step EndToEndDriver::SignIn(const ScriptCommand& command, int ph
   }
   if (*signInOutcome_ > 0 && !sso->IsVisible()) return Step::Done;
   if (phase - signInPhase_ > 3000) return Failed("the dialog never reached the account page");
+  return Step::Wait;
+}
+
+std::string EndToEndDriver::GatedOff(ostrel::GameObject* go, const std::string& what) const {
+  // The display's own buttons carry their element; the gate of a tutorial may refuse them.
+  auto* button = go != nullptr ? go->GetComponent<MOSK::Common::MOSK_UIButton>() : nullptr;
+  if (button == nullptr || button->Id == MOSK::Common::UI_Element::Invalid) return {};
+  MOSK::Common::IUIGameServices* gate = MOSK::Common::InGameInterface::UIGame();
+  if (gate == nullptr || gate->CanClickElement(button->Id)) return {};
+  return "the element " + what + " is gated off";
+}
+
+EndToEndDriver::Step EndToEndDriver::Embark(const ScriptCommand& command, int phase) {
+  (void)phase;
+  LevelLoader* loader = LevelLoader::Current();
+  GameData* data = GameData::Current();
+  SerializedGame* record = data != nullptr ? data->Record() : nullptr;
+  const Scene scene = LevelLoaderScenes::CurrentScene();
+  if (loader == nullptr || record == nullptr || (scene != Scene::MapRoom && scene != Scene::Rest))
+    return Failed("an embark starts from the campaign map or the rest scene");
+  ContentSet* content = ContentSet::Current();
+  if (content == nullptr) return Failed("no content is loaded");
+  AdventureModel* adventure = nullptr;
+  if (command.named.count("adventure") != 0) {
+    adventure = content->Find<AdventureModel>(command.Get("adventure"));
+    if (adventure == nullptr) return Failed("unknown adventure " + command.Get("adventure"));
+  } else {
+    adventure = content->FindById<AdventureModel>(record->CurrentAdventureId);
+    if (adventure == nullptr) return Failed("the campaign's next adventure " + std::to_string(record->CurrentAdventureId) + " is unknown");
+  }
+  // The map offers the next adventure and the alternatives the last one opened, nothing else.
+  const std::vector<int>& alternatives = record->AlternativeAdventureIds;
+  if (adventure->Id() != record->CurrentAdventureId &&
+      std::find(alternatives.begin(), alternatives.end(), adventure->Id()) == alternatives.end())
+    return Failed("the embark to " + command.Get("adventure") + " is not offered (next " +
+                  std::to_string(record->CurrentAdventureId) + ", alternatives " + std::to_string(alternatives.size()) + ")");
+  if (command.named.count("seed") != 0) {
+    const int32_t seed = *ParseInt(command.Get("seed"));
+    loader->SeedSource = [seed] { return seed; };
+    ostrel::Random::InitState(seed);
+  }
+  loader->RestSceneToGame(adventure);
+  expectedScene_ = Scene::Game;
+  return Step::Done;
+}
+
+namespace {
+// A node's graph at rest: back in its start state, or in a state it never leaves.
+bool AtRest(const ostrel::graphs::Fsm& fsm) {
+  const ostrel::graphs::FsmState* state = fsm.activeState();
+  return state == nullptr || state->name() == fsm.startState() || state->transitions().empty();
+}
+}  // namespace
+
+EndToEndDriver::Step EndToEndDriver::Tap(const ScriptCommand& command, int phase) {
+  if (tapped_) {
+    // The tap's graph runs its messages and questions; the next command waits until it rests.
+    ostrel::graphs::Fsm* fsm = tapped_->Fsm() != nullptr ? tapped_->Fsm()->fsm() : nullptr;
+    if (fsm == nullptr) {
+      tapped_.Reset();
+      return Step::Done;
+    }
+    if (!AtRest(*fsm)) tapLeftRest_ = true;
+    const bool settled = (tapLeftRest_ || phase - tapPhase_ > 30) && AtRest(*fsm) && !Busy();
+    tapSettled_ = settled ? tapSettled_ + 1 : 0;
+    if (tapSettled_ >= kIdleFrames) {
+      tapped_.Reset();
+      return Step::Done;
+    }
+    if (phase - tapPhase_ > 3000) return Failed("the graph of " + tapped_->Name() + " did not come to rest after the tap");
+    return Step::Wait;
+  }
+  const bool explore = command.named.count("explore") != 0;
+  const std::string what = explore ? command.Get("explore") : command.Get("encounter");
+  int encounterId = -1;
+  if (!explore) {
+    auto* model = FindContent<EncounterModel>(what);
+    if (model == nullptr) return Failed("unknown encounter " + what);
+    encounterId = model->Id();
+  }
+  GameNode* node = nullptr;
+  // What the board offers instead, for the failure's message.
+  std::set<std::string> offered;
+  for (GameNode* n : ostrel::FindObjectsOfType<GameNode>()) {
+    if (!n->IsVisible() || !n->gameObject()->activeInHierarchy()) continue;
+    if (explore) {
+      if (n->NodeType != GameNodeTypes::Explore) continue;
+      Tile* tile = n->Space && n->Space->Tile ? n->Space->Tile.get() : n->gameObject()->GetComponentInParent<Tile>();
+      if (tile == nullptr || !tile->Model) continue;
+      // The code the builders name tiles by: the model's asset ("Tile_101A").
+      const std::string code = tile->Model->name();
+      offered.insert(code);
+      if (code != what) continue;
+    } else {
+      if (n->NodeType != GameNodeTypes::Encounter) continue;
+      offered.insert(std::to_string(n->EncounterId));
+      if (n->EncounterId != encounterId) continue;
+    }
+    node = n;
+    break;
+  }
+  // A node the board is still revealing gets the click limit's time to show.
+  std::string why;
+  if (node == nullptr) {
+    why = "no visible " + std::string(explore ? "explore node on tile " : "encounter node of ") + what + " (the board shows";
+    for (const std::string& o : offered) why += " " + o;
+    why += offered.empty() ? " none)" : ")";
+  }
+  else if (ScenarioServices::InputDelay() > 0.0f)
+    why = "the input delay runs";
+  else if (GameController* gc = GameController::Current(); gc != nullptr && gc->IsEndingRound())
+    why = "the round is ending";
+  else if (ScenarioServices::IsShowingMessage())
+    why = "a message shows";
+  if (!why.empty()) {
+    if (phase >= kClickLimit) return Failed("tap " + what + ": " + why);
+    return Step::Wait;
+  }
+  ostrel::Debug::Log("End-to-end: tap " + node->Name());
+  node->Click();
+  tapped_ = ostrel::Ref<GameNode>(node);
+  tapPhase_ = phase;
+  tapLeftRest_ = false;
+  tapSettled_ = 0;
   return Step::Wait;
 }
 
@@ -1565,9 +1773,27 @@ std::string SlotSummary(int slotIndex) {
     out << "CampaignDifficulty: " << g.CampaignDifficulty << "\n";
     out << "LastUsedSeed: " << g.LastUsedSeed << "\n";
     out << "CompletedAdventureIds: " << Ints(g.CompletedAdventureIds) << "\n";
+    out << "AlternativeAdventureIds: " << Ints(g.AlternativeAdventureIds) << "\n";
+    out << "ItemIds: " << Ints(g.ItemIds) << "\n";
+    out << "UsedEncounterIds: " << Ints(g.UsedEncounterIds) << "\n";
+    out << "UnlockedChainEncounterIds: " << Ints(g.UnlockedChainEncounterIds) << "\n";
+    // Both are stored as log lines or keys; their keys, since the texts change with the language.
+    const auto keyOf = [](const std::string& stored) -> std::string {
+      if (stored.empty()) return "none";
+      if (auto entry = MasterMessageCache::DecompressMessage(stored)) return entry->MessageKey;
+      return stored;
+    };
+    out << "CurrentObjective: " << keyOf(g.CurrentObjective) << "\n";
+    out << "RestTextOverride: " << keyOf(g.RestTextOverride) << "\n";
     out << "CurrentAdventureRules: " << g.CurrentAdventureRules.size() << "\n";
-    for (const SerializedHero& h : g.HeroInfo)
+    for (const SerializedHero& h : g.HeroInfo) {
       out << "hero " << h.Id << ": status " << h.Status << ", role " << h.RoleId << ", skills " << Ints(h.EquippedSkillIds) << "\n";
+      std::string xp = "[";
+      for (size_t i = 0; i < h.AvailableXP.size(); ++i)
+        xp += (i ? ", " : "") + std::to_string(h.AvailableXP[i].RoleId) + ":" + std::to_string(h.AvailableXP[i].XP);
+      out << "hero " << h.Id << " titles " << Ints(h.UnlockedTitleIds) << ", XP " << xp << "], corruption "
+          << h.Corruption << "\n";
+    }
     out << "slot GUID present: " << (g.SlotGUID.size() == 32 ? "yes" : "no") << "\n";
     // The part of the log the save covers: all of it after a save that finished.
     out << "LogLength: " << g.LogLength << " (LogA.txt holds " << (logA ? std::to_string(logA->size()) : "no")

@@ -6,22 +6,28 @@
 // A script is one command per line ('#' starts a comment). Arguments are
 // words or key=value pairs:
 //
-//   answer confirm | cancel | choice:N     queued at once for the next question
-//   seed value=<n>                          fixes the map builds' seed
-//   click <path>                            a real click on an interface object (below)
+//   answer confirm | cancel | choice:N     queued at once for the next question; for a challenge
+//          | sum:N | hero:N | spot:N | skip  sum:N (+ N times, then confirm), for a hero choice hero:N
+//                                           (portrait N, confirm), for a board-spot choice spot:N;
+//                                           skip (or cancel) passes on any of the three
+//   seed value=<n>                          fixes the map builds' seed and seeds the shared generator
+//   click <path>                            a real click on an interface object (below); a display
+//                                           button the tutorial gate refuses fails the run
 //   type <path> text=<t>                    clicks, erases the label's text, types
 //   screenshot name=<n> check=<a>,<b>       windowed runs: <home>/screens/<n>.png and .json
 //   summary slot=<n>                        records the slot's summary
 //   to_title                                saves and quits to the title screen (in a game:
 //                                           the menu button and the menu page's Save and quit)
-//   end_round [shot=<n>]                    the heads-up display's end-round button (windowed
-//                                           runs capture its question as <n>)
-//   spawn_group enemy=<asset> size=<n>      a spawn action without cost or message (the bar shows it)
+//   embark [adventure=<asset>] [seed=<n>]   from the campaign map or the rest scene into the next
+//                                           adventure or an alternative the campaign offers
+//   tap explore=<tile code>                 a tap on the tile's visible explore node, or on the
+//   tap encounter=<asset>                   encounter's node, once the input delay has run out
+//   end_round [shot=<n>]                    the heads-up display's end-round button (gated like
+//                                           click; windowed runs capture its question as <n>)
 //   player_attack view=<n> damage=<d> [abilities=pierce,smite,lethal,sunder,stun,cleave]
 //                                           clicks the enemy bar's view n, combat, + d times,
 //                                           the abilities and both confirmations; [shot=<n>]
 //                                           captures the calculator before the confirmation
-//   end_adventure outcome=victory|defeat    the ending actions of the scenario graph
 //   sign_in login=<l> password=<p>          once the start-up's connect chain has ended, asks the
 //                                           OAuth gate for a private token, which opens the sign-in
 //                                           dialog; clicks and types through it, accepts the
@@ -46,9 +52,11 @@
 // popups are answered by clicks through its event system: a message by its
 // continue control, a question by the control the next queued answer names,
 // each once the control is drawn, opaque, enabled and not covered (a press
-// the input delay drops is repeated). A command that cannot run, an answer
-// that does not fit its question, a control that never answers, or a
-// question left without an answer ends the run with a failure.
+// the input delay drops is repeated). A message without a continue control
+// or a callback is left to the code that closes it and does not hold commands.
+// A command that cannot run, an answer that does not fit its question, a
+// control that never answers, or a question left without an answer ends the
+// run with a failure.
 
 #include <chrono>
 #include <deque>
@@ -61,6 +69,7 @@
 #include <vector>
 
 #include "app/run_application.h"
+#include "platform/engine/core/object.h"
 #include "platform/engine/web/web_request.h"
 #include "platform/engine/math/vector.h"
 #include "platform/engine/world/input.h"
@@ -73,6 +82,9 @@ namespace ostrel {
 class GameObject;
 class ScriptedInputSource;
 }  // namespace ostrel
+namespace MOSK::VARN {
+class GameNode;
+}  // namespace MOSK::VARN
 
 namespace varn::testing {
 
@@ -140,6 +152,12 @@ class EndToEndDriver {
   Step Click(const ScriptCommand& command, int phase);
   Step Screenshot(const ScriptCommand& command, int phase);
   Step PlayerAttack(const ScriptCommand& command, int phase);
+  // The campaign map's embark: the next adventure or one of the alternatives offered.
+  Step Embark(const ScriptCommand& command, int phase);
+  // A tap on a visible explore or encounter node of the board.
+  Step Tap(const ScriptCommand& command, int phase);
+  // Why the display's gate refuses a click on the object now ("the element X is gated off"), or empty.
+  std::string GatedOff(ostrel::GameObject* go, const std::string& what) const;
   // The game scene's way to the title screen: the menu button, then Save and quit.
   Step QuitThroughMenu(int phase);
   // Captures the screen as <home>/screens/<name>.png with the rectangles of the listed objects.
@@ -213,6 +231,12 @@ class EndToEndDriver {
   ostrel::Vector3 panFrom_;
   ostrel::Vector3 panLast_;
   int panStill_ = 0;
+  // The node a `tap` clicked, while its graph runs; when the tap came, whether the graph has
+  // left its rest and for how many frames it has rested since.
+  ostrel::Ref<MOSK::VARN::GameNode> tapped_;
+  int tapPhase_ = 0;
+  bool tapLeftRest_ = false;
+  int tapSettled_ = 0;
   // The frame of the last click on a cutscene's continue button, -1 for none.
   int cutsceneClick_ = -1;
   // A `sign_in`: its clicks and typing, the one running, the phase it began at

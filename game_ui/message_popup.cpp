@@ -69,6 +69,7 @@ bool MessagePopup::BeginShow(const std::string& messageText, const PopupOptions&
     Common::MOSKDebug::LogError(kPopupAlreadyOpen);
     return false;
   }
+  _openMessage = false;
   SetYSpacing(PersistentGameObject::IsInitialized() && PersistentGameObject::Instance()->ForceDynamicFont);
   if (_localizedText)
     _localizedText->UpdateText(messageText);
@@ -228,6 +229,7 @@ bool MessagePopup::ShowNormalMessage(const std::string& messageText, const Popup
     c->InitializeEmpty(fullscreenButtonEnabled);
     ReanchorBackground();
   }
+  _openMessage = !fullscreenButtonEnabled && !callbackProgress;
   _progressCallback = std::move(callbackProgress);
   return true;
 }

@@ -122,6 +122,9 @@ class MessagePopup : public ostrel::Behaviour, public IMessagePopup {
   const PopupOptions& Placement() const { return _placement; }
   // Messages shown so far (a refused question does not count).
   int ShowCount() const { return _showCount; }
+  // A normal message shown with neither its continue control nor a callback: it stays
+  // until code closes it (a tutorial step that waits for a click elsewhere).
+  bool IsOpenMessage() const { return IsShowingMessage() && _openMessage; }
 
  protected:
   void Awake() override;
@@ -170,6 +173,7 @@ class MessagePopup : public ostrel::Behaviour, public IMessagePopup {
   // Raised at every show and close: a camera callback of an older show does nothing.
   int _showGeneration = 0;
   int _showCount = 0;
+  bool _openMessage = false;
 };
 
 }  // namespace MOSK::VARN

@@ -487,5 +487,46 @@ TEST_F(MessagePopupTest, EveryScenarioMessageOffersTheContinueControl) {
   EXPECT_EQ(continued, 1);
 }
 
+// A message shown with neither its continue control nor a callback is the
+// tutorial's "click there": nothing on the popup closes it, only its asker.
+TEST_F(MessagePopupTest, AMessageWithoutContinueOrCallbackStaysUntilCodeClosesIt) {
+  struct Case {
+    const char* name;
+    bool continueControl;
+    bool callback;
+    bool open;
+  };
+  const std::vector<Case> cases = {
+      {"neither", false, false, true},
+      {"a continue control", true, false, false},
+      {"a callback", false, true, false},
+      {"both", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopupRig rig;
+    int continued = 0;
+    ASSERT_TRUE(rig.popup->ShowNormalMessage("Click the menu", {}, c.continueControl,
+                                             c.callback ? IMessagePopup::ProgressDelegate([&] { ++continued; }) : nullptr));
+    Frames(10);
+    EXPECT_EQ(rig.popup->IsOpenMessage(), c.open);
+    if (c.open) {
+      // Its hidden continue control takes no press; the popup stays.
+      rig.Press("Buttons/ButtonNext");
+      Frames(10);
+      EXPECT_TRUE(rig.popup->IsShowingMessage());
+      EXPECT_TRUE(rig.popup->IsOpenMessage());
+    }
+    rig.popup->Close(false, nullptr);
+    Frames(10);
+    EXPECT_FALSE(rig.popup->IsShowingMessage());
+    EXPECT_FALSE(rig.popup->IsOpenMessage());
+    // The next message is judged afresh.
+    ASSERT_TRUE(rig.popup->ShowConfirmCancelMessage("Q", "Yes", "No", {}, [](bool) {}));
+    EXPECT_FALSE(rig.popup->IsOpenMessage());
+    EXPECT_EQ(continued, 0);
+  }
+}
+
 }  // namespace
 }  // namespace MOSK::VARN

@@ -521,10 +521,13 @@ ostrel::Routine LevelLoader::CoroutineGameToTitlescreen(bool showCutscene, Campa
   GameData* data = GameData::Current();
   if (data != nullptr)
     if (MasterMessageCache* cache = data->GetCurrentMessageCache()) cache->CloseLogStream(true);
-  if (campaignFinished != nullptr && showCutscene) {
-    const MOSK::Common::CutsceneModel* ending = EndingCutscene(campaignFinished, wasVictory);
-    BlockInput(false);
+  // A campaign without an ending of that kind (a tutorial) goes straight to the title screen.
+  const MOSK::Common::CutsceneModel* ending =
+      campaignFinished != nullptr && showCutscene ? EndingCutscene(campaignFinished, wasVictory) : nullptr;
+  if (campaignFinished != nullptr && showCutscene)
     if (IUIGame* ui = ScenarioServices::UIGame()) ui->SetPanelGameActive(false);
+  if (ending != nullptr) {
+    BlockInput(false);
     ostrel::Routine cutscene = CoroutineTweenCutscene(FrontEndServices::CutsceneControllerOrWarn(), ending,
                                                       campaignFinished->TitleKey, false);
     co_await std::move(cutscene);

@@ -1028,8 +1028,12 @@ TEST(LevelLoaderMovesTest, TheEndOfACampaignPlaysItsEndingCutscene) {
     bool victory;
     int played;
   };
-  // Extras 50, 51 and a second 51: the last matching one plays.
-  const std::vector<Case> cases = {{"override", 51, true, 152}, {"victory", -1, true, 60}, {"defeat", 77, false, 61}};
+  // Extras 50, 51 and a second 51: the last matching one plays. Played 0: the campaign has no
+  // victory cutscene (a tutorial), and the move goes straight to the title screen.
+  const std::vector<Case> cases = {{"override", 51, true, 152},
+                                   {"victory", -1, true, 60},
+                                   {"defeat", 77, false, 61},
+                                   {"no victory cutscene", -1, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::GameSceneFixture f;
@@ -1037,17 +1041,24 @@ TEST(LevelLoaderMovesTest, TheEndOfACampaignPlaysItsEndingCutscene) {
     Catalogue catalogue(nullptr);
     auto a = MakeCutscene(50), b = MakeCutscene(51), b2 = MakeCutscene(51), win = MakeCutscene(60), lose = MakeCutscene(61);
     for (auto* extra : {a.get(), b.get(), b2.get()}) catalogue.campaign->CutsceneExtras.push_back(ContentRef<CutsceneModel>(extra));
-    catalogue.campaign->CutsceneVictory = ContentRef<CutsceneModel>(win.get());
+    if (c.played != 0) catalogue.campaign->CutsceneVictory = ContentRef<CutsceneModel>(win.get());
     catalogue.campaign->CutsceneDefeat = ContentRef<CutsceneModel>(lose.get());
     f.record->overrideCutsceneId = c.overrideId;
     LoadScenesNow(f, s.loader, {Scene::Game});
     LevelLoaderScenes::SetActiveScene(Scene::Game);
     f.Calls();
-    const CutsceneModel* expected = c.played == 152 ? b2.get() : c.played == 60 ? win.get() : lose.get();
     s.loader->GameToTitlescreenGameOver(catalogue.campaign.get(), c.victory);
     f.RunUntil([] { return !LevelLoaderScenes::IsLoading(); });
     EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Titlescreen);
     const std::vector<std::string> calls = f.Calls();
+    EXPECT_EQ(Count(calls, "ui.panelGame false"), 1);
+    EXPECT_FALSE(LoaderScene::AnySaveWritten());
+    if (c.played == 0) {
+      EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("cutscene.", 0) == 0; }), 0);
+      EXPECT_EQ(s.cutscene.lastLoaded, nullptr);
+      continue;
+    }
+    const CutsceneModel* expected = c.played == 152 ? b2.get() : c.played == 60 ? win.get() : lose.get();
     const int id = expected->Id();
     EXPECT_EQ(Count(calls, "cutscene.load " + std::to_string(id) + " CAMPAIGN_TITLE false"), 1);
     EXPECT_EQ(s.cutscene.lastLoaded, expected);

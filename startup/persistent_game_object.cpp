@@ -15,6 +15,7 @@
 #include "platform/engine/core/time.h"
 #include "platform/engine/text/utf.h"
 #include "platform/widgets/localization.h"
+#include "platform/engine/world/screen.h"
 #include "startup/assets_downloader.h"
 #include "startup/services.h"
 
@@ -312,6 +313,8 @@ ostrel::Routine PersistentGameObject::CoroutineStart() {
     auto chosen = CoroutineLoadLocalization(preferred, true);
     co_await std::move(chosen);
   }
+  // The interface speaks what the player chose on the options page, from the first screen on.
+  ostrel::ui::Localization::SetLanguage(ostrel::SystemLanguageName(ostrel::SystemInfoLanguage::FromLocale(preferred)));
   auto logo = CoroutineLoadLocalizedLogo("en");
   co_await std::move(logo);
   if (preferred != "en") {

@@ -187,7 +187,8 @@ TEST_F(StartupSequenceTest, FrenchLoadsEnglishThenFrenchAndBothLogos) {
   ASSERT_TRUE(Boot());
   ASSERT_TRUE(app()->IsLoaded());
   EXPECT_EQ(Localization::knownLanguages(), (std::vector<std::string>{"English", "French"}));
-  Localization::SetLanguage("French");
+  // The player's choice is the interface's language at once.
+  EXPECT_EQ(Localization::language(), "French");
   EXPECT_EQ(Localization::Get("HELLO"), "Bonjour");
   EXPECT_EQ(Localization::Get("MAIN_ONLY"), "main");
   EXPECT_EQ(Localization::Get("DEMO_TITLE"), "Démo");

@@ -2,10 +2,13 @@
 
 #include "content/content_loader.h"
 #include "content/models.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "startup/assets_downloader.h"
 #include "startup/persistent_game_object.h"
 #include "startup/ui_startup_process.h"
+
+#include <string>
 
 namespace MOSK::VARN {
 
@@ -27,9 +30,13 @@ PersistentGameObject* CreatePersistentGameObject(VARN_Database* database, ostrel
 
 std::shared_ptr<ContentSet> StartContent() {
   static std::shared_ptr<ContentSet> content;
-  if (!content) {
+  static std::string loadedFrom;
+  // Once per data folder: a program that runs the application on another folder gets its content.
+  const std::string from = ostrel::Application::dataPath();
+  if (!content || loadedFrom != from) {
     RegisterContentTypes();
     content = ContentSet::Load("content");
+    loadedFrom = from;
     if (content) content->MakeCurrent();
   }
   return content;
