@@ -8,6 +8,7 @@
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
 #include "frontend/frontend_testing.h"
+#include "platform/engine/core/log_capture.h"
 #include "frontend/game_setup_controller.h"
 #include "frontend/menu_transitioner.h"
 #include "platform/engine/core/application.h"
@@ -280,6 +281,27 @@ TEST_F(SavedGamesTest, DeletingOnlineAndOfflineAndTwice) {
     EXPECT_FALSE(f.Find("Wizard/SavedGames/DialogDelete")->activeSelf());
     page->Hide();
   }
+}
+
+// Without the start scene's cloud save the page runs offline: nothing shows as
+// synced, a delete removes the local slot, and the missing controller is logged once.
+TEST_F(SavedGamesTest, WithoutACloudSaveThePageRunsOfflineAndSaysSoOnce) {
+  ostrel::LogCapture log;
+  const std::string good = WriteSavedGame(Record("Wayfarers"));
+  WriteSlot(0, false, good);
+  WriteSlot(1, false, good);
+  ShowPage();
+  for (int index : {0, 1}) EXPECT_FALSE(Slot(index)->KelvConnectSynced->activeSelf()) << index;
+  Select(0);
+  f.Click(Slot(0)->ButtonDeleteTab->gameObject());
+  f.RunFor(0.4f);
+  page->OnDeleteConfirmed();
+  f.Frames(2);
+  EXPECT_FALSE(std::filesystem::exists(SaveLoadUtility::GetSlotIndexDir(0)));
+  EXPECT_TRUE(std::filesystem::exists(SaveLoadUtility::GetSlotIndexDir(1)));
+  size_t said = 0;
+  for (const auto& e : log.entries()) said += e.message.find("No cloud save controller") != std::string::npos;
+  EXPECT_EQ(said, 1u);
 }
 
 TEST_F(SavedGamesTest, ASyncedSlotCopiesItsCloudIdentity) {
