@@ -1,6 +1,5 @@
 #include "app/scenes.h"
 
-#include "app/front_end_online.h"
 #include "app/online_gate_services.h"
 
 #include "platform/engine/core/application.h"
@@ -117,13 +116,12 @@ void BuildStart(ostrel::Scene& scene) {
     session->AddComponent<MOSK::VARN::GameData>();
   }
   // The cloud save, like the session, lives for the run: the save routine's
-  // per-slot sync and the front end's online calls reach it.
+  // per-slot sync and the front end's menus reach it.
   if (!MOSK::Common::SingletonBehaviour<MOSK::Core::CloudSave::CloudSaveController>::IsInitialized()) {
     ostrel::GameObject* cloud = ostrel::GameObject::Create("CloudSaveController");
     ostrel::Object::DontDestroyOnLoad(cloud);
     cloud->AddComponent<MOSK::VARN::CloudSave::VarnCloudSaveController>();
   }
-  MOSK::VARN::FrontEndOnline::Set(&varn::FrontEndOnlineServices::Instance());
   // The SDK's shell, once for the run as well, on the online services and
   // the shipped network settings (an empty REST host keeps it offline).
   if (!KelvaneNet::Foundation::CoreApplication::HasInstance()) {

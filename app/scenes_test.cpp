@@ -55,7 +55,8 @@
 #include "platform/engine/world/input.h"
 #include "sdk/ui/navigation.h"
 #include "startup/persistent_game_object.h"
-#include "frontend/services.h"
+#include "frontend/cloud_save_access.h"
+#include "frontend/cloud_sync_dialogs.h"
 #include "scenario/services.h"
 
 namespace varn {
@@ -650,17 +651,20 @@ TEST_F(ScenesTest, TheFrontEndSyncsAndDeletesThroughTheStartScenesCloudSave) {
         << R"({"SlotGUID":"g0","PartyName":"Party","Timestamp":100})";
     std::ofstream(SaveLoadUtility::GetSlotIndexDir(0) + "/LogA.txt") << "log";
 
-    EXPECT_TRUE(FrontEndOnline::HasInternetAndLoggedToKelvConnect());
-    EXPECT_FALSE(FrontEndOnline::IsSlotSynced(0));
-    FrontEndOnline::SyncLocalAndCloud();
+    // The front end's way to the cloud save is the start scene's controller.
+    MOSK::Core::CloudSave::CloudSaveController* frontEnd = FrontEndCloudSave();
+    ASSERT_EQ(frontEnd, controller);
+    EXPECT_TRUE(FrontEndIsOnline());
+    EXPECT_FALSE(frontEnd->IsSlotSynced(0));
+    frontEnd->SyncLocalAndCloud();
     engine.TickFrames(30, 0.1f);
-    EXPECT_TRUE(FrontEndOnline::IsSlotSynced(0));
+    EXPECT_TRUE(frontEnd->IsSlotSynced(0));
     EXPECT_EQ(cloud.objects.count("g0/SavedGameA"), 1u);
-    EXPECT_EQ(FrontEndOnline::AWSIdentityId(), cloud.IdentityId());
+    EXPECT_EQ(frontEnd->AWSIdentityId(), cloud.IdentityId());
 
     struct Deleter : ostrel::Behaviour {};
     auto* host = ostrel::GameObject::Create("Deleter")->AddComponent<Deleter>();
-    host->StartCoroutine(FrontEndOnline::ManuallyDeleteCloudSlot(0));
+    host->StartCoroutine(frontEnd->CoroutineManuallyDeleteCloudSlot(0));
     engine.TickFrames(30, 0.1f);
     EXPECT_FALSE(fs::exists(SaveLoadUtility::GetSlotIndexDir(0)));
     EXPECT_EQ(cloud.objects.count("g0/SavedGameA"), 0u);
@@ -709,7 +713,8 @@ TEST_F(ScenesTest, TheCloudSaveReadsReachabilityFromTheShellAndStaysIdleSignedOu
       EXPECT_EQ(controller->HasInternetConnection(), c.reachable);
       EXPECT_FALSE(controller->HasInternetAndLoggedToKelvConnect());
       EXPECT_FALSE(controller->CanSyncFiles());
-      EXPECT_FALSE(FrontEndOnline::HasInternetAndLoggedToKelvConnect());
+      EXPECT_EQ(FrontEndCloudSave(), controller);
+      EXPECT_FALSE(FrontEndIsOnline());
     }
     engine.Shutdown();
   }
@@ -735,10 +740,13 @@ TEST_F(ScenesTest, TheFrontEndsNoConnectionDialogIsTheInterfaces) {
     engine.TickFrames(5, 0.02f);
     ASSERT_TRUE(Load(engine, "UI"));
     engine.TickFrames(5, 0.02f);
-    EXPECT_FALSE(FrontEndOnline::IsNoConnectionDialogActive());
-    FrontEndOnline::ShowNoConnectionDialog();
+    // The start-up menu shows the interface's dialog.
+    KelvConnectSyncUI* dialogs = KelvConnectSyncUI::Current();
+    ASSERT_NE(dialogs, nullptr);
+    EXPECT_FALSE(dialogs->IsNoConnectionShown());
+    dialogs->ShowNoConnection();
     engine.TickFrames(30, 0.02f);
-    EXPECT_TRUE(FrontEndOnline::IsNoConnectionDialogActive());
+    EXPECT_TRUE(dialogs->IsNoConnectionShown());
     engine.Shutdown();
   }
   ostrel::PlayerPrefs::SetFile("");

@@ -6,9 +6,10 @@
 #include "content/user_collection.h"
 #include "foundation/widgets/widget_extensions.h"
 #include "frontend/frontend_audio.h"
-#include "frontend/services.h"
+#include "frontend/cloud_save_access.h"
 #include "game_ui/sliding_element.h"
 #include "game_ui/varn_audio_extension.h"
+#include "online/account_settings.h"
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/core/transform.h"
@@ -204,9 +205,10 @@ void ProductView::EnableClicked() {
   else UserCollectionManager::AddToUserCollection(product);
   // Stored at once: leaving the application from this screen keeps the choice.
   UserCollectionManager::SaveUserCollection();
-  if (FrontEndOnline::HasInternetAndLoggedToKelvConnect()) {
-    if (wasOwned) FrontEndOnline::RemoveProductFromAccount(product->Id());
-    else FrontEndOnline::AddProductToAccount(product->Id());
+  if (FrontEndIsOnline()) {
+    using CloudSave::VarnKelvConnectOnlineFeatures;
+    if (wasOwned) VarnKelvConnectOnlineFeatures::RemoveProductFromAccount(product->Id());
+    else VarnKelvConnectOnlineFeatures::AddProductToAccount(product->Id());
   }
   SetProductEnabled(product);
   SetHighlight(product);

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/models.h"
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
 #include "frontend/frontend_testing.h"
 #include "frontend/menu_transitioner.h"
 #include "frontend/start_up_menu_controller.h"
+#include "online/account_settings.h"
 #include "platform/widgets/tweens.h"
 #include "platform/engine/core/application.h"
 #include "platform/widgets/localization.h"
@@ -124,7 +127,6 @@ class CollectionScreenTest : public ::testing::Test {
   }
   PanelFixture f;
   Products products;
-  testing::FakeFrontEndOnline online;
   CollectionManager* screen = nullptr;
   ProductView* view = nullptr;
   Strings opened;
@@ -152,24 +154,54 @@ TEST_F(CollectionScreenTest, TheShelfShowsEveryProductButDLCsAndTheFirstInDetail
 }
 
 TEST_F(CollectionScreenTest, ATogglesChangesTheCollectionTheGlowTheAccountAndTheStore) {
+  // The real account: the shell's gate signed in on the test server, the cloud save saying whether it is online.
+  testing::OnlineFixture online(f);
+  ASSERT_TRUE(online.SignIn());
   Enter();
+  constexpr const char* kGive = "POST /main/v2/user/me/features";
+  constexpr const char* kRemove = "PATCH /main/v1/user/42/features";
+  auto featureRequests = [&] {
+    Strings sent;
+    for (const auto& r : online.account.server().server().Requests())
+      if (r.path.find("/features") != std::string::npos) sent.push_back(r.method + " " + r.path + " " + r.body);
+    return sent;
+  };
+  auto onAccount = [&] {
+    const auto user = online.account.server().FindUser(online.account.kUserId);
+    return user && std::count(user->features.begin(), user->features.end(), "varn-product-1") == 1;
+  };
   struct Case {
     bool online;
     bool ownedAfter;
     const char* accountCall;  // "" none
   };
   screen->CollectionItems[1]->ProductClicked();
-  for (const Case& c : std::vector<Case>{{true, true, "online.addProduct 1"},
-                                         {true, false, "online.removeProduct 1"},
+  for (const Case& c : std::vector<Case>{{true, true, kGive},
+                                         {true, false, kRemove},
                                          {false, true, ""}}) {
-    online.online = c.online;
-    testing::TakeTrace();
+    SCOPED_TRACE(std::string("online ") + (c.online ? "yes" : "no") + " call " + c.accountCall);
+    online.cloud.reachable = c.online;
+    const Strings before = featureRequests();
+    const bool wasOnAccount = onAccount();
     view->EnableClicked();
     EXPECT_EQ(UserCollectionManager::IsOwned(products.box.get()), c.ownedAfter);
-    Strings account;
-    for (const auto& line : testing::TakeTrace())
-      if (line.rfind("online.", 0) == 0 && line.find("Product") != std::string::npos) account.push_back(line);
+    if (*c.accountCall) {
+      // The account follows: the tag is given or taken, and the gate's details show it.
+      ASSERT_TRUE(online.Pump([&] { return onAccount() == c.ownedAfter; }));
+      ASSERT_TRUE(online.Pump([&] {
+        return CloudSave::VarnKelvConnectOnlineFeatures::HasTag("varn-product-1") == c.ownedAfter;
+      }));
+    } else {
+      online.Pump([] { return false; }, 0.5);
+      EXPECT_EQ(onAccount(), wasOnAccount);
+    }
+    const Strings after = featureRequests();
+    Strings account(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+    for (auto& line : account) line = line.substr(0, line.rfind(' '));  // the body checked below
     EXPECT_EQ(account, *c.accountCall ? Strings{c.accountCall} : Strings{});
+    if (std::string(c.accountCall) == kGive) {
+      EXPECT_EQ(after.back(), std::string(kGive) + R"( {"tag":"varn-product-1"})");
+    }
     EXPECT_EQ(screen->CollectionItems[1]->SpriteHighlight->color().g > 0.5f, c.ownedAfter);
     EXPECT_EQ(view->LabelEnableProduct->text(), Localization::Get(c.ownedAfter ? "UI_COLLECTION_DISABLE" : "UI_COLLECTION_ENABLE"));
     EXPECT_EQ(view->LabelEnableProduct->color(), c.ownedAfter ? CollectionManager::RedHighlight : CollectionManager::GreenHighlight);

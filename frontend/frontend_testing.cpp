@@ -1,12 +1,15 @@
 #include "frontend/frontend_testing.h"
 
 #include "content/models.h"
+#include "frontend/cloud_save_access.h"
+#include "online/account_settings.h"
 
 #include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/time.h"
 #include "platform/engine/core/transform.h"
 #include "platform/engine/world/physics.h"
+#include "platform/engine/web/web_request.h"
 #include "platform/engine/world/screen.h"
 
 #include <gtest/gtest.h>
@@ -16,31 +19,6 @@
 #include "scenario/save_load_utility.h"
 
 namespace MOSK::VARN::testing {
-
-ostrel::Routine FakeFrontEndOnline::ManuallyDeleteCloudSlot(int slotIndex) {
-  Trace().push_back("online.deleteCloud " + std::to_string(slotIndex));
-  for (int i = 0; i < deleteFrames; ++i) co_await ostrel::NextFrame{};
-  SaveLoadUtility::DeleteSlot(slotIndex);
-  Trace().push_back("online.deletedLocal " + std::to_string(slotIndex));
-}
-
-void FakeFrontEndOnline::SyncLocalAndCloud() { Trace().push_back("online.syncLocalAndCloud"); }
-
-ostrel::Routine FakeFrontEndOnline::CoroutineGetLoginAcknowledgedFromAccount() {
-  Trace().push_back("online.askAcknowledgement");
-  co_await ostrel::NextFrame{};
-  acknowledged = accountAcknowledges;
-}
-
-void FakeFrontEndOnline::SyncUserCollection() { Trace().push_back("online.syncUserCollection"); }
-void FakeFrontEndOnline::AddProductToAccount(int id) { Trace().push_back("online.addProduct " + std::to_string(id)); }
-void FakeFrontEndOnline::RemoveProductFromAccount(int id) {
-  Trace().push_back("online.removeProduct " + std::to_string(id));
-}
-void FakeFrontEndOnline::ShowNoConnectionDialog() {
-  noConnectionDialog = true;
-  Trace().push_back("online.noConnectionDialog");
-}
 
 void RecordingLauncher::TitlescreenToGame(std::shared_ptr<SerializedGame> r, AdventureModel* adventure, bool isNew) {
   record = std::move(r);
@@ -60,7 +38,7 @@ PanelFixture::PanelFixture() {
   ostrel::Application::SetPersistentDataPath(home.path());
   ScenarioServices::ResetWarnings();
   FrontEndServices::ResetWarnings();
-  FrontEndOnline::ResetWarnings();
+  ResetFrontEndCloudSaveWarning();
   TakeTrace();
   ostrel::GameObject* uiObject = ostrel::GameObject::Create("UI_Game");
   ui = uiObject->AddComponent<FakeUIGame>();
@@ -122,6 +100,41 @@ void PanelFixture::Click(ostrel::GameObject* go) {
 ostrel::GameObject* PanelFixture::Find(const std::string& path) const {
   ostrel::Transform* t = panel.root != nullptr ? panel.root->transform()->Find(path) : nullptr;
   return t != nullptr ? t->gameObject() : nullptr;
+}
+
+OnlineFixture::OnlineFixture(PanelFixture& fixture)
+    : f(fixture), downloads(), cloud(downloads.path()) {
+  CloudSave::VarnKelvConnectUserSettings::Reset();
+  controller = ostrel::GameObject::Create("CloudSaveController")->AddComponent<CloudSave::VarnCloudSaveController>();
+  controller->SetBackend(&cloud);
+  f.engine.Tick(0.02f);
+}
+
+OnlineFixture::~OnlineFixture() {
+  if (controller != nullptr) {
+    controller->SetBackend(nullptr);
+    ostrel::Object::DestroyImmediate(controller->gameObject());
+  }
+  CloudSave::VarnKelvConnectUserSettings::Reset();
+}
+
+bool OnlineFixture::Pump(const std::function<bool()>& done, double seconds) {
+  for (double waited = 0; !done(); waited += 0.02) {
+    if (waited >= seconds) return false;
+    ostrel::WebRequestScheduler::PollWait(1);
+    f.engine.Tick(0.02f);
+  }
+  return true;
+}
+
+bool OnlineFixture::SignIn() {
+  return account.SignIn([this](const std::function<bool()>& done) { return Pump(done); });
+}
+
+size_t OnlineFixture::CloudCalls(const std::string& op, const std::string& guid) const {
+  size_t n = 0;
+  for (const auto& call : cloud.calls) n += call.rfind(op + " " + guid + "/", 0) == 0;
+  return n;
 }
 
 }  // namespace MOSK::VARN::testing

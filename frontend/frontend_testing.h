@@ -1,6 +1,5 @@
 #pragma once
-// Test support of the front end: a recording fake of the online services and
-// a panel fixture (a UI root with its event camera, the fake interface of the
+// Test support of the front end: a panel fixture (a UI root with its event camera, the fake interface of the
 // scenario's test support, the title screen built under the root, scripted
 // input and a click helper, a temporary home and preference store).
 
@@ -11,7 +10,9 @@
 
 #include "frontend/frontend_ui.h"
 #include "frontend/game_setup_controller.h"
-#include "frontend/services.h"
+#include "online/cloud_save_testing.h"
+#include "online/rest_harness_testing.h"
+#include "online/varn_cloud_save_controller.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/io/player_prefs_testing.h"
 #include "platform/engine/io/temp_files.h"
@@ -19,39 +20,6 @@
 #include "scenario/services_testing.h"
 
 namespace MOSK::VARN::testing {
-
-// Writes "online.<call>" lines into the scenario fakes' shared trace.
-class FakeFrontEndOnline : public IFrontEndOnline {
- public:
-  FakeFrontEndOnline() { FrontEndOnline::Set(this); }
-  ~FakeFrontEndOnline() override {
-    if (FrontEndOnline::Get() == this) FrontEndOnline::Set(nullptr);
-  }
-  std::set<int> synced;
-  bool online = false;
-  bool noInternet = false;
-  bool acknowledged = false;
-  // What the account answers when asked for the acknowledgement.
-  bool accountAcknowledges = false;
-  bool noConnectionDialog = false;
-  std::string identity = "eu-west-1:identity";
-  // Frames the cloud delete takes before the local folder goes.
-  int deleteFrames = 2;
-
-  bool IsSlotSynced(int slotIndex) override { return synced.count(slotIndex) > 0; }
-  bool HasInternetAndLoggedToKelvConnect() override { return online; }
-  bool LoggedToKelvConnectButNoInternet() override { return noInternet; }
-  ostrel::Routine ManuallyDeleteCloudSlot(int slotIndex) override;
-  void SyncLocalAndCloud() override;
-  std::string AWSIdentityId() override { return identity; }
-  bool LoginAcknowledged() override { return acknowledged; }
-  ostrel::Routine CoroutineGetLoginAcknowledgedFromAccount() override;
-  void SyncUserCollection() override;
-  void AddProductToAccount(int productId) override;
-  void RemoveProductFromAccount(int productId) override;
-  void ShowNoConnectionDialog() override;
-  bool IsNoConnectionDialogActive() override { return noConnectionDialog; }
-};
 
 // Records where a finished wizard sends the new game ("game new adventure 9001", "rest new").
 class RecordingLauncher : public INewGameLauncher {
@@ -89,6 +57,32 @@ class PanelFixture {
   ostrel::GameObject* uiRoot = nullptr;
   FakeUIGame* ui = nullptr;
   TitlescreenPanel panel;
+};
+
+// The online side of a panel test, all real: the start scene's cloud save
+// controller over the in-memory cloud (reachable and signed in until the test
+// says otherwise) and the shell's gate on the test account server. Built
+// after the panel fixture, in its engine.
+class OnlineFixture {
+ public:
+  explicit OnlineFixture(PanelFixture& f);
+  ~OnlineFixture();
+  OnlineFixture(const OnlineFixture&) = delete;
+  OnlineFixture& operator=(const OnlineFixture&) = delete;
+
+  // Frames of the panel fixture's engine, polling the web between them,
+  // until done holds; false after `seconds` of game time.
+  bool Pump(const std::function<bool()>& done, double seconds = 10.0);
+  // Signs "elena" in on the gate.
+  bool SignIn();
+  // The cloud calls of that kind ("put", "delete", ...) for the slot's GUID.
+  size_t CloudCalls(const std::string& op, const std::string& guid) const;
+
+  PanelFixture& f;
+  ostrel::ScopedTemporaryFolder downloads;
+  Core::CloudSave::testing::FakeCloud cloud;
+  KelvaneNet::Network::Testing::AccountShell account;
+  CloudSave::VarnCloudSaveController* controller = nullptr;
 };
 
 }  // namespace MOSK::VARN::testing

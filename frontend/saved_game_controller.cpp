@@ -9,7 +9,7 @@
 #include "foundation/widgets/widget_extensions.h"
 #include "frontend/frontend_audio.h"
 #include "frontend/menu_animations.h"
-#include "frontend/services.h"
+#include "frontend/cloud_save_access.h"
 #include "frontend/widget_building.h"
 #include "game_ui/sliding_element.h"
 #include "game_ui/varn_audio_extension.h"
@@ -182,7 +182,8 @@ void SaveSlot::LoadModel(int slotIndex, std::shared_ptr<SerializedGame> model, b
   SlotIndex = slotIndex;
   SetOn(SaveEmpty, model == nullptr);
   SetOn(SaveInformation, model != nullptr);
-  _isSynced = FrontEndOnline::IsSlotSynced(slotIndex);
+  Core::CloudSave::CloudSaveController* cloud = FrontEndCloudSave();
+  _isSynced = cloud != nullptr && cloud->IsSlotSynced(slotIndex);
   SetKelvConnectSync(_isSynced);
   SwitchKelvConnectAssistance(false);
   for (auto* t : {TweenDeleteTab.get(), TweenResumeTab.get(), TweenResetTab.get()})
@@ -346,7 +347,9 @@ void SaveSlot::OnKelvConnectClicked() {
 
 void SaveSlot::OnCopyGUIDClicked() {
   if (!_isSynced || !Model) return;
-  const std::string text = "VARN:" + ostrel::Format("{0}/{1}", FrontEndOnline::AWSIdentityId(), Model->SlotGUID);
+  Core::CloudSave::CloudSaveController* cloud = FrontEndCloudSave();
+  const std::string identity = cloud != nullptr ? cloud->AWSIdentityId() : std::string();
+  const std::string text = "VARN:" + ostrel::Format("{0}/{1}", identity, Model->SlotGUID);
   ostrel::Application::SetSystemCopyBuffer(text);
   SetOn(LabelGUIDCopied, true);
 }
@@ -695,8 +698,10 @@ void SavedGameController::OnSlotDeleteClicked(SaveSlot* slot) {
 ostrel::Routine SavedGameController::DeleteSlotFiles(int index) {
   if (!SaveLoadUtility::SaveExists(index, false) && !SaveLoadUtility::SaveExists(index, true))
     ostrel::Debug::LogError("Delete: the folder of slot " + std::to_string(index) + " is already gone");
-  if (FrontEndOnline::HasInternetAndLoggedToKelvConnect()) {
-    ostrel::Routine cloud = FrontEndOnline::ManuallyDeleteCloudSlot(index);
+  Core::CloudSave::CloudSaveController* controller = FrontEndCloudSave();
+  if (controller != nullptr && controller->HasInternetAndLoggedToKelvConnect()) {
+    // The controller removes the local slot once the cloud copy is gone.
+    ostrel::Routine cloud = controller->CoroutineManuallyDeleteCloudSlot(index);
     co_await std::move(cloud);
   } else {
     SaveLoadUtility::DeleteSlot(index);

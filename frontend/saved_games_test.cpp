@@ -8,6 +8,7 @@
 #include "content/user_collection.h"
 #include "foundation/moskplayerprefs.h"
 #include "frontend/frontend_testing.h"
+#include "platform/engine/core/log_capture.h"
 #include "frontend/game_setup_controller.h"
 #include "frontend/menu_transitioner.h"
 #include "platform/engine/core/application.h"
@@ -227,12 +228,28 @@ TEST_F(SavedGamesTest, ResumeClicksAreDebouncedAndProductsChecked) {
 }
 
 TEST_F(SavedGamesTest, DeletingOnlineAndOfflineAndTwice) {
-  testing::FakeFrontEndOnline online;
-  const std::string good = WriteSavedGame(Record("Wayfarers"));
+  testing::OnlineFixture online(f);
+  const SerializedGame record = Record("Wayfarers");
+  const std::string good = WriteSavedGame(record);
+  const std::string dir = SaveLoadUtility::GetSlotIndexDir(0);
   for (bool isOnline : {false, true}) {
-    online.online = isOnline;
+    SCOPED_TRACE(isOnline ? "online" : "offline");
+    online.cloud.reachable = isOnline;  // signed in either way
     WriteSlot(0, false, good);
     WriteSlot(0, true, good);
+    size_t cloudFiles = 0;
+    if (isOnline) {
+      // The slot has a cloud copy, and the cloud's deletes wait for the test.
+      online.controller->SyncLocalAndCloud();
+      ASSERT_TRUE(online.Pump([&] { return !online.controller->IsSyncing() && online.controller->IsSlotSynced(0); }));
+      for (const auto& [key, bytes] : online.cloud.objects)
+        if (key.rfind(record.SlotGUID + "/", 0) == 0) {
+          online.cloud.held.insert("delete " + key);
+          ++cloudFiles;
+        }
+      ASSERT_EQ(cloudFiles, 2u);
+    }
+    online.cloud.calls.clear();
     ShowPage();
     Select(0);
     testing::TakeTrace();
@@ -242,12 +259,23 @@ TEST_F(SavedGamesTest, DeletingOnlineAndOfflineAndTwice) {
     ASSERT_TRUE(confirm->activeInHierarchy());
     page->OnDeleteConfirmed();
     page->OnDeleteConfirmed();  // a second confirmation deletes nothing more
-    EXPECT_EQ(Slot(0), nullptr) << isOnline;  // the view goes at once
-    EXPECT_EQ(std::filesystem::exists(SaveLoadUtility::GetSlotIndexDir(0)), isOnline);  // online: after the cloud
-    f.Frames(4);
-    EXPECT_FALSE(std::filesystem::exists(SaveLoadUtility::GetSlotIndexDir(0)));
-    const auto trace = testing::TakeTrace();
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "online.deleteCloud 0"), isOnline ? 1 : 0);
+    EXPECT_EQ(Slot(0), nullptr);  // the view goes at once
+    EXPECT_EQ(std::filesystem::exists(dir), isOnline);  // online: after the cloud
+    if (isOnline) {
+      ASSERT_TRUE(online.Pump([&] { return online.cloud.HeldCount() > 0; }, 2.0));
+      f.Frames(10);
+      EXPECT_TRUE(std::filesystem::exists(dir)) << "the local slot waits for the cloud's delete";
+      online.cloud.held.clear();
+      online.cloud.ReleaseHeld();
+    }
+    ASSERT_TRUE(f.RunUntil([&] { return !std::filesystem::exists(dir); }, 200));
+    // Each cloud file is deleted once, and the slot's GUID is recorded as deleted.
+    EXPECT_EQ(online.CloudCalls("delete", record.SlotGUID), cloudFiles);
+    for (const auto& [key, bytes] : online.cloud.objects) EXPECT_NE(key.rfind(record.SlotGUID, 0), 0u) << key;
+    if (isOnline) {
+      ASSERT_EQ(online.cloud.objects.count("DeletedGUIDs"), 1u);
+      EXPECT_NE(online.cloud.objects["DeletedGUIDs"].find(record.SlotGUID), std::string::npos);
+    }
     EXPECT_EQ(page->_slotToDelete.get(), nullptr);
     f.RunFor(0.5f);
     EXPECT_FALSE(f.Find("Wizard/SavedGames/DialogDelete")->activeSelf());
@@ -255,12 +283,41 @@ TEST_F(SavedGamesTest, DeletingOnlineAndOfflineAndTwice) {
   }
 }
 
+// Without the start scene's cloud save the page runs offline: nothing shows as
+// synced, a delete removes the local slot, and the missing controller is logged once.
+TEST_F(SavedGamesTest, WithoutACloudSaveThePageRunsOfflineAndSaysSoOnce) {
+  ostrel::LogCapture log;
+  const std::string good = WriteSavedGame(Record("Wayfarers"));
+  WriteSlot(0, false, good);
+  WriteSlot(1, false, good);
+  ShowPage();
+  for (int index : {0, 1}) EXPECT_FALSE(Slot(index)->KelvConnectSynced->activeSelf()) << index;
+  Select(0);
+  f.Click(Slot(0)->ButtonDeleteTab->gameObject());
+  f.RunFor(0.4f);
+  page->OnDeleteConfirmed();
+  f.Frames(2);
+  EXPECT_FALSE(std::filesystem::exists(SaveLoadUtility::GetSlotIndexDir(0)));
+  EXPECT_TRUE(std::filesystem::exists(SaveLoadUtility::GetSlotIndexDir(1)));
+  size_t said = 0;
+  for (const auto& e : log.entries()) said += e.message.find("No cloud save controller") != std::string::npos;
+  EXPECT_EQ(said, 1u);
+}
+
 TEST_F(SavedGamesTest, ASyncedSlotCopiesItsCloudIdentity) {
-  testing::FakeFrontEndOnline online;
-  online.synced = {1};
+  testing::OnlineFixture online(f);
   SerializedGame g = Record("Synced");
   WriteSlot(0, false, WriteSavedGame(Record("Local")));
   WriteSlot(1, false, WriteSavedGame(g));
+  // Only slot 1 reaches the cloud: its own sync, as after a save.
+  bool synced = false;
+  online.controller->StartCoroutine([](CloudSave::VarnCloudSaveController* c, std::string guid, bool* done) -> ostrel::Routine {
+    co_await c->CoroutineSyncCloudSlot(1, guid);
+    *done = true;
+  }(online.controller, g.SlotGUID, &synced));
+  ASSERT_TRUE(online.Pump([&] { return synced; }));
+  ASSERT_TRUE(online.controller->IsSlotSynced(1));
+  ASSERT_FALSE(online.controller->IsSlotSynced(0));
   ShowPage();
   EXPECT_TRUE(Slot(1)->KelvConnectSynced->activeSelf());
   EXPECT_FALSE(Slot(0)->KelvConnectSynced->activeSelf());
@@ -270,7 +327,8 @@ TEST_F(SavedGamesTest, ASyncedSlotCopiesItsCloudIdentity) {
   f.Click(Slot(1)->KelvConnectSynced.get());
   EXPECT_TRUE(Slot(1)->IsAssistanceOpen());
   f.Click(f.Find("Wizard/SavedGames/SlotList/Slots/Slot_1/SaveInformation/KelvConnectAssistance/ButtonCopyGUID"));
-  EXPECT_EQ(ostrel::Application::systemCopyBuffer(), "VARN:eu-west-1:identity/" + g.SlotGUID);
+  EXPECT_EQ(ostrel::Application::systemCopyBuffer(), "VARN:" + online.cloud.IdentityId() + "/" + g.SlotGUID);
+  EXPECT_EQ(ostrel::Application::systemCopyBuffer(), "VARN:eu-west-1:id/" + g.SlotGUID);
   EXPECT_TRUE(Slot(1)->LabelGUIDCopied->activeSelf());
 }
 

@@ -9,9 +9,12 @@
 #include "frontend/frontend_audio.h"
 #include "frontend/menu_animations.h"
 #include "frontend/menu_transitioner.h"
-#include "frontend/services.h"
+#include "frontend/cloud_save_access.h"
+#include "frontend/cloud_sync_dialogs.h"
 #include "game_ui/sliding_element.h"
 #include "game_ui/varn_audio_extension.h"
+#include "online/account_settings.h"
+#include "platform/engine/core/log_once.h"
 #include "platform/engine/core/debug.h"
 #include "platform/engine/world/animation.h"
 #include "platform/engine/world/input.h"
@@ -335,19 +338,27 @@ ostrel::Routine StartUpMenuController::CoroutinePostLoginProcess() {
       if (owner) owner->postLoginRunning_ = false;
     }
   } running(this);
-  if (!FrontEndOnline::LoginAcknowledged()) {
-    ostrel::Routine ask = FrontEndOnline::CoroutineGetLoginAcknowledgedFromAccount();
+  using CloudSave::VarnKelvConnectUserSettings;
+  if (!VarnKelvConnectUserSettings::LoginAcknowledged) {
+    ostrel::Routine ask = VarnKelvConnectUserSettings::CoroutineGetLoginAcknowledgedFromAccount();
     co_await std::move(ask);
-    if (!FrontEndOnline::LoginAcknowledged()) co_return;
+    if (!VarnKelvConnectUserSettings::LoginAcknowledged) co_return;
   }
-  FrontEndOnline::SyncLocalAndCloud();
-  FrontEndOnline::SyncUserCollection();
+  if (Core::CloudSave::CloudSaveController* cloud = FrontEndCloudSave()) cloud->SyncLocalAndCloud();
+  CloudSave::VarnKelvConnectOnlineFeatures::SyncUserCollection();
   UserCollectionManager::LoadUserCollection();
 }
 
 void StartUpMenuController::OnKelvConnectConnectionFailed() {
-  if (FrontEndOnline::LoggedToKelvConnectButNoInternet() && !FrontEndOnline::IsNoConnectionDialogActive())
-    FrontEndOnline::ShowNoConnectionDialog();
+  Core::CloudSave::CloudSaveController* cloud = FrontEndCloudSave();
+  if (cloud == nullptr || !cloud->LoggedToKelvConnectButNoInternet()) return;
+  KelvConnectSyncUI* dialogs = KelvConnectSyncUI::Current();
+  if (dialogs == nullptr) {
+    static ostrel::LogOnce noDialog;
+    noDialog.Warning("online", "No no-connection dialog is available; the title menu stays as it is");
+    return;
+  }
+  if (!dialogs->IsNoConnectionShown()) dialogs->ShowNoConnection();
 }
 
 void StartUpMenuController::OnOptionsButtonClicked() {

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "foundation/moskplayerprefs.h"
 #include "foundation/version.h"
+#include "content/models.h"
+#include "content/user_collection.h"
+#include "frontend/cloud_sync_dialogs.h"
 #include "frontend/frontend_testing.h"
+#include "online/account_settings.h"
 #include "frontend/menu_transitioner.h"
 #include "platform/engine/core/time.h"
 #include "game_ui/sliding_element.h"
@@ -57,7 +64,23 @@ class StartUpMenuTest : public ::testing::Test {
   }
   PanelFixture f;
   RecordingSdk sdk;
-  testing::FakeFrontEndOnline online;
+};
+
+// A product the account declares and the device does not: the collection's sync brings it over.
+struct DeclaredOnTheAccount {
+  DeclaredOnTheAccount() {
+    db = ostrel::ScriptableObject::CreateInstance<VARN_Database>();
+    product = ostrel::ScriptableObject::CreateInstance<ProductModel>();
+    product->_id = 7;
+    product->SetName("7_Box");
+    product->Type = ProductModel::ExpansionType::BoxExpansion;
+    db->Products.push_back(ContentRef<ProductModel>(product.get()));
+    UserCollectionManager::Initialize(db.get());
+    UserCollectionManager::LoadUserCollection();
+  }
+  ~DeclaredOnTheAccount() { UserCollectionManager::Initialize(nullptr); }
+  std::shared_ptr<VARN_Database> db;
+  std::shared_ptr<ProductModel> product;
 };
 
 TEST_F(StartUpMenuTest, FirstStartShowsTheThreeDialogsThenConnectsLoudly) {
@@ -156,42 +179,96 @@ TEST_F(StartUpMenuTest, TheButtonEntranceBlocksInputForItsWholeLength) {
 }
 
 TEST_F(StartUpMenuTest, PostLoginSyncsOnlyWithTheAcknowledgement) {
+  using CloudSave::VarnKelvConnectUserSettings;
+  DeclaredOnTheAccount collection;
+  testing::OnlineFixture online(f);
+  auto user = *online.account.server().FindUser(online.account.kUserId);
+  user.features = {"varn-product-7"};
+  online.account.server().UpdateUser(user);
+  ASSERT_TRUE(online.SignIn());
+  constexpr const char* kAsk = "/main/v1/user/me/data/varn";
   struct Case {
     bool known, accountSays;
-    std::vector<std::string> expected;
+    bool asks, syncs;  // the cloud's full sync and the collection's, together
   } cases[] = {
-      {false, false, {"online.askAcknowledgement"}},
-      {false, true, {"online.askAcknowledgement", "online.syncLocalAndCloud", "online.syncUserCollection"}},
-      {true, true, {"online.syncLocalAndCloud", "online.syncUserCollection"}},
+      {false, false, true, false},
+      {false, true, true, true},
+      {true, true, false, true},
   };
   for (const Case& c : cases) {
-    online.acknowledged = c.known;
-    online.accountAcknowledges = c.accountSays;
-    testing::TakeTrace();
+    SCOPED_TRACE(::testing::Message() << "known " << c.known << " account " << c.accountSays);
+    VarnKelvConnectUserSettings::LoginAcknowledged = c.known;
+    online.account.routes().SetGameData(online.account.kUserId, "varn",
+                                        ostrel::Json{{"LOGIN_ACKNOWLEDGED", c.accountSays ? "True" : "False"}});
+    UserCollectionManager::RemoveFromUserCollection(collection.product.get());
+    UserCollectionManager::SaveUserCollection();
+    const size_t asksBefore = online.account.Count("GET", kAsk);
+    online.cloud.calls.clear();
     f.panel.menu->gameObject()->SetActive(true);
     f.panel.menu->OnKelvConnectionSuccessful();
     // A second success while the first still asks the account starts nothing.
     if (!c.known) f.panel.menu->OnKelvConnectionSuccessful();
-    f.Frames(3);
-    std::vector<std::string> calls;
-    for (const auto& line : testing::TakeTrace())
-      if (line.rfind("online.", 0) == 0) calls.push_back(line);
-    EXPECT_EQ(calls, c.expected) << c.known << c.accountSays;
+    // The account is asked before anything syncs.
+    std::optional<size_t> asksWhenListed;
+    online.Pump([&] {
+      const bool listed = std::count(online.cloud.calls.begin(), online.cloud.calls.end(), "list ") > 0;
+      if (listed && !asksWhenListed) asksWhenListed = online.account.Count("GET", kAsk) - asksBefore;
+      return !f.panel.menu->IsPostLoginRunning() && !online.controller->IsSyncing();
+    });
+    online.Pump([] { return false; }, 0.3);
+    EXPECT_EQ(online.account.Count("GET", kAsk) - asksBefore, c.asks ? 1u : 0u);
+    EXPECT_EQ(std::count(online.cloud.calls.begin(), online.cloud.calls.end(), "list "), c.syncs ? 1 : 0);
+    if (c.syncs && c.asks) {
+      EXPECT_EQ(asksWhenListed, std::optional<size_t>(1u));
+    }
+    EXPECT_EQ(UserCollectionManager::IsOwned(collection.product.get()), c.syncs);
+    EXPECT_EQ(VarnKelvConnectUserSettings::LoginAcknowledged, c.known || c.accountSays);
   }
 }
 
 TEST_F(StartUpMenuTest, TheNoConnectionDialogOnlySignedInAndOffline) {
+  testing::OnlineFixture online(f);
+  // The interface's dialog: a fading panel under the sync UI.
+  ostrel::GameObject* sync = ostrel::GameObject::Create("KelvConnectSync");
+  auto* ui = sync->AddComponent<KelvConnectSyncUI>();
+  ostrel::GameObject* dialogGo = ostrel::GameObject::Create("KelvConnectNoConnection");
+  dialogGo->transform()->SetParent(sync->transform(), false);
+  auto* dialog = dialogGo->AddComponent<UINoConnection>();
+  ostrel::GameObject* panel = ostrel::GameObject::Create("PanelNoConnection");
+  panel->transform()->SetParent(dialogGo->transform(), false);
+  panel->AddComponent<ostrel::ui::UIPanel>();
+  auto* fade = panel->AddComponent<ostrel::ui::TweenAlpha>();
+  fade->from = 0.0f;
+  fade->to = 1.0f;
+  fade->duration = 0.35f;
+  dialog->PanelNoConnection = fade;
+  ui->KelvConnectNoConnection = dialog;
+  ASSERT_EQ(KelvConnectSyncUI::Current(), ui);
   struct Case {
-    bool noInternet, alreadyShown, expected;
-  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    bool reachable, signedIn, alreadyShown, expected;
+  } cases[] = {{false, true, false, true}, {true, true, false, false}, {false, true, true, false}, {false, false, false, false}};
   for (const Case& c : cases) {
-    online.noInternet = c.noInternet;
-    online.noConnectionDialog = c.alreadyShown;
-    testing::TakeTrace();
+    SCOPED_TRACE(::testing::Message() << "reachable " << c.reachable << " signed in " << c.signedIn << " shown "
+                                      << c.alreadyShown);
+    online.cloud.reachable = c.reachable;
+    online.cloud.signedIn = c.signedIn;
+    dialogGo->SetActive(c.alreadyShown);
+    if (c.alreadyShown) {
+      fade->SetValue(1.0f);
+      fade->SetEnabled(false);
+    }
     f.panel.menu->OnKelvConnectConnectionFailed();
-    const auto trace = testing::TakeTrace();
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "online.noConnectionDialog"), c.expected ? 1 : 0);
+    f.Frames(1);
+    EXPECT_EQ(ui->IsNoConnectionShown(), c.expected || c.alreadyShown);
+    // Shown anew, the panel fades in from nothing; a dialog already up is left as it is.
+    if (c.expected) {
+      EXPECT_LT(fade->value(), 0.5f);
+    }
+    if (c.alreadyShown) {
+      EXPECT_FLOAT_EQ(fade->value(), 1.0f);
+    }
   }
+  ostrel::Object::DestroyImmediate(sync);
 }
 
 TEST_F(StartUpMenuTest, TheReturningShowFadesTheFinishedMenuIn) {

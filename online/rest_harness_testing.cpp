@@ -7,7 +7,7 @@
 namespace KelvaneNet::Network::Testing {
 
 // The fakes of the SDK's seams, except for a real gate.
-class RestHarness::GateServices : public Foundation::Testing::FakeOnlineServices {
+class AccountShell::GateServices : public Foundation::Testing::FakeOnlineServices {
  public:
   GateServices(Foundation::Testing::CallLog log, bool realCloudIdentity, std::optional<ostrel::cloud::S3Limits> limits)
       : FakeOnlineServices(std::move(log)), realCloudIdentity_(realCloudIdentity), limits_(limits) {}
@@ -27,7 +27,7 @@ class RestHarness::GateServices : public Foundation::Testing::FakeOnlineServices
   std::optional<ostrel::cloud::S3Limits> limits_;
 };
 
-RestHarness::RestHarness(bool realCloudIdentity, std::optional<ostrel::cloud::S3Limits> s3Limits) {
+AccountShell::AccountShell(bool realCloudIdentity, std::optional<ostrel::cloud::S3Limits> s3Limits) {
   Utils::KelvLogger::SetGlobalLogLevel(Utils::KelvLogger::Severity::Trace);
   Foundation::KeyValueStore::SetInstance(std::make_unique<Foundation::PlayerPrefsKeyValueStore>());
   server_ = std::make_unique<KelvConnectTestServer>();
@@ -38,10 +38,9 @@ RestHarness::RestHarness(bool realCloudIdentity, std::optional<ostrel::cloud::S3
   services_ = std::make_unique<GateServices>(sdk_->log, realCloudIdentity, s3Limits);
   Foundation::SdkServices::SetOnlineServices(services_.get());
   shell_ = Foundation::BuildCoreApplication(sdk_->Options());
-  engine_.Tick(0.02f);
 }
 
-RestHarness::~RestHarness() {
+AccountShell::~AccountShell() {
   if (shell_ != nullptr) ostrel::Object::DestroyImmediate(shell_->gameObject());
   Foundation::SdkServices::SetOnlineServices(nullptr);
   services_.reset();
@@ -51,18 +50,9 @@ RestHarness::~RestHarness() {
   Utils::KelvLogger::SetGlobalLogLevel(std::nullopt);
 }
 
-OAuthGate& RestHarness::gate() { return *dynamic_cast<OAuthGate*>(shell_->OAuthGate()); }
+OAuthGate& AccountShell::gate() { return *dynamic_cast<OAuthGate*>(shell_->OAuthGate()); }
 
-bool RestHarness::Pump(const std::function<bool()>& done, double seconds, float dt) {
-  for (double waited = 0; !done(); waited += dt) {
-    if (waited >= seconds) return false;
-    ostrel::WebRequestScheduler::PollWait(1);
-    engine_.Tick(dt);
-  }
-  return true;
-}
-
-bool RestHarness::SignIn() {
+bool AccountShell::SignIn(const std::function<bool(const std::function<bool()>&)>& pump) {
   gate().SetSSOHandler([](SSOAuthenticate auth, OnSSOSucceeded succeeded, AbortSSO abort, std::optional<std::string>) {
     auth("elena", kPassword, [succeeded, abort](std::shared_ptr<OAuthError> error) {
       if (error) {
@@ -78,14 +68,42 @@ bool RestHarness::SignIn() {
     done = true;
     failure = std::move(error);
   });
-  return Pump([&] { return done; }) && failure == nullptr;
+  return pump([&] { return done; }) && failure == nullptr;
 }
 
-std::vector<std::string> RestHarness::Secrets() const {
+size_t AccountShell::Count(const std::string& method, const std::string& path) const {
+  size_t n = 0;
+  for (const auto& r : server_->server().Requests()) n += r.method == method && r.path == path;
+  return n;
+}
+
+std::vector<std::string> AccountShell::Secrets() const {
   std::vector<std::string> secrets = server_->IssuedSecrets();
   secrets.push_back(kPassword);
   secrets.push_back(KelvConnectTestServer::kClientSecret);
   return secrets;
 }
+
+RestHarness::RestHarness(bool realCloudIdentity, std::optional<ostrel::cloud::S3Limits> s3Limits)
+    : account_(std::make_unique<AccountShell>(realCloudIdentity, s3Limits)) {
+  engine_.Tick(0.02f);
+}
+
+RestHarness::~RestHarness() { account_.reset(); }
+
+bool RestHarness::Pump(const std::function<bool()>& done, double seconds, float dt) {
+  for (double waited = 0; !done(); waited += dt) {
+    if (waited >= seconds) return false;
+    ostrel::WebRequestScheduler::PollWait(1);
+    engine_.Tick(dt);
+  }
+  return true;
+}
+
+bool RestHarness::SignIn() {
+  return account_->SignIn([this](const std::function<bool()>& done) { return Pump(done); });
+}
+
+std::vector<std::string> RestHarness::Secrets() const { return account_->Secrets(); }
 
 }  // namespace KelvaneNet::Network::Testing
