@@ -17,6 +17,7 @@
 #include "frontend/interlude.h"
 #include "frontend/rest_scene.h"
 #include "frontend/rest_views.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/engine.h"
 #include "platform/engine/core/log_capture.h"
 #include "platform/engine/core/transform.h"
@@ -102,6 +103,10 @@ class RestWindowTest : public ::testing::Test {
       hero->NameKey = "HERO_" + std::to_string(id);
       product->Heroes.push_back(ContentRef<HeroModel>(hero.get()));
     }
+    // Hero 1 wears a portrait of data/, hero 2 none.
+    dataPath = ostrel::Application::dataPath();
+    ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+    product->Heroes[0]->Portrait.SetPath("Textures_Runtime/Portraits/Portrait_Elena");
     for (int id = 1; id <= 2; ++id) {
       auto role = Make<RoleModel>(id);
       role->NameKey = "ROLE_" + std::to_string(id) + "_NAME";
@@ -156,6 +161,7 @@ class RestWindowTest : public ::testing::Test {
     LevelLoaderScenes::ResetState();
     ScenarioServices::SetUIGame(nullptr);
     ostrel::ui::Localization::Reset();
+    ostrel::Application::SetDataPath(dataPath);
     backend.Close();
     ostrel::Input::ResetForTests();
     ostrel::ui::UICamera::ResetState();
@@ -262,6 +268,7 @@ class RestWindowTest : public ::testing::Test {
   UIRestScene* screen = nullptr;
   RecordingMoves moves;
   std::filesystem::path shots;
+  std::string dataPath;
 };
 
 TEST_F(RestWindowTest, AnOpenPageKeepsEmbarkAndSaveAndQuitOutOfReachUntilItCloses) {
@@ -319,6 +326,16 @@ TEST_F(RestWindowTest, EverySkillStateReadsClearlyOnItsOwnFace) {
   RunFor(0.5f);
   Capture("rest_skill_states");
   const std::vector<Color32> px = Pixels();
+  // The hero cards: Elena's portrait shows her face (below her hair, above her mouth); hero 2 keeps its icon.
+  {
+    ostrel::ui::UITexture* portrait = screen->HeroViews[0]->HeroPortrait.get();
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_TRUE(portrait->gameObject()->activeInHierarchy());
+    const SDL_Rect r = RectOf(portrait);
+    const Color32 face = At(px, r.x + r.w / 2, r.y + r.h * 160 / 320);
+    EXPECT_LE(Distance(face, Color32(236, 196, 166, 255)), 30) << int(face.r) << "," << int(face.g) << "," << int(face.b);
+    EXPECT_FALSE(screen->HeroViews[1]->HeroPortrait->gameObject()->activeInHierarchy());
+  }
   struct Case {
     int skill;
     const char* state;
