@@ -493,6 +493,11 @@ void UIRestScene::BuildInventoryPage(GameObject* root, GameObject* inventoryButt
 
   GameObject* page = B::Object(root, "Inventory", Vector3(0, 10, 0));
   InventoryTween = FadingPage(page, FrontEndUI::kMenuDepth + 6);
+  // Nothing outside the page takes a click while it is open: Embark, Save and
+  // Quit and the hero cards lie beside its frame. It goes off with the page.
+  auto* blocker = ostrel::ui::UITools::AddWidget<ostrel::ui::UIWidget>(page, 0, "MenuBlocker");
+  blocker->SetDimensions(4096, 4096);
+  ostrel::ui::UITools::AddWidgetCollider(blocker->gameObject());
   // An opaque backing: the hero row and the menu do not show through the page.
   B::Sprite(page, "Backing", "White", 1060, 520, 1, B::kPanel);
   ostrel::ui::UITools::AddWidgetCollider(

@@ -38,6 +38,9 @@ namespace {
 const Vector3 kRowMainMenu(-2.1f, 235.0f, 0.0f);
 const Vector3 kRowRoleSelection(-2.1f, 135.0f, 0.0f);
 constexpr float kRoleButtonStep = 44.0f;
+constexpr float kSkillsPageY = -105.0f;
+// Just below the hero row's cards (kRowMainMenu's height less half a card).
+constexpr float kSkillBlockerTop = 110.0f;
 
 void SetOn(const ostrel::Ref<GameObject>& go, bool on) {
   if (go) go->SetActive(on);
@@ -116,7 +119,8 @@ void UIRestScene::ResetScene() {
   SetOn(PanelRoleButtons, false);
   SetOn(RoleSelectionTween, false);
   SetOn(SelectedHighlight, false);
-  // A visit starts on the menu: the inventory of the last one is closed.
+  // A visit starts on the menu: the pages of the last one are closed.
+  SetOn(SkillsTween, false);
   SetOn(InventoryTween, false);
   SetOn(PanelItemUpgrade, false);
   SetOn(PanelReplaceFX, false);
@@ -743,6 +747,11 @@ RestHeroView* BuildHeroView(GameObject* parent, int index) {
   B::Sprite(go, "Border", "Frame", 206, 246, 0, B::kFrame);
   auto* view = go->AddComponent<RestHeroView>();
   view->HeroIcon = B::Sprite(go, "HeroIcon", "Circle", 110, 110, 2, ostrel::Color(1, 1, 1, 0), Vector3(0, 45, 0));
+  auto* portrait = ostrel::ui::UITools::AddWidget<ostrel::ui::UITexture>(go, 3, "HeroPortrait");
+  portrait->SetDimensions(96, 120);
+  portrait->transform()->SetLocalPosition(Vector3(0, 52, 0));
+  portrait->gameObject()->SetActive(false);
+  view->HeroPortrait = portrait;
   view->HeroNameLabel = Localized(B::Label(go, "LabelHeroName", "", 22, 190, 30, 3, B::kFrame, Vector3(0, -30, 0)));
   B::Sprite(go, "SubtitleStrip", "White", 180, 40, 2, ostrel::Color(0.90f, 0.84f, 0.70f, 1), Vector3(0, -80, 0));
   auto* role = B::Label(go, "LabelRole", "", 20, 170, 34, 3, ostrel::Color(0, 0, 0, 1), Vector3(0, -80, 0));
@@ -836,11 +845,18 @@ UIRestScene* FrontEndUI::BuildRestPanel(GameObject* parent) {
   }
 
   // The skill page over the main menu; its backing takes the clicks meant for the page.
-  GameObject* skills = B::Object(root, "Skills", Vector3(0, -105, 0));
+  GameObject* skills = B::Object(root, "Skills", Vector3(0, kSkillsPageY, 0));
   screen->SkillsTween = FadingPanel(skills, kMenuDepth + 5, 0.0f, 1.0f);
   ostrel::ui::UITools::AddWidgetCollider(
       B::Sprite(skills, "Background", "Panel", 820, 400, 1, Color(B::kPanel.r, B::kPanel.g, B::kPanel.b, 0.97f))
           ->gameObject());
+  // The menu stays out of reach while the page is open (Embark and Save and Quit
+  // lie beside its frame); the hero row above stays free, so a card still
+  // switches the page to its hero. The blocker goes off with the page.
+  GameObject* menuBlocker = B::Object(skills, "MenuBlocker", Vector3(0, kSkillBlockerTop - kSkillsPageY - 2048.0f, 0));
+  auto* menuArea = ostrel::ui::UITools::AddWidget<ostrel::ui::UIWidget>(menuBlocker, 0, "Area");
+  menuArea->SetDimensions(4096, 4096);
+  ostrel::ui::UITools::AddWidgetCollider(menuArea->gameObject());
   B::Sprite(skills, "Border", "Frame", 826, 406, 0, B::kFrame);
   GameObject* tabs = B::Object(skills, "TableRoles", Vector3(-320, 160, 0));
   auto* table = tabs->AddComponent<ostrel::ui::UIGrid>();

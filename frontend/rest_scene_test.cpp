@@ -460,7 +460,7 @@ TEST_F(RestSceneTest, TheCardsShowTheirEdgeCases) {
   EXPECT_TRUE(view->HeroOccupied->gameObject()->activeSelf());
   EXPECT_EQ(view->HeroOccupied->color(), HeroIconColor(heroes[1]));
   EXPECT_EQ(view->SkillCost->text(), "");
-  EXPECT_EQ(view->SkillSprite->color(), kRestGrey);
+  EXPECT_EQ(view->SkillSprite->color(), kSkillOccupied.face);
   EXPECT_EQ(view->SkillCost->color(), view->OrangeColor);
   view->IsAvailable = true;
   view->IsLearned = true;

@@ -73,6 +73,14 @@ void RestHeroView::LoadModel() {
   const int corruption = hero != nullptr ? hero->Corruption() : 0;
   if (hero != nullptr) {
     if (HeroIcon) HeroIcon->SetColor(HeroIconColor(hero->Model()));
+    if (HeroPortrait) {
+      HeroModel* model = hero->Model();
+      std::shared_ptr<ostrel::Texture> portrait =
+          model != nullptr && model->Portrait.HasPath() ? std::static_pointer_cast<ostrel::Texture>(model->Portrait.Asset())
+                                                        : nullptr;
+      HeroPortrait->SetMainTexture(portrait);
+      HeroPortrait->gameObject()->SetActive(portrait != nullptr);
+    }
     if (HeroNameLabel && hero->Model() != nullptr) HeroNameLabel->UpdateLocalization(hero->Model()->NameKey.str());
     if (corruption > 0 && LabelCorruption) LabelCorruption->SetText(MOSKTools::GetNumeralString(corruption));
   }
@@ -83,6 +91,10 @@ void RestHeroView::Unload() {
   _model = nullptr;
   _hasModel = false;
   if (HeroIcon) HeroIcon->SetColor(Color(1, 1, 1, 0));
+  if (HeroPortrait) {
+    HeroPortrait->SetMainTexture(nullptr);
+    HeroPortrait->gameObject()->SetActive(false);
+  }
 }
 
 void RestHeroView::CorruptionVisibility(bool visible) {
@@ -172,17 +184,29 @@ void SkillMiniView::LoadModel() {
   if (SkillCost) SkillCost->SetText(MOSKTools::GetNumeralString(skill->Cost));
 }
 
+void SkillMiniView::ApplyLook(const Color& face, const Color& name, const Color& cost) {
+  if (SkillSprite) {
+    // The face is its button's: hover and press go back to this colour.
+    if (auto* button = SkillSprite->gameObject()->GetComponent<ostrel::ui::UIButtonColor>())
+      button->SetDefaultColor(face);
+    else
+      SkillSprite->SetColor(face);
+  }
+  if (SkillName)
+    if (auto* label = SkillName->gameObject()->GetComponent<ostrel::ui::UILabel>()) label->SetColor(name);
+  if (SkillCost) SkillCost->SetColor(cost);
+}
+
 void SkillMiniView::Refresh() {
   SetOn(HeroOccupied, false);
-  if (SkillSprite) SkillSprite->SetColor(kWhite);
   SetOn(GOSelectedHighlight, false);
-  if (SkillCost) SkillCost->SetColor(NormalColor);
+  ApplyLook(kSkillLearnable.face, kSkillLearnable.name, NormalColor);
   SpriteName = kSpriteNotSelected;
   if (!DisplayAvailability) return;
   LoadModel();
   SkillModel* skill = Model();
   if (IsLearned) {
-    if (SkillSprite) SkillSprite->SetColor(kWhite);
+    ApplyLook(kSkillLearnt.face, kSkillLearnt.name, kSkillLearnt.cost);
     SpriteName = kSpriteSelected;
     SetOn(GOSelectedHighlight, true);
   } else if (!IsAvailable) {
@@ -194,12 +218,10 @@ void SkillMiniView::Refresh() {
       if (HeroOccupied) HeroOccupied->SetColor(HeroIconColor(holder != nullptr ? holder->Model() : nullptr));
       if (SkillCost) SkillCost->SetText("");
     }
-    if (SkillCost) SkillCost->SetColor(OrangeColor);
-    if (SkillSprite) SkillSprite->SetColor(kRestGrey);
+    ApplyLook(kSkillOccupied.face, kSkillOccupied.name, OrangeColor);
     SetOn(HeroOccupied, true);
   } else if (!CanLearn) {
-    if (SkillCost) SkillCost->SetColor(OrangeColor);
-    if (SkillSprite) SkillSprite->SetColor(kRestGrey);
+    ApplyLook(kSkillTooDear.face, kSkillTooDear.name, OrangeColor);
   }
 }
 

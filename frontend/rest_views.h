@@ -18,6 +18,7 @@ namespace ostrel::ui {
 class UIButton;
 class UILabel;
 class UISprite;
+class UITexture;
 }  // namespace ostrel::ui
 
 namespace MOSK::VARN {
@@ -27,6 +28,20 @@ class UILocalizationPacket;
 inline const ostrel::Color kRestGrey(0.5f, 0.5f, 0.5f, 1.0f);
 inline const ostrel::Color kRestYellow(1.0f, 0.886f, 0.663f, 1.0f);
 inline const ostrel::Color kRestOrange(1.0f, 0.45f, 0.0f, 1.0f);
+
+// Each state of a skill card: its face, its name and its cost, chosen so the
+// text stands out on the face (a contrast of at least 4.5 for the name).
+struct SkillLook {
+  ostrel::Color face, name, cost;
+};
+inline const SkillLook kSkillLearnable{ostrel::Color(0.42f, 0.29f, 0.13f, 1), ostrel::Color(0.97f, 0.93f, 0.82f, 1),
+                                       kRestYellow};
+inline const SkillLook kSkillLearnt{ostrel::Color(0.96f, 0.78f, 0.36f, 1), ostrel::Color(0.16f, 0.11f, 0.07f, 1),
+                                    ostrel::Color(0.16f, 0.11f, 0.07f, 1)};
+inline const SkillLook kSkillTooDear{ostrel::Color(0.27f, 0.25f, 0.23f, 1), ostrel::Color(0.76f, 0.73f, 0.68f, 1),
+                                     kRestOrange};
+inline const SkillLook kSkillOccupied{ostrel::Color(0.16f, 0.18f, 0.25f, 1), ostrel::Color(0.72f, 0.74f, 0.80f, 1),
+                                      kRestOrange};
 
 // The colour that stands for a hero's icon in the interface (the icon art is scene data).
 ostrel::Color HeroIconColor(const HeroModel* hero);
@@ -38,6 +53,8 @@ class RestHeroView : public MiniViewBase<Hero> {
   ostrel::Ref<ostrel::ui::UILabel> RoleLabel;
   ostrel::Ref<ostrel::ui::UILabel> LabelXPValue;
   ostrel::Ref<ostrel::ui::UISprite> HeroIcon;
+  // The hero's portrait over its icon; hidden for a hero without one.
+  ostrel::Ref<ostrel::ui::UITexture> HeroPortrait;
   ostrel::Ref<ostrel::GameObject> WidgetXP;
   ostrel::Ref<ostrel::GameObject> Pos_RoleSelection;
   ostrel::Ref<ostrel::ui::UISprite> CorruptionDisplay;
@@ -98,6 +115,9 @@ class SkillMiniView : public MiniViewBase<SkillModel> {
 
  protected:
   void LoadModel() override;
+
+ private:
+  void ApplyLook(const ostrel::Color& face, const ostrel::Color& name, const ostrel::Color& cost);
 };
 
 class TitleMiniView : public MiniViewBase<TitleModel> {

@@ -3,6 +3,8 @@
 // continue button are drawn, and a click on continue ends the cutscene.
 #include <gtest/gtest.h>
 
+#include "varn/source_root.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "content/models.h"
+#include "content/user_collection.h"
 #include "game_ui/cutscene_controller.h"
 #include "game_ui/hero_menu.h"
 #include "game_ui/infinite_list.h"
@@ -20,6 +23,7 @@
 #include "game_ui/interface_scene.h"
 #include "game_ui/sliding_element.h"
 #include "game_ui/ui_game.h"
+#include "platform/engine/core/application.h"
 #include "platform/engine/core/game_object.h"
 #include "platform/engine/core/scene.h"
 #include "platform/engine/core/transform.h"
@@ -173,6 +177,34 @@ TEST_F(CutsceneWindowTest, TheSlidesEndOnTheWholeScreenAndContinueEndsThePlay) {
 // tabs switch pages, a drag over the chronicle brings earlier rows back, and
 // a portrait click asks the last-stand question.
 TEST_F(CutsceneWindowTest, TheHeroMenuOpensSwitchesPagesScrollsItsChronicleAndAsksForALastStand) {
+  // The party's heroes in a catalogue: the first wears Brann's portrait from data/, the second none.
+  const std::string dataPath = ostrel::Application::dataPath();
+  ostrel::Application::SetDataPath(std::string(VARN_SOURCE_ROOT) + "/data");
+  auto db = ostrel::ScriptableObject::CreateInstance<VARN_Database>();
+  auto product = ostrel::ScriptableObject::CreateInstance<ProductModel>();
+  product->SetName(UserCollectionManager::kCoreSetKey);
+  db->Products.push_back(product.get());
+  std::vector<std::shared_ptr<HeroModel>> heroModels;
+  for (int id = 1; id <= 2; ++id) {
+    heroModels.push_back(ostrel::ScriptableObject::CreateInstance<HeroModel>());
+    heroModels.back()->_id = id;
+    product->Heroes.push_back(heroModels.back().get());
+  }
+  heroModels[0]->Portrait.SetPath("Textures_Runtime/Portraits/Portrait_Brann");
+  UserCollectionManager::Initialize(db.get());
+  UserCollectionManager::LoadUserCollection();
+  struct Restore {
+    std::string path;
+    ~Restore() {
+      UserCollectionManager::Clear();
+      ostrel::Application::SetDataPath(path);
+    }
+  } restore{dataPath};
+  GameData::Initialize(game->record);
+  game->vars = GameData::GlobalVariables();
+  game->vars->ResetGameSceneVariables(2);
+  ASSERT_NE(game->data->GetHero(0)->Model(), nullptr);
+
   LevelLoaderScenes::SetCurrent(Scene::Game);
   UI_Game* hud = UI_Game::Instance();
   hud->ResetForScene(Scene::Game);
@@ -191,6 +223,15 @@ TEST_F(CutsceneWindowTest, TheHeroMenuOpensSwitchesPagesScrollsItsChronicleAndAs
   int portraits = 0;
   for (const auto& p : menu->HeroPortraits) portraits += p->gameObject()->activeInHierarchy() ? 1 : 0;
   EXPECT_EQ(portraits, 2);
+  // Brann's face shows in his frame (between the helm and the beard, a little above the middle).
+  {
+    ASSERT_TRUE(menu->HeroPortraits[0]->TextureHero);
+    ostrel::GameObject* face = menu->HeroPortraits[0]->TextureHero->gameObject();
+    EXPECT_TRUE(face->activeInHierarchy());
+    const Px middle = Centre(face);
+    EXPECT_TRUE(Near(PixelAt({middle.x, middle.y - 10}), ostrel::Color32(226, 178, 140, 255), 12)) << "portrait face";
+    EXPECT_FALSE(menu->HeroPortraits[1]->TextureHero->gameObject()->activeInHierarchy()) << "no portrait, no picture";
+  }
   const Px marker = Centre(menu->TabHighlight->gameObject());
   EXPECT_TRUE(Near(PixelAt({marker.x, marker.y - 29}), ostrel::Color32(255, 191, 58, 255), 6)) << "golden tab marker";
 
