@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -372,6 +373,205 @@ TEST_F(DemoDataTest, TheGullscarFerryIsCrossedSavedResumedAndWon) {
   EXPECT_EQ(rest->CurrentAdventureId, 22);
   EXPECT_EQ(rest->AlternativeAdventureIds, (std::vector<int32_t>{23}));
   EXPECT_NE(rest->RestTextOverride.find("ADV21_EPILOGUE"), std::string::npos) << rest->RestTextOverride;
+  EXPECT_EQ(ErrorText(f.log), "");
+}
+
+// Scripted players over a demo game: they answer every popup (the first
+// choice, a challenge sum of 3, the first hero or spot, "confirm" for the
+// rest), tap nodes, end rounds, and wait until the game stands still.
+class ScriptedParty {
+ public:
+  explicit ScriptedParty(DemoGame& game) : game_(game), f_(game.f) {}
+
+  Adventure* adventure() const { return game_.loaded ? f_.controller->CurrentAdventure() : nullptr; }
+
+  // The mission graph's active state; empty without an adventure.
+  std::string Mission() const {
+    Adventure* a = adventure();
+    if (a == nullptr || a->GetFSM() == nullptr || a->GetFSM()->fsm() == nullptr) return "";
+    return a->GetFSM()->fsm()->ActiveStateName();
+  }
+
+  void Answer() {
+    MOSK::VARN::testing::FakeUIGame* ui = f_.ui;
+    for (MOSK::VARN::testing::FakeMessagePopup* popup : {ui->main(), ui->enemy(), ui->tutorial()}) {
+      if (!popup->IsShowingMessage() || !popup->answers.empty()) continue;
+      const std::string kind = LastShownKind(popup);
+      if (kind == "choice") {
+        popup->answers.push_back("choice:0");
+      } else if (kind == "challenge") {
+        popup->answers = {"delta:+3", "confirm"};
+      } else if (kind == "heroes" || kind == "highlights") {
+        popup->answers = {"pick:0", "confirm"};
+      } else {
+        popup->answers.push_back("confirm");
+      }
+    }
+  }
+
+  // Frames, answering, until nothing runs for a second of game time: no
+  // popup, no round end, no load or save, the mission graph idle or at its
+  // save point. False when `limit` frames were not enough.
+  bool RunUntilSettled(int limit) {
+    int quiet = 0;
+    auto settled = [&] {
+      Adventure* a = adventure();
+      const std::string state = Mission();
+      const bool still = a != nullptr && !a->IsRunningSetup() && !game_.Deciding() && !f_.controller->IsEndingRound() &&
+                         !LevelLoaderScenes::IsLoading() &&
+                         (GameData::Current() == nullptr || !GameData::Current()->IsSaving()) &&
+                         (state == "Idle" || state == "SavePoint");
+      quiet = still ? quiet + 1 : 0;
+      return quiet > 20;
+    };
+    return f_.RunUntil([&] { Answer(); return settled(); }, limit, 0.05f) < limit;
+  }
+
+  // Frames, answering, until `done`; false when `limit` frames were not enough.
+  bool RunUntil(const std::function<bool()>& done, int limit) {
+    return f_.RunUntil([&] { Answer(); return done(); }, limit, 0.05f) < limit;
+  }
+
+  // A click on the node, as the board's input sends it.
+  bool Tap(GameNode* node) {
+    node->Fsm()->fsm()->SendEvent("NODE CLICKED");
+    f_.Frames(2, 0.05f);
+    return RunUntilSettled(8000);
+  }
+
+  // Every tile that can be explored, explored (new ones show as sections open).
+  bool ExploreAll() {
+    for (int pass = 0; pass < 4; ++pass)
+      for (const auto& section : f_.controller->GameMap->Sections)
+        for (const auto& tile : section->Tiles) {
+          if (!tile || !tile->IsVisible() || tile->IsExplored() || !tile->ExploreNode) continue;
+          if (!Tap(tile->ExploreNode.get())) return false;
+        }
+    return true;
+  }
+
+  bool EndRound() {
+    f_.controller->EndRound();
+    f_.Frames(2, 0.05f);
+    return RunUntilSettled(8000);
+  }
+
+  static GameNode* Node(int encounterId) {
+    for (GameNode* n : ostrel::FindObjectsOfType<GameNode>(true))
+      if (n->EncounterId == encounterId) return n;
+    return nullptr;
+  }
+
+  // Some popup showed the text.
+  static bool Shown(const std::string& text) {
+    for (const std::string& line : MOSK::VARN::testing::Trace())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  bool ObjectiveIs(const char* key) const {
+    return f_.ui->objective == key || f_.ui->objective == ostrel::ui::Localization::Get(key);
+  }
+
+  // The mission graph as the game's current save slot holds it.
+  static std::string SavedMissionState(const SerializedGame& saved) {
+    for (const auto& fsm : saved.AdventureData.SceneData.FSMSaveData)
+      if (fsm.Name == "FSM") return fsm.ActiveStateName;
+    return "";
+  }
+
+ private:
+  DemoGame& game_;
+  MOSK::VARN::testing::GameSceneFixture& f_;
+};
+
+// The second Reedmoor adventure, begun as the first one leaves the campaign
+// (21 done, the drowned bell unlocked): the spawn points send the kiln's
+// guard, the party explores, rings the drowned bell and forces the kiln gate;
+// the next round start is the save point; the saved game is loaded again and
+// the round after it, with enemies in play, wins and leads to the rest scene
+// with the finale next.
+TEST_F(DemoDataTest, TheSunkenKilnIsOpenedSavedResumedAndWon) {
+  const DemoStart& kiln = kStarts[2];
+  ASSERT_EQ(kiln.adventureId, 22);
+  DemoGame game;
+  game.f.record->CompletedAdventureIds = {21};
+  game.f.record->UnlockedChainEncounterIds = {13};
+  game.f.record->AlternativeAdventureIds = {23};
+  game.Start(kiln);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  ScriptedParty party(game);
+
+  ASSERT_TRUE(party.RunUntilSettled(20000)) << "setup: " << party.Mission();
+  ASSERT_FALSE(game.loader->LastLoadFailed()) << ErrorText(f.log);
+  Adventure* adventure = party.adventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_TRUE(party.ObjectiveIs("ADV22_OBJECTIVE")) << f.ui->objective;
+  EXPECT_FALSE(adventure->EnemiesInPlay.empty()) << "the spawn points sent the kiln's guard";
+
+  ASSERT_TRUE(party.ExploreAll());
+  // The bell: a spot, a title and a skill for a hero.
+  GameNode* bell = ScriptedParty::Node(13);
+  ASSERT_NE(bell, nullptr) << "the unlocked chain encounter is dealt";
+  ASSERT_TRUE(bell->IsVisible());
+  ASSERT_TRUE(party.Tap(bell));
+  EXPECT_EQ(bell->Fsm()->fsm()->ActiveStateName(), "Spent");
+  EXPECT_TRUE(ScriptedParty::Shown(ostrel::ui::Localization::Get("ENC_13_TEXT")));
+
+  // The gate: the first hero forces it (the key stayed with the first adventure's party).
+  GameNode* gate = ScriptedParty::Node(15);
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(gate->IsVisible()) << "the kiln's section was revealed";
+  ASSERT_TRUE(party.Tap(gate));
+  EXPECT_EQ(gate->Fsm()->fsm()->ActiveStateName(), "Spent");
+  EXPECT_FALSE(gate->IsVisible());
+  EXPECT_TRUE(adventure->GetFSM()->fsm()->variables().FindBool("GateOpen")->Value());
+
+  // The round start after the gate opened: the save point.
+  ASSERT_TRUE(party.EndRound()) << party.Mission();
+  EXPECT_EQ(party.Mission(), "SavePoint");
+  EXPECT_TRUE(party.ObjectiveIs("ADV22_OBJECTIVE_ESCAPE")) << f.ui->objective;
+  std::shared_ptr<SerializedGame> saved = SaveLoadUtility::LoadSaveGame(GameData::Current()->CurrentSaveIndex(), false);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(ScriptedParty::SavedMissionState(*saved), "SavePoint");
+
+  // The saved game again: it goes on from the save point; the embers come
+  // with the next round end, and the round start after it wins.
+  game.loader->Hotload(saved);
+  f.Frames(2, 0.05f);
+  ASSERT_TRUE(party.RunUntilSettled(20000));
+  adventure = party.adventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_EQ(party.Mission(), "Idle");
+  EXPECT_TRUE(adventure->GetFSM()->fsm()->variables().FindBool("Escaped")->Value());
+  EXPECT_FALSE(adventure->EnemiesInPlay.empty()) << "the guard is back with the saved game";
+  f.controller->EndRound();
+  ASSERT_TRUE(party.RunUntil([&] {
+    const SerializedGame* r = GameData::Current() != nullptr ? GameData::Current()->Record() : nullptr;
+    return r != nullptr && r->CompletedAdventureIds.size() == 2 && !LevelLoaderScenes::IsLoading();
+  }, 20000)) << party.Mission();
+  EXPECT_TRUE(ScriptedParty::Shown(ostrel::ui::Localization::Get("ADV22_THREAT_EMBERS"))) << "the threat-8 event spawns the warden (its message shows only then)";
+
+  // The rest save.
+  std::shared_ptr<SerializedGame> rest = SaveLoadUtility::LoadSaveGame(GameData::Current()->CurrentSaveIndex(), false);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->CompletedAdventureIds, (std::vector<int32_t>{21, 22}));
+  EXPECT_EQ(rest->CurrentAdventureId, 23);
+  EXPECT_TRUE(rest->AlternativeAdventureIds.empty());
+  EXPECT_EQ(rest->overrideCutsceneId, 13);
+  EXPECT_NE(rest->RestTextOverride.find("ADV22_EPILOGUE"), std::string::npos) << rest->RestTextOverride;
+  EXPECT_EQ(rest->CurrentScene, Scene::MapRoom);
+  // What the graphs awarded: the bell's title and chronicling to a hero, the
+  // forced gate's corruption to another or the same.
+  int titled = 0, chroniclers = 0, corruption = 0;
+  for (const auto& hero : rest->HeroInfo) {
+    titled += static_cast<int>(std::count(hero.UnlockedTitleIds.begin(), hero.UnlockedTitleIds.end(), 21));
+    chroniclers += static_cast<int>(std::count(hero.EquippedSkillIds.begin(), hero.EquippedSkillIds.end(), 232));
+    corruption += hero.Corruption;
+  }
+  EXPECT_EQ(titled, 1);
+  EXPECT_EQ(chroniclers, 1);
+  EXPECT_EQ(corruption, 1);
   EXPECT_EQ(ErrorText(f.log), "");
 }
 
