@@ -30,6 +30,7 @@
 #include "platform/graphs/fsm_component.h"
 #include "platform/widgets/localization.h"
 #include "scenario/battleboard.h"
+#include "scenario/frontend_services_testing.h"
 #include "scenario/game_scene_testing.h"
 #include "scenario/level_loader.h"
 #include "scenario/save_load_utility.h"
@@ -611,6 +612,133 @@ TEST_F(DemoDataTest, TheThornwickBeaconJoinsItsTwoBoardsIntoOne) {
   ostrel::Object::DestroyImmediate(tokens);
 }
 
+
+// The finale as the campaign reaches it (21 and 22 done; the kiln's extra
+// cutscene chosen by 22's victory), with the interface of the campaign's end:
+// the cutscene player and the title menu.
+class FinaleTest : public DemoDataTest {
+ protected:
+  void StartFinale(DemoGame& game) {
+    tokens_ = ostrel::GameObject::Create("Tokens3DManager");
+    game.f.controller->Tokens3DManager = tokens_->AddComponent<Token3DManager>();
+    game.f.record->CompletedAdventureIds = {21, 22};
+    game.f.record->overrideCutsceneId = 13;
+    game.Start(kStarts[3]);
+  }
+  // Frames until the title screen stands; the cutscene played on the way.
+  bool RunToTheTitleScreen(ScriptedParty& party) {
+    return party.RunUntil([] {
+      return LevelLoaderScenes::CurrentScene() == Scene::Titlescreen && !LevelLoaderScenes::IsLoading();
+    }, 20000);
+  }
+  void TearDown() override {
+    for (const char* name : {"BattleBoard_Forest", "BattleBoard_Rock"})
+      if (ostrel::SceneManager::IsSceneLoaded(name)) ostrel::SceneManager::UnloadSceneAsync(name);
+    if (tokens_ != nullptr) ostrel::Object::DestroyImmediate(tokens_);
+    DemoDataTest::TearDown();
+  }
+  static EnemyGroup* Warden(Adventure* adventure) {
+    for (const auto& group : adventure->EnemiesInPlay)
+      if (group && group->Model && group->Model->Id() == 12) return group.get();
+    return nullptr;
+  }
+  MOSK::VARN::testing::FakeCutscene cutscene;
+  MOSK::VARN::testing::FakeStartUpMenu titleMenu;
+
+ private:
+  ostrel::GameObject* tokens_ = nullptr;
+};
+
+// The party fights the warden down within three rounds (a first blow it
+// answers, then the last); the storm comes with the third round's end, the
+// round start after the warden's fall is the save point, the saved game is
+// loaded again, and the next round start wins: the campaign ends on the
+// title screen with the ending the kiln's victory chose.
+TEST_F(FinaleTest, TheWardenFallsTheBeaconIsLitAndTheCampaignIsWon) {
+  DemoGame game;
+  StartFinale(game);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  ScriptedParty party(game);
+  ASSERT_TRUE(party.RunUntilSettled(20000)) << "setup: " << party.Mission();
+  ASSERT_FALSE(game.loader->LastLoadFailed()) << ErrorText(f.log);
+  Adventure* adventure = party.adventure();
+  ASSERT_NE(adventure, nullptr);
+  EnemyGroup* warden = Warden(adventure);
+  ASSERT_NE(warden, nullptr) << "the warden is summoned onto the boards";
+  EXPECT_TRUE(ScriptedParty::Shown(ostrel::ui::Localization::Get("ADV23_WARDEN")));
+
+  // Round 1: a blow the warden survives and answers.
+  const int health = warden->GetUnitHealth(0);
+  ASSERT_GT(health, 5);
+  warden->SetUnitHealth(0, health - 5);
+  adventure->StartCoroutine(adventure->CoroutinePerformPlayerAttackFinish(warden, 0, true));
+  ASSERT_TRUE(party.RunUntilSettled(8000));
+  ASSERT_EQ(Warden(adventure), warden);
+  EXPECT_TRUE(ScriptedParty::Shown(ostrel::ui::Localization::Get("UI_PROMPT_CAN_ATTACK"))) << "the counter-attack";
+  ASSERT_TRUE(party.EndRound()) << party.Mission();
+  ASSERT_TRUE(party.EndRound()) << party.Mission();
+  EXPECT_EQ(party.Mission(), "Idle") << "the warden stands";
+
+  // Round 3: the last blow.
+  ASSERT_NE(Warden(adventure), nullptr);
+  for (int i = 0; i < warden->UnitStartCount(); ++i) warden->SetUnitHealth(i, 0);
+  adventure->StartCoroutine(adventure->CoroutinePerformPlayerAttackFinish(warden, warden->UnitStartCount(), false));
+  ASSERT_TRUE(party.RunUntilSettled(8000));
+  EXPECT_EQ(Warden(adventure), nullptr);
+  EXPECT_TRUE(adventure->GetFSM()->fsm()->variables().FindBool("WardenDown")->Value());
+
+  // The storm with no warden left to rouse, then the save point.
+  ASSERT_TRUE(party.EndRound()) << party.Mission();
+  EXPECT_TRUE(ScriptedParty::Shown(ostrel::ui::Localization::Get("ADV23_THREAT_STORM"))) << "the threat-10 event";
+  EXPECT_EQ(party.Mission(), "SavePoint");
+  EXPECT_TRUE(party.ObjectiveIs("ADV23_OBJECTIVE_LIT")) << f.ui->objective;
+  std::shared_ptr<SerializedGame> saved = SaveLoadUtility::LoadSaveGame(GameData::Current()->CurrentSaveIndex(), false);
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(ScriptedParty::SavedMissionState(*saved), "SavePoint");
+
+  game.loader->Hotload(saved);
+  f.Frames(2, 0.05f);
+  ASSERT_TRUE(party.RunUntilSettled(20000));
+  adventure = party.adventure();
+  ASSERT_NE(adventure, nullptr);
+  EXPECT_EQ(party.Mission(), "Idle");
+  EXPECT_TRUE(adventure->GetFSM()->fsm()->variables().FindBool("BeaconLit")->Value());
+  EXPECT_EQ(Warden(adventure), nullptr) << "the fallen warden stays down";
+
+  f.controller->EndRound();
+  ASSERT_TRUE(RunToTheTitleScreen(party)) << party.Mission();
+  ASSERT_NE(cutscene.lastLoaded, nullptr);
+  EXPECT_EQ(cutscene.lastLoaded->Id(), 13) << "the ending the kiln's victory chose";
+  EXPECT_TRUE(ScriptedParty::Shown("startUpMenu.show"));
+  EXPECT_EQ(ErrorText(f.log), "");
+}
+
+// The warden is left standing: the threat reaches the finale's limit, the
+// adventure fails, and the campaign ends with its defeat cutscene on the
+// title screen.
+TEST_F(FinaleTest, TheThreatOverwhelmsThePartyAndTheCampaignIsLost) {
+  DemoGame game;
+  StartFinale(game);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  ScriptedParty party(game);
+  ASSERT_TRUE(party.RunUntilSettled(20000)) << "setup: " << party.Mission();
+  ASSERT_NE(Warden(party.adventure()), nullptr);
+  int rounds = 0;
+  while (LevelLoaderScenes::CurrentScene() == Scene::Game && rounds < 8) {
+    ++rounds;
+    f.controller->EndRound();
+    f.Frames(2, 0.05f);
+    party.RunUntil([&] { return !f.controller->IsEndingRound() || LevelLoaderScenes::CurrentScene() != Scene::Game; },
+                   8000);
+    party.RunUntilSettled(2000);
+  }
+  ASSERT_TRUE(RunToTheTitleScreen(party)) << party.Mission();
+  EXPECT_EQ(rounds, 5) << "two heroes meet a limit of 20 at 4 threat a round";
+  ASSERT_NE(cutscene.lastLoaded, nullptr);
+  EXPECT_EQ(cutscene.lastLoaded->Id(), 12) << "the campaign's defeat cutscene, not the kiln's victory ending";
+  EXPECT_TRUE(ScriptedParty::Shown("startUpMenu.show"));
+  EXPECT_EQ(ErrorText(f.log), "");
+}
 
 // The players of the tutorial: they answer every message, press the element
 // a tutorial message waits for, and end the round when the graph forces the
