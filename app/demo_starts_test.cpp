@@ -486,19 +486,34 @@ class ScriptedParty {
   MOSK::VARN::testing::GameSceneFixture& f_;
 };
 
+// How the party opens the kiln gate: with the kiln key the key is spent; without
+// it the chosen hero forces the gate and takes a corruption.
+struct KilnGate {
+  const char* name;
+  std::vector<int> items;  // the party's items as 22 begins
+  int corruption;          // the party's corruption at the rest save
+  bool keyLeft;            // the key is still in the party's items then
+};
+
+void PrintTo(const KilnGate& gate, std::ostream* os) { *os << gate.name; }
+
+class SunkenKilnTest : public DemoDataTest, public ::testing::WithParamInterface<KilnGate> {};
+
 // The second Reedmoor adventure, begun as the first one leaves the campaign
-// (21 done, the drowned bell unlocked): the spawn points send the kiln's
-// guard, the party explores, rings the drowned bell and forces the kiln gate;
-// the next round start is the save point; the saved game is loaded again and
-// the round after it, with enemies in play, wins and leads to the rest scene
-// with the finale next.
-TEST_F(DemoDataTest, TheSunkenKilnIsOpenedSavedResumedAndWon) {
+// (21 done, the drowned bell unlocked): the spawn points send their groups,
+// the party explores, rings the drowned bell and opens the kiln gate; the next
+// round start is the save point; the saved game is loaded again, the embers
+// bring the warden with the round end after it, and the round start wins and
+// leads to the rest scene with the finale next.
+TEST_P(SunkenKilnTest, TheKilnIsOpenedSavedResumedAndWon) {
+  const KilnGate& way = GetParam();
   const DemoStart& kiln = kStarts[2];
   ASSERT_EQ(kiln.adventureId, 22);
   DemoGame game;
   game.f.record->CompletedAdventureIds = {21};
   game.f.record->UnlockedChainEncounterIds = {13};
   game.f.record->AlternativeAdventureIds = {23};
+  game.f.record->ItemIds = way.items;
   game.Start(kiln);
   MOSK::VARN::testing::GameSceneFixture& f = game.f;
   ScriptedParty party(game);
@@ -519,7 +534,7 @@ TEST_F(DemoDataTest, TheSunkenKilnIsOpenedSavedResumedAndWon) {
   EXPECT_EQ(bell->Fsm()->fsm()->ActiveStateName(), "Spent");
   EXPECT_TRUE(ScriptedParty::Shown(ostrel::ui::Localization::Get("ENC_13_TEXT")));
 
-  // The gate: the first hero forces it (the key stayed with the first adventure's party).
+  // The gate: the first hero tries it.
   GameNode* gate = ScriptedParty::Node(15);
   ASSERT_NE(gate, nullptr);
   ASSERT_TRUE(gate->IsVisible()) << "the kiln's section was revealed";
@@ -562,8 +577,8 @@ TEST_F(DemoDataTest, TheSunkenKilnIsOpenedSavedResumedAndWon) {
   EXPECT_EQ(rest->overrideCutsceneId, 13);
   EXPECT_NE(rest->RestTextOverride.find("ADV22_EPILOGUE"), std::string::npos) << rest->RestTextOverride;
   EXPECT_EQ(rest->CurrentScene, Scene::MapRoom);
-  // What the graphs awarded: the bell's title and chronicling to a hero, the
-  // forced gate's corruption to another or the same.
+  // What the graphs awarded: the bell's title and chronicling to a hero, and
+  // a corruption where the gate was forced.
   int titled = 0, chroniclers = 0, corruption = 0;
   for (const auto& hero : rest->HeroInfo) {
     titled += static_cast<int>(std::count(hero.UnlockedTitleIds.begin(), hero.UnlockedTitleIds.end(), 21));
@@ -572,9 +587,14 @@ TEST_F(DemoDataTest, TheSunkenKilnIsOpenedSavedResumedAndWon) {
   }
   EXPECT_EQ(titled, 1);
   EXPECT_EQ(chroniclers, 1);
-  EXPECT_EQ(corruption, 1);
+  EXPECT_EQ(corruption, way.corruption) << way.name;
+  EXPECT_EQ(std::count(rest->ItemIds.begin(), rest->ItemIds.end(), 25), way.keyLeft ? 1 : 0) << way.name;
   EXPECT_EQ(ErrorText(f.log), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Demo, SunkenKilnTest,
+                         ::testing::Values(KilnGate{"forced", {}, 1, false}, KilnGate{"unlocked", {20, 25}, 0, false}),
+                         [](const ::testing::TestParamInfo<KilnGate>& info) { return std::string(info.param.name); });
 
 // The finale is fought on two battleboards: its two skins load their scenery
 // and join into one board, which the setup's graph then shows whole.
