@@ -596,6 +596,41 @@ INSTANTIATE_TEST_SUITE_P(Demo, SunkenKilnTest,
                          ::testing::Values(KilnGate{"forced", {}, 1, false}, KilnGate{"unlocked", {20, 25}, 0, false}),
                          [](const ::testing::TestParamInfo<KilnGate>& info) { return std::string(info.param.name); });
 
+// The kiln's gate left shut: the threat climbs to the collapse, which takes
+// one hero (the others play on); the defeated hero ends the adventure at the
+// next round end, and the campaign with its defeat cutscene on the title screen.
+TEST_F(DemoDataTest, TheKilnsCollapseTakesOneHeroAndTheNextRoundEndLosesTheCampaign) {
+  MOSK::VARN::testing::FakeCutscene cutscene;
+  MOSK::VARN::testing::FakeStartUpMenu titleMenu;
+  DemoGame game;
+  game.f.record->CompletedAdventureIds = {21};
+  game.Start(kStarts[2]);
+  MOSK::VARN::testing::GameSceneFixture& f = game.f;
+  ScriptedParty party(game);
+  ASSERT_TRUE(party.RunUntilSettled(20000));
+  const std::string collapse = ostrel::ui::Localization::Get("ADV22_THREAT_COLLAPSE");
+  auto defeated = [&] {
+    int n = 0;
+    for (const auto& hero : f.record->HeroInfo) n += hero.Status == static_cast<int>(HeroStatus::Defeated) ? 1 : 0;
+    return n;
+  };
+  for (int round = 0; round < 4 && !ScriptedParty::Shown(collapse); ++round) ASSERT_TRUE(party.EndRound());
+  ASSERT_TRUE(ScriptedParty::Shown(collapse)) << "the threat-16 event";
+  EXPECT_EQ(defeated(), 1) << "the fall takes one hero";
+  EXPECT_EQ(LevelLoaderScenes::CurrentScene(), Scene::Game) << "the others play on";
+  ASSERT_NE(party.adventure(), nullptr);
+  EXPECT_EQ(party.Mission(), "Idle");
+
+  f.controller->EndRound();
+  ASSERT_TRUE(party.RunUntil([] {
+    return LevelLoaderScenes::CurrentScene() == Scene::Titlescreen && !LevelLoaderScenes::IsLoading();
+  }, 20000)) << party.Mission();
+  ASSERT_NE(cutscene.lastLoaded, nullptr);
+  EXPECT_EQ(cutscene.lastLoaded->Id(), 12) << "the campaign's defeat cutscene";
+  EXPECT_TRUE(ScriptedParty::Shown("startUpMenu.show"));
+  EXPECT_EQ(ErrorText(f.log), "");
+}
+
 // The finale is fought on two battleboards: its two skins load their scenery
 // and join into one board, which the setup's graph then shows whole.
 TEST_F(DemoDataTest, TheThornwickBeaconJoinsItsTwoBoardsIntoOne) {
