@@ -596,6 +596,31 @@ INSTANTIATE_TEST_SUITE_P(Demo, SunkenKilnTest,
                          ::testing::Values(KilnGate{"forced", {}, 1, false}, KilnGate{"unlocked", {20, 25}, 0, false}),
                          [](const ::testing::TestParamInfo<KilnGate>& info) { return std::string(info.param.name); });
 
+// The drowned bell mends Wren, and only her: with the demo party both fallen,
+// ringing it brings Wren back and leaves Corvel down.
+TEST_F(DemoDataTest, TheDrownedBellHealsWrenAlone) {
+  DemoGame game;
+  game.f.record->CompletedAdventureIds = {21};
+  game.f.record->UnlockedChainEncounterIds = {13};
+  game.f.record->HeroInfo = {SerializedHero(10), SerializedHero(11)};  // Wren, Corvel
+  GameData::Initialize(game.f.record);
+  game.Start(kStarts[2]);
+  ScriptedParty party(game);
+  ASSERT_TRUE(party.RunUntilSettled(20000));
+  ASSERT_TRUE(party.ExploreAll());
+  GameNode* bell = ScriptedParty::Node(13);
+  ASSERT_NE(bell, nullptr);
+  ASSERT_TRUE(bell->IsVisible());
+  for (int i = 0; i < 2; ++i) GameData::Current()->SetHeroStatus(i, HeroStatus::Defeated);
+  ASSERT_TRUE(party.Tap(bell));
+  EXPECT_EQ(bell->Fsm()->fsm()->ActiveStateName(), "Spent");
+  const auto& heroes = GameData::Current()->Record()->HeroInfo;
+  ASSERT_EQ(heroes.size(), 2u);
+  EXPECT_EQ(heroes[0].Status, static_cast<int>(HeroStatus::Normal)) << "Wren";
+  EXPECT_EQ(heroes[1].Status, static_cast<int>(HeroStatus::Defeated)) << "Corvel";
+  EXPECT_EQ(ErrorText(game.f.log), "");
+}
+
 // The kiln's gate left shut: the threat climbs to the collapse, which takes
 // one hero (the others play on); the defeated hero ends the adventure at the
 // next round end, and the campaign with its defeat cutscene on the title screen.
