@@ -693,16 +693,16 @@ TEST_F(DemoDataTest, TheThornwickBeaconJoinsItsTwoBoardsIntoOne) {
 }
 
 
-// The finale as the campaign reaches it (21 and 22 done; the kiln's extra
+// The finale as the campaign reaches it (by default 21 and 22 done, the kiln's extra
 // cutscene chosen by 22's victory), with the interface of the campaign's end:
 // the cutscene player and the title menu.
 class FinaleTest : public DemoDataTest {
  protected:
-  void StartFinale(DemoGame& game) {
+  void StartFinale(DemoGame& game, std::vector<int> completed = {21, 22}, int endingOverride = 13) {
     tokens_ = ostrel::GameObject::Create("Tokens3DManager");
     game.f.controller->Tokens3DManager = tokens_->AddComponent<Token3DManager>();
-    game.f.record->CompletedAdventureIds = {21, 22};
-    game.f.record->overrideCutsceneId = 13;
+    game.f.record->CompletedAdventureIds = std::move(completed);
+    game.f.record->overrideCutsceneId = endingOverride;
     game.Start(kStarts[3]);
   }
   // Frames until the title screen stands; the cutscene played on the way.
@@ -729,14 +729,29 @@ class FinaleTest : public DemoDataTest {
   ostrel::GameObject* tokens_ = nullptr;
 };
 
+// The way the party came to the finale, and the ending its victory plays:
+// through the kiln, the one 22's victory chose; straight from the ferry (21's
+// alternative), the campaign's victory cutscene.
+struct FinaleRoute {
+  const char* name;
+  std::vector<int> completed;
+  int endingOverride;
+  int ending;
+};
+
+void PrintTo(const FinaleRoute& route, std::ostream* os) { *os << route.name; }
+
+class FinaleVictoryTest : public FinaleTest, public ::testing::WithParamInterface<FinaleRoute> {};
+
 // The party fights the warden down within three rounds (a first blow it
 // answers, then the last); the storm comes with the third round's end, the
 // round start after the warden's fall is the save point, the saved game is
 // loaded again, and the next round start wins: the campaign ends on the
-// title screen with the ending the kiln's victory chose.
-TEST_F(FinaleTest, TheWardenFallsTheBeaconIsLitAndTheCampaignIsWon) {
+// title screen with the ending of its route.
+TEST_P(FinaleVictoryTest, TheWardenFallsTheBeaconIsLitAndTheCampaignIsWon) {
+  const FinaleRoute& route = GetParam();
   DemoGame game;
-  StartFinale(game);
+  StartFinale(game, route.completed, route.endingOverride);
   MOSK::VARN::testing::GameSceneFixture& f = game.f;
   ScriptedParty party(game);
   ASSERT_TRUE(party.RunUntilSettled(20000)) << "setup: " << party.Mission();
@@ -788,10 +803,15 @@ TEST_F(FinaleTest, TheWardenFallsTheBeaconIsLitAndTheCampaignIsWon) {
   f.controller->EndRound();
   ASSERT_TRUE(RunToTheTitleScreen(party)) << party.Mission();
   ASSERT_NE(cutscene.lastLoaded, nullptr);
-  EXPECT_EQ(cutscene.lastLoaded->Id(), 13) << "the ending the kiln's victory chose";
+  EXPECT_EQ(cutscene.lastLoaded->Id(), route.ending) << route.name;
   EXPECT_TRUE(ScriptedParty::Shown("startUpMenu.show"));
   EXPECT_EQ(ErrorText(f.log), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Demo, FinaleVictoryTest,
+                         ::testing::Values(FinaleRoute{"ThroughTheKiln", {21, 22}, 13, 13},
+                                           FinaleRoute{"StraightFromTheFerry", {21}, -1, 11}),
+                         [](const ::testing::TestParamInfo<FinaleRoute>& info) { return std::string(info.param.name); });
 
 // The warden is left standing: the threat reaches the finale's limit, the
 // adventure fails, and the campaign ends with its defeat cutscene on the
