@@ -36,6 +36,7 @@ using KelvaneNet::Network::Testing::KelvConnectTestServer;
 using MOSK::Core::CloudSave::testing::Md5;
 using MOSK::VARN::CloudSave::testing::Boto3Listing;
 using MOSK::VARN::CloudSave::testing::S3CloudDevice;
+using MOSK::VARN::CloudSave::testing::S3PeerTest;
 
 constexpr const char* kPassword = "correct-horse-Battery-9";
 
@@ -46,19 +47,11 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-class CloudEndToEndTest : public ::testing::Test {
+class CloudEndToEndTest : public S3PeerTest {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = new ostrel::cloud::testing::S3rverProcess();
-    if (!peer_->Start({S3CloudDevice::kBucket})) startError_ = peer_->error();
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
-    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import boto3' 2>/dev/null"), 0);
+    RequirePeers();
+    if (HasFatalFailure()) return;
     server_ = std::make_unique<KelvConnectTestServer>();
     server_->AddUser({42, "elena", "elena@example.org", kPassword, true, {}, {}});
     routes_ = KelvConnectRestRoutes::For(*server_);
@@ -123,16 +116,12 @@ class CloudEndToEndTest : public ::testing::Test {
     return out;
   }
 
-  static ostrel::cloud::testing::S3rverProcess* peer_;
-  static std::string startError_;
   ostrel::ScopedTemporaryFolder root_;
   fs::path data_;
   std::unique_ptr<KelvConnectTestServer> server_;
   std::shared_ptr<KelvConnectRestRoutes> routes_;
 };
 
-ostrel::cloud::testing::S3rverProcess* CloudEndToEndTest::peer_ = nullptr;
-std::string CloudEndToEndTest::startError_;
 
 TEST_F(CloudEndToEndTest, TheSignedInAdventureSyncsItsSlotAndANewHomeGetsItBack) {
   std::string error;

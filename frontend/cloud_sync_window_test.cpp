@@ -135,22 +135,7 @@ class CloudSyncWindowTest : public ::testing::Test {
     return ink;
   }
   void ClickAt(SDL_Point p) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = p.x;
-    e.motion.y = p.y;
-    SDL_PushEvent(&e);
-    Frame();
-    e = SDL_Event{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = p.x;
-    e.button.y = p.y;
-    SDL_PushEvent(&e);
-    Frame();
-    e.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&e);
-    Frame();
+    ostrel::render::testing::PushClick(p.x, p.y, [this] { Frame(); });
   }
   void Click(ostrel::GameObject* root, const std::string& path) {
     ostrel::Transform* t = root->transform()->Find(path);

@@ -158,22 +158,7 @@ class SignInWindowTest : public ::testing::Test {
   }
   void Click(ostrel::GameObject* go) {
     const SDL_Point p = ToPixel(go->transform()->position());
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = p.x;
-    e.motion.y = p.y;
-    SDL_PushEvent(&e);
-    Frame();
-    e = SDL_Event{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = p.x;
-    e.button.y = p.y;
-    SDL_PushEvent(&e);
-    Frame();
-    e.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&e);
-    Frame();
+    ostrel::render::testing::PushClick(p.x, p.y, [this] { Frame(); });
   }
   ostrel::GameObject* Find(ostrel::Ref<ostrel::ui::TweenAlpha>& page, const std::string& path) {
     ostrel::Transform* t = page->transform()->Find(path);

@@ -98,22 +98,7 @@ class TitleWindowTest : public ::testing::Test {
     return {static_cast<int>(c.x + kW / 2.0f), static_cast<int>(kH / 2.0f - c.y)};
   }
   void ClickAt(SDL_Point p) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = p.x;
-    e.motion.y = p.y;
-    SDL_PushEvent(&e);
-    Frame();
-    e = SDL_Event{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = p.x;
-    e.button.y = p.y;
-    SDL_PushEvent(&e);
-    Frame();
-    e.type = SDL_MOUSEBUTTONUP;
-    SDL_PushEvent(&e);
-    Frame();
+    ostrel::render::testing::PushClick(p.x, p.y, [this] { Frame(); });
   }
   void Click(const std::string& path) {
     ostrel::Transform* t = panel.root->transform()->Find(path);

@@ -65,20 +65,11 @@ struct Target {
   std::string key;
 };
 
-class CloudFaultTest : public ::testing::Test {
+class CloudFaultTest : public S3PeerTest {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = new ostrel::cloud::testing::S3rverProcess();
-    if (!peer_->Start({S3CloudDevice::kBucket})) startError_ = peer_->error();
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
-    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import boto3' 2>/dev/null"), 0)
-        << "boto3 is missing for /usr/bin/python3: run scripts/setup";
+    RequirePeers();
+    if (HasFatalFailure()) return;
     fs::create_directories(root_.Path("check"));
   }
 
@@ -197,13 +188,9 @@ class CloudFaultTest : public ::testing::Test {
     }
   }
 
-  static ostrel::cloud::testing::S3rverProcess* peer_;
-  static std::string startError_;
   ostrel::ScopedTemporaryFolder root_;
 };
 
-ostrel::cloud::testing::S3rverProcess* CloudFaultTest::peer_ = nullptr;
-std::string CloudFaultTest::startError_;
 
 TEST_F(CloudFaultTest, FortySeededStepsLoseNoNewestSave) {
   const auto wallStart = std::chrono::steady_clock::now();

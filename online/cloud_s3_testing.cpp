@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,26 @@ void WriteSlot(int slotIndex, const SlotFiles& files) {
   if (!files.savedGameB.empty()) WriteSlotFile(slotIndex, "SavedGameB", files.savedGameB);
   if (!files.logA.empty()) WriteSlotFile(slotIndex, "LogA.txt", files.logA);
   if (!files.logB.empty()) WriteSlotFile(slotIndex, "LogB.txt", files.logB);
+}
+
+ostrel::cloud::testing::S3rverProcess* S3PeerTest::peer_ = nullptr;
+std::string S3PeerTest::startError_;
+
+void S3PeerTest::SetUpTestSuite() {
+  peer_ = new ostrel::cloud::testing::S3rverProcess();
+  startError_.clear();
+  if (!peer_->Start({S3CloudDevice::kBucket})) startError_ = peer_->error();
+}
+
+void S3PeerTest::TearDownTestSuite() {
+  delete peer_;
+  peer_ = nullptr;
+}
+
+void S3PeerTest::RequirePeers() {
+  ASSERT_TRUE(startError_.empty()) << startError_;
+  ASSERT_EQ(std::system("/usr/bin/python3 -c 'import boto3' 2>/dev/null"), 0)
+      << "boto3 is missing for /usr/bin/python3: run scripts/setup";
 }
 
 }  // namespace MOSK::VARN::CloudSave::testing

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "online/rest_harness_testing.h"
 #include "online/varn_cloud_save_controller.h"
+#include "platform/cloud/cloud_testing.h"
 #include "platform/cloud/s3_client.h"
 
 namespace MOSK::VARN::CloudSave::testing {
@@ -94,5 +96,17 @@ struct SlotFiles {
   std::string savedGameA, savedGameB, logA, logB;
 };
 void WriteSlot(int slotIndex, const SlotFiles& files);
+
+// A suite that shares one s3rver holding the cloud save's bucket and reads it
+// back with boto3 under /usr/bin/python3 (both installed by scripts/setup).
+class S3PeerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  // Fails the running test when the peer did not start or boto3 is missing.
+  static void RequirePeers();
+  static ostrel::cloud::testing::S3rverProcess* peer_;
+  static std::string startError_;
+};
 
 }  // namespace MOSK::VARN::CloudSave::testing

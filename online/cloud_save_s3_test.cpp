@@ -46,20 +46,11 @@ std::map<std::string, Files> LocalSlots() {
   return out;
 }
 
-class CloudSaveS3Test : public ::testing::Test {
+class CloudSaveS3Test : public S3PeerTest {
  protected:
-  static void SetUpTestSuite() {
-    peer_ = new ostrel::cloud::testing::S3rverProcess();
-    if (!peer_->Start({S3CloudDevice::kBucket})) startError_ = peer_->error();
-  }
-  static void TearDownTestSuite() {
-    delete peer_;
-    peer_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
-    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import boto3' 2>/dev/null"), 0)
-        << "boto3 is missing for /usr/bin/python3: run scripts/setup";
+    RequirePeers();
+    if (HasFatalFailure()) return;
   }
 
   // Stores a slot as another device would: every file with the title pair.
@@ -80,13 +71,9 @@ class CloudSaveS3Test : public ::testing::Test {
     }
   }
 
-  static ostrel::cloud::testing::S3rverProcess* peer_;
-  static std::string startError_;
   ostrel::ScopedTemporaryFolder root_;
 };
 
-ostrel::cloud::testing::S3rverProcess* CloudSaveS3Test::peer_ = nullptr;
-std::string CloudSaveS3Test::startError_;
 
 TEST_F(CloudSaveS3Test, TenSlotsReachTheCloudAndASecondDevice) {
   std::map<std::string, Files> expected;

@@ -1,5 +1,7 @@
 #include "platform/render/render_testing.h"
 
+#include <SDL2/SDL.h>
+
 #include <cmath>
 
 #include "platform/engine/core/transform.h"
@@ -119,6 +121,25 @@ WindowOptions TestWindowOptions(int width, int height) {
   options.x = 0;
   options.y = 0;
   return options;
+}
+
+void PushClick(int x, int y, const std::function<void()>& frame) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+  frame();
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+  frame();
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  frame();
 }
 
 }  // namespace ostrel::render::testing

@@ -4,6 +4,7 @@
 // panel, a sliced sprite, a button and a label. Positions are chosen so that
 // each piece has pixels of its own on a 320 x 240 target.
 
+#include <functional>
 #include <memory>
 
 #include "platform/engine/world/camera.h"
@@ -43,5 +44,10 @@ void Build(TestScene& scene);
 // The window of a window test: software drawing, no sound device, at the
 // desktop's top-left corner, so pushed pixel positions are the window's.
 WindowOptions TestWindowOptions(int width, int height);
+
+// A left click at a window pixel (top-left origin) as a player makes it: the
+// pointer moves there, presses and releases, each event pushed to SDL and
+// followed by frame(), so that each reaches a frame of its own.
+void PushClick(int x, int y, const std::function<void()>& frame);
 
 }  // namespace ostrel::render::testing
