@@ -32,6 +32,7 @@
 #include "online/varn_cloud_save_controller.h"
 #include "sdk/core/core_application.h"
 #include "sdk/ui/community_hub.h"
+#include "sdk/ui/community_hub_skin.h"
 #include "sdk/ui/interface_services.h"
 #include "sdk/ui/navigation.h"
 #include "sdk/ui/sso_manager.h"
@@ -50,6 +51,7 @@
 #include "platform/engine/world/animation.h"
 #include "platform/engine/world/camera.h"
 #include "platform/engine/world/render.h"
+#include "platform/engine/io/scriptable_object.h"
 #include "platform/engine/world/texture.h"
 #include <cmath>
 #include <memory>
@@ -129,10 +131,19 @@ void BuildStart(ostrel::Scene& scene) {
     KelvaneNet::Foundation::CoreApplicationOptions shell;
     shell.debugToolsParameters = KelvaneNet::Foundation::LoadDebugToolsParameters();
     shell.networkParameters = KelvaneNet::Network::NetworkParameters::Load();
+    // The shipped skin of the SDK's pop-ups (without one the shell falls back to it with a warning).
+    ostrel::DataAssetRegistry::Register<KelvaneNet::Foundation::InterfaceSkin>();
+    shell.interfaceSkin = ostrel::Resources::Load<KelvaneNet::Foundation::InterfaceSkin>("InterfaceDefaultSkin");
     shell.addCompanions = [](ostrel::GameObject* go) {
       go->AddComponent<KelvaneNet::Utils::AvatarManager>();
-      // Launched on demand: the online-status gates and the debug pages.
-      go->AddComponent<KelvaneNet::UserInterface::CommunityHubLauncher>();
+      // Launched on demand: the online-status gates and the debug pages, in the
+      // shipped skin (without one the hub falls back to it with a warning).
+      auto* launcher = go->AddComponent<KelvaneNet::UserInterface::CommunityHubLauncher>();
+      KelvaneNet::UserInterface::CommunityHubSkin::RegisterDataAsset();
+      ostrel::RegisterTextureResourceLoader();  // the skin's icons
+      if (auto skin = ostrel::Resources::Load<KelvaneNet::UserInterface::CommunityHubSkin>(
+              KelvaneNet::UserInterface::kCommunityHubDefaultSkin))
+        launcher->communityHubSkin = ostrel::Instantiate(*skin);
     };
     KelvaneNet::Foundation::BuildCoreApplication(shell);
   }

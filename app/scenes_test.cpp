@@ -615,6 +615,11 @@ TEST_F(ScenesTest, TheConnectorAsksTheHubsGateThroughTheShellsLauncher) {
     int failed = 0, succeeded = 0;
     StartupServices::RequireOnlineStatus([&] { ++succeeded; }, [&] { ++failed; }, false);
     EXPECT_TRUE(launcher->IsCommunityHubLaunched());
+    // The application hands the shell and the launcher their shipped skins: no fallback.
+    EXPECT_NE(launcher->communityHubSkin, nullptr);
+    EXPECT_NE(KelvaneNet::Foundation::CoreApplication::Instance()->InterfaceSkin, nullptr);
+    EXPECT_FALSE(log.Contains("Community Hub Skin not provided"));
+    EXPECT_FALSE(log.Contains("Interface Skin not provided"));
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(succeeded, 0);
     EXPECT_EQ(ErrorLines(log), 0) << ErrorText(log);
