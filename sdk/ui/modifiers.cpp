@@ -128,12 +128,12 @@ void GameObjectModifier::ApplyEntry(const DisplayModeSpecification* entry) {
     Broken(*this, "no entry for the display mode");
     return;
   }
-  if (entry->specifications.size() < _gameObjects.size()) {
+  if (entry->objects.size() < _gameObjects.size()) {
     Broken(*this, "the list has fewer entries than objects");
     return;
   }
   for (size_t i = 0; i < _gameObjects.size(); ++i)
-    if (ostrel::GameObject* go = _gameObjects[i].get()) go->SetActive(entry->specifications[i].active);
+    if (ostrel::GameObject* go = _gameObjects[i].get()) go->SetActive(entry->objects[i].active);
 }
 
 // --- RectTransformModifier ------------------------------------------------------------
@@ -159,7 +159,7 @@ void RectTransformModifier::Update() {
 const RectTransformModifier::RectTransformSpecification* RectTransformModifier::Find(
     const std::vector<DisplayModeSpecification>& list) const {
   const DisplayModeSpecification* entry = FindEntry(list, CurrentDisplayMode());
-  return entry != nullptr ? &entry->specification : nullptr;
+  return entry != nullptr ? &entry->rect : nullptr;
 }
 
 RectTransformModifier::RectTransformSpecification RectTransformModifier::Lerp(const RectTransformSpecification& a,

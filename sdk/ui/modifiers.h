@@ -49,7 +49,7 @@ class GameObjectModifier : public ostrel::Behaviour {
   };
   struct DisplayModeSpecification {
     DisplayMode displayMode = DisplayMode::Unknown;
-    std::vector<GameObjectSpecification> specifications;
+    std::vector<GameObjectSpecification> objects;
   };
   struct AspectSpecification {
     float aspect = 1.0f;
@@ -92,7 +92,7 @@ class RectTransformModifier : public ostrel::Behaviour {
   };
   struct DisplayModeSpecification {
     DisplayMode displayMode = DisplayMode::Unknown;
-    RectTransformSpecification specification;
+    RectTransformSpecification rect;
   };
   struct AspectSpecification {
     float aspect = 1.0f;

@@ -100,7 +100,7 @@ TEST_F(ModifiersTest, PerModeListsUseTheUnknownEntryAndShortListsChangeNothing) 
   EXPECT_TRUE(b->activeSelf());
 
   // Small: its list has one entry for two objects.
-  modifier->displayModeSpecifications[0].specifications = {{true}};
+  modifier->displayModeSpecifications[0].objects = {{true}};
   SetMode(Mode::Small);
   Frame();
   EXPECT_FALSE(a->activeSelf());
