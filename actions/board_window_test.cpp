@@ -173,8 +173,7 @@ class BoardWindowTest : public ::testing::Test {
     NodeTestAccess::SetPieces(*node, token, nullptr);
 
     Frame(2);
-    captures = std::filesystem::temp_directory_path() / ("varn_board_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(captures);
+    captures = ostrel::render::testing::CaptureFolder("varn_board_window");
   }
   void TearDown() override {
     if (!backend.isOpen()) return;
@@ -183,14 +182,7 @@ class BoardWindowTest : public ::testing::Test {
     services.reset();
     map.reset();
     game.reset();
-    backend.Close();
-    ostrel::Input::ResetForTests();
-    ostrel::ui::UICamera::ResetState();
-    ostrel::Screen::ResetForTests();
-    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
-      std::cerr << "captures kept in " << captures << "\n";
-    else
-      std::filesystem::remove_all(captures);
+    ostrel::render::testing::CloseTestWindow(backend, captures, HasFailure());
   }
   void Frame(int n = 1, float dt = 0.02f) {
     for (int i = 0; i < n; ++i) {

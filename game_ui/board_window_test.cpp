@@ -107,20 +107,12 @@ class BoardWindowTest : public ::testing::Test {
     input = rig->GetComponent<UIDraggableCameraNew>();
     rig->SnapCameraTo(tile->transform()->position(), 0.5f);
     Frame(3);
-    captures = std::filesystem::temp_directory_path() / ("varn_board_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(captures);
+    captures = ostrel::render::testing::CaptureFolder("varn_board_window");
   }
   void TearDown() override {
     LevelLoaderScenes::SetCurrent(Scene::Titlescreen);
     if (!backend.isOpen()) return;
-    backend.Close();
-    ostrel::Input::ResetForTests();
-    ostrel::ui::UICamera::ResetState();
-    ostrel::Screen::ResetForTests();
-    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
-      std::cerr << "captures kept in " << captures << "\n";
-    else
-      std::filesystem::remove_all(captures);
+    ostrel::render::testing::CloseTestWindow(backend, captures, HasFailure());
   }
 
   void Frame(int n = 1) {

@@ -76,20 +76,12 @@ class CutsceneWindowTest : public ::testing::Test {
     UI_Game::Instance()->ResetForScene(Scene::Cutscene);
     controller = dynamic_cast<CutsceneController*>(FrontEndServices::CutsceneController());
     ASSERT_NE(controller, nullptr);
-    captures = std::filesystem::temp_directory_path() / ("varn_cutscene_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(captures);
+    captures = ostrel::render::testing::CaptureFolder("varn_cutscene_window");
   }
   void TearDown() override {
     LevelLoaderScenes::SetCurrent(Scene::Titlescreen);
     if (!backend.isOpen()) return;
-    backend.Close();
-    ostrel::Input::ResetForTests();
-    ostrel::ui::UICamera::ResetState();
-    ostrel::Screen::ResetForTests();
-    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
-      std::cerr << "captures kept in " << captures << "\n";
-    else
-      std::filesystem::remove_all(captures);
+    ostrel::render::testing::CloseTestWindow(backend, captures, HasFailure());
   }
   void Frame(int n = 1) {
     for (int i = 0; i < n; ++i) {

@@ -19,6 +19,7 @@
 #include "platform/engine/world/screen.h"
 #include "platform/graphs/fsm_component.h"
 #include "platform/graphs/fsm_json.h"
+#include "platform/render/render_testing.h"
 #include "platform/render/window_backend.h"
 
 namespace MOSK::VARN {
@@ -58,17 +59,11 @@ class HighlightWindowTest : public ::testing::Test {
     manager = GameViewHighlightManager::Build(nullptr);
     node = ostrel::GameObject::Create("Node");
     node->transform()->SetPosition(ostrel::Vector3(1.5f, -1.0f, 0));
-    captures = std::filesystem::temp_directory_path() / ("varn_highlight_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(captures);
+    captures = ostrel::render::testing::CaptureFolder("varn_highlight_window");
   }
   void TearDown() override {
     if (!backend.isOpen()) return;
-    backend.Close();
-    ostrel::Screen::ResetForTests();
-    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
-      std::cerr << "captures kept in " << captures << "\n";
-    else
-      std::filesystem::remove_all(captures);
+    ostrel::render::testing::CloseTestWindow(backend, captures, HasFailure());
   }
   void Frame(int n = 1) {
     for (int i = 0; i < n; ++i) {

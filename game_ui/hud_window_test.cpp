@@ -92,21 +92,13 @@ class HudWindowTest : public ::testing::Test {
     ASSERT_NE(hud, nullptr);
     hud->ResetForScene(Scene::Game);
     Frame(2);
-    captures = std::filesystem::temp_directory_path() / ("varn_hud_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(captures);
+    captures = ostrel::render::testing::CaptureFolder("varn_hud_window");
   }
   void TearDown() override {
     LevelLoaderScenes::SetCurrent(Scene::Titlescreen);
     ostrel::ui::Localization::Reset();
     if (!backend.isOpen()) return;
-    backend.Close();
-    ostrel::Input::ResetForTests();
-    ostrel::ui::UICamera::ResetState();
-    ostrel::Screen::ResetForTests();
-    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
-      std::cerr << "captures kept in " << captures << "\n";
-    else
-      std::filesystem::remove_all(captures);
+    ostrel::render::testing::CloseTestWindow(backend, captures, HasFailure());
   }
 
   void Frame(int n = 1) {

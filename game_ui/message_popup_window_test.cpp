@@ -91,22 +91,14 @@ class PopupWindowTest : public ::testing::Test {
     persistent = app->AddComponent<PersistentGameObject>();
     persistent->SetEnabled(false);
     app->AddComponent<testing::InputDelayTicker>()->target = persistent;
-    captures = std::filesystem::temp_directory_path() / ("varn_popup_window_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(captures);
+    captures = ostrel::render::testing::CaptureFolder("varn_popup_window");
     Frame(2);
   }
   void TearDown() override {
     MessagePopup::SetTopJudge(nullptr);
     ostrel::ui::Localization::Reset();
     if (!backend.isOpen()) return;
-    backend.Close();
-    ostrel::Input::ResetForTests();
-    ostrel::ui::UICamera::ResetState();
-    ostrel::Screen::ResetForTests();
-    if (HasFailure() || std::getenv("VARN_KEEP_CAPTURES") != nullptr)
-      std::cerr << "captures kept in " << captures << "\n";
-    else
-      std::filesystem::remove_all(captures);
+    ostrel::render::testing::CloseTestWindow(backend, captures, HasFailure());
   }
 
   void Frame(int n = 1) {

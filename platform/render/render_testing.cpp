@@ -2,9 +2,16 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 
 #include "platform/engine/core/transform.h"
+#include "platform/engine/world/input.h"
+#include "platform/engine/world/screen.h"
+#include "platform/widgets/ui_camera.h"
 #include "platform/widgets/event_delegate.h"
 #include "platform/widgets/ui_tools.h"
 
@@ -140,6 +147,25 @@ void PushClick(int x, int y, const std::function<void()>& frame) {
   e.type = SDL_MOUSEBUTTONUP;
   SDL_PushEvent(&e);
   frame();
+}
+
+std::filesystem::path CaptureFolder(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void CloseTestWindow(WindowBackend& backend, const std::filesystem::path& captures, bool failed) {
+  backend.Close();
+  Input::ResetForTests();
+  ui::UICamera::ResetState();
+  Screen::ResetForTests();
+  if (failed || std::getenv("VARN_KEEP_CAPTURES") != nullptr) {
+    std::cerr << "captures kept in " << captures << "\n";
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(captures, ec);
 }
 
 }  // namespace ostrel::render::testing

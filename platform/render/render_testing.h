@@ -4,8 +4,10 @@
 // panel, a sliced sprite, a button and a label. Positions are chosen so that
 // each piece has pixels of its own on a 320 x 240 target.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/engine/world/camera.h"
 #include "platform/render/window_backend.h"
@@ -49,5 +51,12 @@ WindowOptions TestWindowOptions(int width, int height);
 // pointer moves there, presses and releases, each event pushed to SDL and
 // followed by frame(), so that each reaches a frame of its own.
 void PushClick(int x, int y, const std::function<void()>& frame);
+
+// A window test's capture folder, "<name>_<pid>" under the temporary folder, made anew.
+std::filesystem::path CaptureFolder(const std::string& name);
+// Closes a window test's window and resets what it drove (input, interface
+// camera, screen). The captures stay, named on stderr, when the test failed
+// or VARN_KEEP_CAPTURES is set; else they go.
+void CloseTestWindow(WindowBackend& backend, const std::filesystem::path& captures, bool failed);
 
 }  // namespace ostrel::render::testing
